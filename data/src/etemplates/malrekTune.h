@@ -212,6 +212,31 @@ float fallToDeathTime;
 float fallToDeathGravity;
 char* fallToDeathSound;
 };
+struct MalrekHarmTune
+{
+char* deathSound;
+float deathSoundTime;
+char* deathDustEffect;
+float deathDustTime;
+float deathFadeEndTime;
+float deathScreenCutTime;
+char* rebirthSound;
+float rebirthSoundTime;
+float rebirthTintRed;
+float rebirthTintGreen;
+float rebirthTintBlue;
+char* rebirthEffect;
+float rebirthSpread;
+float rebirthSpeedMin;
+float rebirthSpeedMax;
+float rebirthDuration;
+float rebirthTintStart;
+float rebirthScreenFadeTime;
+float drownTime;
+float drownCutTime;
+float hitReactHoldOff;
+int32 getUpPresses;
+};
 struct malrekTune
 {
 int32 applied;
@@ -380,4 +405,5 @@ MalrekEngageTune engage;
 MalrekEnvironmentTune environment;
 MalrekHandlerTune handlerTune;
 MalrekMoveTune move;
+MalrekHarmTune harm;
 };

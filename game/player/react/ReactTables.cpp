@@ -1,5 +1,6 @@
 #include "game/player/react/ReactTables.h"
 
+#include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/player/behaviors/locomotion/FallBehaviors.h"
 #include "game/player/behaviors/locomotion/FallToDeathBehavior.h"
 #include "game/player/behaviors/locomotion/GroundMoveBehaviors.h"
@@ -84,6 +85,9 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_slide", &malrek::CreateSlideBehavior},
     {"b_land", &malrek::CreateLandBehavior},
     {"b_falltodeath", &malrek::CreateFallToDeathBehavior},
+    {"b_death", &malrek::CreateDeathBehavior},
+    {"b_resurrect", &malrek::CreateResurrectBehavior},
+    {"b_waterdeath", &malrek::CreateWaterDeathBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)
