@@ -120,21 +120,36 @@ bool MalrekBehavior::RestoreGame()
     return false;
 }
 
+HitParts ReadHit(const GetHitMsg& msg)
+{
+    return {msg.hitValue, msg.attacker, msg.source, msg.hitReact};
+}
+
+void SetHitResult(GetHitMsg& msg, int32_t result)
+{
+    msg.answer = result;
+}
+
 bool MalrekBehavior::HandleGetHit(GetHitMsg& msg)
 {
     EndWarnedAttack(*m_state);
     if (m_state->flags & kInvulnerable) {
-        msg.answer = 0;
+        SetHitResult(msg, 0);
         return true;
     }
+    const HitParts hit = ReadHit(msg);
     const GameMsgFields<8>& attack = m_state->incomingAttack;
-    const bool knockDown = attack.attackType == kKnockDownKind || attack.hitReact >= kKnockDownLevel;
-    auto* record = NewPlayerRecord<HitReactInitData>(m_state, 0, false, msg.hitReact);
-    const bool dead = TakeHit(attack.serial, msg.attacker, msg.source, msg.hitValue,
+    // A blow of a high level is a heavy one; a knock-down may be light.
+    const bool heavy = attack.hitReact >= kKnockDownLevel;
+    const bool knockDown = attack.attackType == kKnockDownKind || heavy;
+    // The hit's reaction word is no animation name: the reactions play their numbered states.
+    auto* record = NewPlayerRecord<HitReactInitData>(m_state, 0, heavy, hit.hitReact, nullptr);
+    const bool dead = TakeHit(attack.serial, hit.attacker, hit.source, hit.damage,
                               GetBehaviorCreator(knockDown ? "b_falldownhitreact" : "b_hitreact"), record);
-    msg.answer = dead ? kHitKilled : knockDown ? kHitKnockDown : kHitStagger;
+    const int32_t result = dead ? kHitKilled : knockDown ? kHitKnockDown : kHitStagger;
+    SetHitResult(msg, result);
     if (vyk::SoundManager* sounds = vyk::SoundManager::Instance())
-        sounds->SetMusicRegister(kHitMusicRegisters[msg.answer - kHitStagger], 1);
+        sounds->SetMusicRegister(kHitMusicRegisters[result - kHitStagger], 1);
     return true;
 }
 

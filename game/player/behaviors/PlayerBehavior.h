@@ -68,6 +68,20 @@ struct HitReactInitData {
     const char* animName = nullptr;
 };
 
+// What the player's behaviours read of a hit: its damage, the hitter, where it came from and the hit
+// reaction it asks for; ReadHit and SetHitResult are the only readers and writers of the message's fields.
+struct HitParts {
+    float damage;
+    Creature* attacker;
+    int32_t source;
+    int32_t hitReact;
+};
+namespace malrek {
+HitParts ReadHit(const GetHitMsg& msg);
+// The receiver's answer: 0 not hit, 1 blocked, 2 a stagger, 3 a knock-down, 4 killed.
+void SetHitResult(GetHitMsg& msg, int32_t result);
+} // namespace malrek
+
 // The record of the player's death: the death's animation state (0 to 181; any other plays none) and
 // whether the body turns to dust.
 struct DeathInitData {

@@ -38,12 +38,6 @@ bool DustDisabled()
     return DebugFlags::IsSet(kDebugFeature, FeatureDebugFlag::DontUseDeathDustEffect);
 }
 
-void SetCombatChecksSuspended(MalrekState* state, bool suspended)
-{
-    if (state && state->topLevel)
-        state->topLevel->SetCombatTestSuspended(suspended);
-}
-
 void SetHudInput(bool enabled)
 {
     GameUI* ui = GetGameUI();
@@ -80,6 +74,12 @@ float DrainRate(const MalrekHealth* health, float time)
 }
 
 } // namespace
+
+void SetCombatChecksSuspended(MalrekState* state, bool suspended)
+{
+    if (state && state->topLevel)
+        state->topLevel->SetCombatTestSuspended(suspended);
+}
 
 void SendScreenCut(const float* durations, const vyk::Vec4* colours, int32_t keys)
 {

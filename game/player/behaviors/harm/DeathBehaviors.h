@@ -140,6 +140,9 @@ vyk::Behavior* CreateWaterDeathBehavior();
 void SendScreenCut(const float* durations, const vyk::Vec4* colours, int32_t keys);
 // One fade key to the creature: over the time to the colour.
 void SendFade(Creature* creature, float duration, const vyk::Vec4& colour);
+// The root's combat checks off while the player dies, lies or staggers, and on again after; nothing
+// without a root.
+void SetCombatChecksSuspended(MalrekState* state, bool suspended);
 
 } // namespace malrek
 
