@@ -1494,6 +1494,78 @@ TEST_F(GameTest, TheKeysRunWalkBackAndTurnThePlayerOverTheCryptsFloor)
     });
 }
 
+// A creature of the crypt that strikes the player: stood at the distance along the player's heading
+// (negative: behind it), it announces its attack and hits with it; the hit's answer.
+int32_t StrikePlayer(Creature* player, int32_t kind, int32_t level, float distance, float damage)
+{
+    vyk::Array<Creature*> creatures(vyk::AllocKind::Creature);
+    vyk::CreatureTick::Instance()->GetAllCreatures(creatures);
+    Creature* attacker = nullptr;
+    for (Creature* creature : creatures)
+        if (creature != player && creature->GetClass() && creature->GetClass()->GetClassName() == "boxcreature")
+            attacker = creature;
+    EXPECT_NE(attacker, nullptr) << "the crypt's box creature";
+    if (!attacker)
+        return -1;
+    attacker->SetPosition(player->Position() + malrek::HeadingForward(player->Rotation().z) * distance);
+    AttackStartingMsg attack;
+    attack.attackType = kind;
+    attack.hitReact = level;
+    attack.attacker = attacker;
+    player->HandleMsg(attack);
+    GetHitMsg hit;
+    hit.hitValue = damage;
+    hit.attacker = attacker;
+    player->HandleMsg(hit);
+    return hit.answer;
+}
+
+// A creature's light blow from the front staggers the player, who stands ready again after it; a blow of
+// kind 5 knocks it down to lie on the ground until the jump key, pressed often enough, gets it up quickly.
+TEST_F(GameTest, ACreaturesBlowsStaggerAndKnockDownThePlayerWhoGetsUpAgain)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        malrek::MalrekState& state = root->State();
+
+        EXPECT_EQ(StrikePlayer(player, 1, 1, 100.0f, 5.0f), 2);
+        keys.Frame();
+        EXPECT_TRUE(keys.Is("b_hitreact")) << keys.Name();
+        EXPECT_EQ(state.animState, 91);
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 60)) << keys.Name();
+        EXPECT_FALSE(state.flags & malrek::MalrekState::ActionLock);
+
+        EXPECT_EQ(StrikePlayer(player, 5, 1, 100.0f, 5.0f), 3);
+        keys.Frame();
+        EXPECT_TRUE(keys.Is("b_falldownhitreact")) << keys.Name();
+        ASSERT_TRUE(keys.FramesUntil("b_onground", 60)) << keys.Name();
+        for (int32_t press = 0; press < state.Tune()->getUpPresses; ++press) {
+            PlayerKeys::Key(PlayerKeys::kJump, true);
+            keys.Frame();
+            PlayerKeys::Key(PlayerKeys::kJump, false);
+            keys.Frame();
+        }
+        EXPECT_TRUE(keys.Is("b_getup")) << keys.Name();
+        EXPECT_EQ(state.animState, 108) << "the quick get-up, face up";
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 60)) << keys.Name();
+    });
+}
+
+// A blow from behind that empties the player's health kills it at once, face down.
+TEST_F(GameTest, ABlowFromBehindThatEmptiesTheHealthKillsThePlayerFaceDown)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        EXPECT_EQ(StrikePlayer(player, 2, 1, -100.0f, 10000.0f), 4);
+        keys.Frame();
+        EXPECT_TRUE(keys.Is("b_death")) << keys.Name();
+        EXPECT_EQ(root->State().animState, 122);
+        EXPECT_TRUE(root->State().flags & malrek::MalrekState::FaceDown);
+    });
+}
+
 TEST_F(GameTest, TheJumpKeyJumpsThePlayerToItsTunedHeightsAndARunningJumpLandsRunning)
 {
     WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
