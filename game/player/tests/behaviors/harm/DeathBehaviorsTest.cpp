@@ -157,6 +157,20 @@ TEST_F(DeathBehaviorsTest, AWeaponLeftInARegionIsReported)
     weapon->SetCurrentRegion(nullptr);
 }
 
+// A weapon deleted before the player leaves for limbo is skipped: nothing is reported or deleted twice.
+TEST_F(DeathBehaviorsTest, ADeletedWeaponIsSkipped)
+{
+    Creature* weapon = SpawnAt("listener", {10.0f, 0.0f, 0.0f}, "sword");
+    Die(182, false);
+    Death()->droppedWeapon.Set(weapon);
+    tick->ScheduleCreatureForDeletion(weapon);
+    tick->DeleteScheduledCreatures();
+    LogCapture log;
+    Run(1.2f);
+    EXPECT_FALSE(log.Has({"should not be in a region"}));
+    EXPECT_NE(Running(), "b_death");
+}
+
 // Limbo without a saved game says so and starts the rebirth in place, its frames spent.
 TEST_F(DeathBehaviorsTest, LimboWithoutAGameStartsTheRebirth)
 {
