@@ -175,7 +175,9 @@ TEST_F(DeathBehaviorsTest, ADeletedWeaponIsSkipped)
 TEST_F(DeathBehaviorsTest, LimboWithoutAGameStartsTheRebirth)
 {
     LogCapture log;
-    root->ChangeSubBehavior(CreateLimboBehavior, NewPlayerInitData(&State()));
+    PlayerInitData* record = NewPlayerInitData(&State());
+    root->ChangeSubBehavior(CreateLimboBehavior, record);
+    FreePlayerInitData(record);
     EXPECT_TRUE(log.Has({"Malrek : trying to restore non-existent game"}));
     EXPECT_EQ(Pending(), "b_resurrect");
 }
