@@ -190,3 +190,39 @@ function(vyk_executable name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE vyk_flags vykMemoryHooks)
 endfunction()
+
+# vyk_script_classes(<module> <class>=<header>...): the module writes the engine side of those classes
+# of the package 'native' by hand, in the headers named; tools/scriptbind writes their generated layer
+# and factory into the build tree, in the header's folder (_S<class>.h, S<class>Factory.h). A header "-"
+# names a class whose engine side binds its natives itself. vyk_script_binding, once every module is
+# configured, runs the tool over all claims.
+function(vyk_script_classes module)
+  foreach(claim ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY VYK_SCRIPT_CLAIMS "${module}:${claim}")
+  endforeach()
+  target_include_directories(${module} PUBLIC ${CMAKE_BINARY_DIR}/generated)
+  add_dependencies(${module} scriptbindGenerated)
+endfunction()
+
+function(vyk_script_binding)
+  get_property(claims GLOBAL PROPERTY VYK_SCRIPT_CLAIMS)
+  set(folder ${CMAKE_BINARY_DIR}/generated)
+  set(package ${PROJECT_SOURCE_DIR}/data/assets/scripts/native)
+  set(outputs)
+  foreach(claim ${claims})
+    if(NOT claim MATCHES "=-$")
+      string(REGEX REPLACE "^[^:]*:([^=]*)=.*$" "\\1" class "${claim}")
+      string(REGEX REPLACE "^[^=]*=(.*)/[^/]*$" "\\1" where "${claim}")
+      string(TOLOWER "${class}" class)
+      list(APPEND outputs ${folder}/${where}/_S${class}.h ${folder}/${where}/S${class}Factory.h)
+    endif()
+  endforeach()
+  file(GLOB declarations CONFIGURE_DEPENDS ${package}/*.vys ${package}/*.pkg)
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:scriptbind> ${folder} ${package} ${claims}
+    DEPENDS scriptbind ${declarations}
+    COMMENT "Writing the script classes' generated layer"
+    VERBATIM)
+  add_custom_target(scriptbindGenerated DEPENDS ${outputs})
+endfunction()

@@ -7,7 +7,7 @@
 // must be let go when the input ends.
 
 #include "fuzz/FuzzSupport.h"
-#include "game/camera/CameraScriptClasses.h"
+#include "game/core/ScriptTypeRegistration.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/exported/ExportedCamera.h"
 #include "game/camera/exported/ExportedCameraInstance.h"
@@ -101,7 +101,7 @@ void MakeWorld()
         fuzz::SilenceDebugLog();
         fuzz::UseSymbols();
         vyk::ScriptManager* scripts = vyk::ScriptManager::Create();
-        RegisterCameraScriptFactories(*scripts);
+        RegisterGameScriptTypes();
         scripts->RegisterFactory(new vyktest::PlainCreatureScriptFactory);
         LoadPackage("native", "assets/scripts/native/camera.vys", nullptr);
         LoadPackage("camera", "assets/scripts/camera/gamecameraimpl.vys",

@@ -62,7 +62,7 @@ GameCamera::GameCamera()
 {
     m_defaultSetup = ::new (vyk::AllocKind::Camera) CameraSetup(vyk::String::FromText("default"));
     if (Load(kScriptPath, this))
-        GetScript()->CallStateEvent2();
+        GetScript()->InvokeSetup();
 }
 
 GameCamera::~GameCamera()
@@ -668,7 +668,7 @@ void GameCamera::Reset()
     }
     m_shake = Shake();
     if (Sgamecamera* script = GetScript())
-        script->CallStateEvent2();
+        script->InvokeSetup();
     if (player) {
         m_currentSetup = m_followCamera->GetSetup();
         SetCurrentSetup(GetSetup(vyk::String::FromText("normal")));

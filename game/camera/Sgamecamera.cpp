@@ -5,94 +5,39 @@
 #include "game/camera/bone/BoneCameraSet.h"
 #include "game/camera/exported/ExportedCamera.h"
 #include "game/camera/exported/PlayingExportedCamera.h"
+#include "game/camera/exported/Sexportedcamera.h"
+#include "game/camera/exported/Splayingexportedcamera.h"
 #include "game/camera/setup/CameraSetup.h"
-#include "game/script/NativeArguments.h"
-#include "game/script/NativeTable.h"
+#include "game/camera/setup/Scamerasetup.h"
 #include "vykAnim/runtime/ExternalAnim.h"
 #include "vykRender/renderdata/AnimationInst.h"
-#include "vykScript/runtime/ScriptMethod.h"
-#include "vykScript/runtime/ScriptType.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureScript.h"
 #include "vykSys/log/DebugLog.h"
 
 namespace {
 
-using vyk::ScriptWord;
-using nativeargs::AnswerBool;
-using nativeargs::AnswerFloat;
-using nativeargs::AnswerObject;
-
 using Follow = FollowingCreatureCameraImpl;
 
-Sgamecamera* ScriptOf(void* receiver)
+Scamerasetup* ScriptOf(CameraSetup* setup)
 {
-    return dynamic_cast<Sgamecamera*>(static_cast<vyk::ScriptObject*>(receiver));
+    return setup ? setup->GetScript() : nullptr;
 }
 
-GameCamera* CameraOf(void* receiver)
+CameraSetup* SetupOf(Scamerasetup* script)
 {
-    Sgamecamera* script = ScriptOf(receiver);
     return script ? script->GetOwner() : nullptr;
 }
 
-CameraSetup* SetupArgument(int32_t count, const ScriptWord* arguments, int32_t index)
+Creature* CreatureOf(vyk::ScriptObject* object)
 {
-    return nativeargs::Owner<Scamerasetup>(nativeargs::Object(count, arguments, index));
+    CreatureScript* script = CreatureScript::Of(object);
+    return script ? script->GetOwnerCreature() : nullptr;
 }
 
-void AnswerSetup(void* result, CameraSetup* setup)
+Splayingexportedcamera* ScriptOf(PlayingExportedCamera* playing)
 {
-    AnswerObject(result, setup ? setup->GetScript() : nullptr);
-}
-
-void AnswerCreature(void* result, Creature* creature)
-{
-    AnswerObject(result, creature ? creature->Script() : nullptr);
-}
-
-void AnswerPlaying(void* result, PlayingExportedCamera* playing)
-{
-    AnswerObject(result, playing ? playing->GetScript() : nullptr);
-}
-
-ScriptWord AttachFollowCamera(void* receiver, int32_t count, const ScriptWord* arguments, void*)
-{
-    if (GameCamera* camera = CameraOf(receiver))
-        camera->AttachFollowCamera(nativeargs::CreatureOf(nativeargs::Object(count, arguments, 0)));
-    return 0;
-}
-
-ScriptWord GetFocusCreature(void* receiver, int32_t, const ScriptWord*, void* result)
-{
-    GameCamera* camera = CameraOf(receiver);
-    AnswerCreature(result, camera ? camera->GetFocusCreature() : nullptr);
-    return 0;
-}
-
-ScriptWord Refollow(void* receiver, int32_t count, const ScriptWord* arguments, void*)
-{
-    if (GameCamera* camera = CameraOf(receiver))
-        camera->Refollow(nativeargs::Bool(count, arguments, 0));
-    return 0;
-}
-
-ScriptWord LookAtFocusBone(void* receiver, int32_t, const ScriptWord*, void*)
-{
-    if (GameCamera* camera = CameraOf(receiver))
-        camera->LookAtFocusBone(camera->GetFocusCreature());
-    return 0;
-}
-
-ScriptWord PlayExportedCamera(void* receiver, int32_t count, const ScriptWord* arguments, void* result)
-{
-    GameCamera* camera = CameraOf(receiver);
-    ExportedCamera* exported = nativeargs::Owner<Sexportedcamera>(nativeargs::Object(count, arguments, 0));
-    if (!exported) {
-        DebugPrint("GameCamera.PlayExportedCamera(ExportedCamera exportedCamera): exportedCamera == Null\n");
-        AnswerPlaying(result, nullptr);
-        return 0;
-    }
-    AnswerPlaying(result, camera ? camera->PlayExportedCamera(exported).Get() : nullptr);
-    return 0;
+    return playing ? playing->GetScript() : nullptr;
 }
 
 // The external animation of the exported camera's creature's name on the source creature's animation.
@@ -110,258 +55,229 @@ vyk::RefCountPtr<vyk::ExtAnim> AttachExternal(Creature* source, const vyk::Strin
     return vyk::RefCountPtr<vyk::ExtAnim>(static_cast<vyk::ExtAnim*>(handle));
 }
 
-ScriptWord PlayExternalExportedCamera(void* receiver, int32_t count, const ScriptWord* arguments, void* result)
-{
-    AnswerPlaying(result, nullptr);
-    GameCamera* camera = CameraOf(receiver);
-    ExportedCamera* exported = nativeargs::Owner<Sexportedcamera>(nativeargs::Object(count, arguments, 0));
-    if (!exported) {
-        DebugPrint("GameCamera.PlayExportedCamera(ExportedCamera exportedCamera): exportedCamera == Null\n");
-        return 0;
-    }
-    Creature* source = nativeargs::CreatureOf(nativeargs::Object(count, arguments, 1));
-    if (!source) {
-        DebugPrint("GameCamera.PlayExternalExportedCamera(ExportedCamera exportedCamera, Creature srcCreature): "
-                   "srcCreature == Null\n");
-        return 0;
-    }
-    const vyk::String name = exported->GetCameraName();
-    vyk::RefCountPtr<vyk::ExtAnim> external = AttachExternal(source, name);
-    if (!external) {
-        DebugPrint("GameCamera.PlayExternalExportedCamera(ExportedCamera %s, Creature %s): unable to get extAnim %s\n",
-                   name.CText(), source->Name().CText(), name.CText());
-        return 0;
-    }
-    if (camera)
-        AnswerPlaying(result, camera->PlayExternalExportedCamera(exported, external.Get()).Get());
-    return 0;
-}
-
-ScriptWord SetShake(void* receiver, int32_t count, const ScriptWord* arguments, void*)
-{
-    const Scamerashake* shake = dynamic_cast<const Scamerashake*>(nativeargs::Object(count, arguments, 0));
-    if (!shake) {
-        DebugPrint("GameCamera.SetShake(CameraShake value): value == Null\n");
-        return 0;
-    }
-    if (GameCamera* camera = CameraOf(receiver))
-        camera->SetShake(*shake);
-    return 0;
-}
-
-template <void (Follow::*Setter)(float)>
-ScriptWord FollowSetter(void* receiver, int32_t count, const ScriptWord* arguments, void*)
-{
-    if (GameCamera* camera = CameraOf(receiver))
-        (camera->GetFollowCamera().*Setter)(nativeargs::Float(count, arguments, 0));
-    return 0;
-}
-
-template <float (Follow::*Getter)() const>
-ScriptWord FollowGetter(void* receiver, int32_t, const ScriptWord*, void* result)
-{
-    GameCamera* camera = CameraOf(receiver);
-    AnswerFloat(result, camera ? (camera->GetFollowCamera().*Getter)() : 0.0f);
-    return 0;
-}
-
-ScriptWord CreateCameraSetup(void* receiver, int32_t count, const ScriptWord* arguments, void* result)
-{
-    Sgamecamera* script = ScriptOf(receiver);
-    CameraSetup* setup = nullptr;
-    if (script && script->GetOwner()) {
-        setup = ::new (vyk::AllocKind::Camera) CameraSetup(nativeargs::Text(count, arguments, 0));
-        script->KeepSetup(setup);
-    }
-    AnswerSetup(result, setup);
-    return 0;
-}
-
-ScriptWord CameraSetupCopy(void* receiver, int32_t count, const ScriptWord* arguments, void* result)
-{
-    Sgamecamera* script = ScriptOf(receiver);
-    const CameraSetup* source = SetupArgument(count, arguments, 1);
-    CameraSetup* setup = nullptr;
-    if (!source)
-        DebugPrint("GameCamera.CameraSetupCopy(string name, CameraSetup sourceSetup): sourceSetup == Null\n");
-    else if (script && script->GetOwner()) {
-        setup = ::new (vyk::AllocKind::Camera) CameraSetup(nativeargs::Text(count, arguments, 0), *source);
-        script->KeepSetup(setup);
-    }
-    AnswerSetup(result, setup);
-    return 0;
-}
-
-ScriptWord AddSetup(void* receiver, int32_t count, const ScriptWord* arguments, void*)
-{
-    CameraSetup* setup = SetupArgument(count, arguments, 0);
-    if (!setup) {
-        DebugPrint("GameCamera.AddSetup(CameraSetup newSetup): newSetup == Null\n");
-        return 0;
-    }
-    if (GameCamera* camera = CameraOf(receiver))
-        camera->AddSetup(setup);
-    return 0;
-}
-
-ScriptWord CreateSetup(void* receiver, int32_t count, const ScriptWord* arguments, void* result)
-{
-    GameCamera* camera = CameraOf(receiver);
-    AnswerSetup(result, camera ? camera->CreateSetup(nativeargs::Text(count, arguments, 0)) : nullptr);
-    return 0;
-}
-
-ScriptWord AddSetupCopy(void* receiver, int32_t count, const ScriptWord* arguments, void* result)
-{
-    const CameraSetup* source = SetupArgument(count, arguments, 1);
-    GameCamera* camera = CameraOf(receiver);
-    CameraSetup* setup = nullptr;
-    if (!source)
-        DebugPrint("GameCamera.AddSetupCopy(string name, CameraSetup sourceSetup): sourceSetup == Null\n");
-    else if (camera)
-        setup = camera->AddSetupCopy(nativeargs::Text(count, arguments, 0), *source);
-    AnswerSetup(result, setup);
-    return 0;
-}
-
-ScriptWord GetSetup(void* receiver, int32_t count, const ScriptWord* arguments, void* result)
-{
-    GameCamera* camera = CameraOf(receiver);
-    AnswerSetup(result, camera ? camera->GetSetup(nativeargs::Text(count, arguments, 0)) : nullptr);
-    return 0;
-}
-
-ScriptWord HasSetup(void* receiver, int32_t count, const ScriptWord* arguments, void* result)
-{
-    GameCamera* camera = CameraOf(receiver);
-    AnswerBool(result, camera && camera->HasSetup(nativeargs::Text(count, arguments, 0)));
-    return 0;
-}
-
-ScriptWord RemoveSetup(void* receiver, int32_t count, const ScriptWord* arguments, void*)
-{
-    if (GameCamera* camera = CameraOf(receiver))
-        camera->RemoveSetup(nativeargs::Text(count, arguments, 0));
-    return 0;
-}
-
-ScriptWord SetCurrentSetup(void* receiver, int32_t count, const ScriptWord* arguments, void*)
-{
-    CameraSetup* setup = SetupArgument(count, arguments, 0);
-    if (!setup) {
-        DebugPrint("GameCamera.SetCurrentSetup(CameraSetup setup): setup == Null\n");
-        return 0;
-    }
-    if (GameCamera* camera = CameraOf(receiver))
-        camera->SetCurrentSetup(setup);
-    return 0;
-}
-
-ScriptWord SetCurrentSetupByName(void* receiver, int32_t count, const ScriptWord* arguments, void*)
-{
-    if (GameCamera* camera = CameraOf(receiver))
-        camera->SetCurrentSetupByName(nativeargs::Text(count, arguments, 0));
-    return 0;
-}
-
-ScriptWord GetCurrentSetup(void* receiver, int32_t, const ScriptWord*, void* result)
-{
-    GameCamera* camera = CameraOf(receiver);
-    AnswerSetup(result, camera ? camera->GetCurrentSetup() : nullptr);
-    return 0;
-}
-
-ScriptWord GetDefaultSetup(void* receiver, int32_t, const ScriptWord*, void* result)
-{
-    GameCamera* camera = CameraOf(receiver);
-    AnswerSetup(result, camera ? camera->GetDefaultSetup() : nullptr);
-    return 0;
-}
-
-ScriptWord AddBoneCameraSet(void* receiver, int32_t count, const ScriptWord* arguments, void*)
-{
-    if (GameCamera* camera = CameraOf(receiver))
-        camera->AddBoneCameraSet(
-            new BoneCameraSet(nativeargs::Text(count, arguments, 0), nativeargs::Text(count, arguments, 1)));
-    return 0;
-}
-
-ScriptWord RemoveAll(void* receiver, int32_t, const ScriptWord*, void*)
-{
-    if (GameCamera* camera = CameraOf(receiver))
-        camera->RemoveAll();
-    return 0;
-}
-
-constexpr NativeTableEntry kScriptWritten{};
-
-const NativeTableEntry kGameCameraNatives[SgamecameraFactory::kDeclarationCount] = {
-    {&AttachFollowCamera},
-    {&GetFocusCreature},
-    {&Refollow},
-    {&LookAtFocusBone},
-    {&PlayExportedCamera},
-    {&PlayExternalExportedCamera},
-    {&SetShake},
-    kScriptWritten,
-    kScriptWritten,
-    {&FollowSetter<&Follow::SetLookPitchDeadZone>},
-    {&FollowSetter<&Follow::SetLookPitchMin>},
-    {&FollowSetter<&Follow::SetLookPitchMax>},
-    {&FollowSetter<&Follow::SetLookPitchVAbsMax>},
-    {&FollowSetter<&Follow::SetLookHeadingDeadZone>},
-    {&FollowSetter<&Follow::SetLookHeadingAbsMax>},
-    {&FollowSetter<&Follow::SetLookHeadingVAbsMax>},
-    {&FollowSetter<&Follow::SetCollidedRangeNormalAAbsHint>},
-    {&FollowSetter<&Follow::SetCollidedRangeEmergencyAAbsHint>},
-    {&FollowSetter<&Follow::SetCollisionZoomOutDelay>},
-    {&FollowSetter<&Follow::SetFitCursorRatioFromFocusMax>},
-    {&FollowSetter<&Follow::SetFitCursorPitchAAbsHint>},
-    {&FollowGetter<&Follow::GetLookPitchDeadZone>},
-    {&FollowGetter<&Follow::GetLookPitchMin>},
-    {&FollowGetter<&Follow::GetLookPitchMax>},
-    {&FollowGetter<&Follow::GetLookPitchVAbsMax>},
-    {&FollowGetter<&Follow::GetLookHeadingDeadZone>},
-    {&FollowGetter<&Follow::GetLookHeadingAbsMax>},
-    {&FollowGetter<&Follow::GetLookHeadingVAbsMax>},
-    {&FollowGetter<&Follow::GetCollidedRangeNormalAAbsHint>},
-    {&FollowGetter<&Follow::GetCollidedRangeEmergencyAAbsHint>},
-    {&FollowGetter<&Follow::GetCollisionZoomOutDelay>},
-    {&FollowGetter<&Follow::GetFitCursorRatioFromFocusMax>},
-    {&FollowGetter<&Follow::GetFitCursorPitchAAbsHint>},
-    {&CreateCameraSetup},
-    {&CameraSetupCopy},
-    {&AddSetup},
-    {&CreateSetup},
-    {&AddSetupCopy},
-    {&GetSetup},
-    {&HasSetup},
-    {&RemoveSetup},
-    {&SetCurrentSetup},
-    {&SetCurrentSetupByName},
-    {&GetCurrentSetup},
-    {&GetDefaultSetup},
-    kScriptWritten,
-    {&AddBoneCameraSet},
-    {&RemoveAll},
-};
-
 } // namespace
 
-Sgamecamera::Sgamecamera(vyk::ScriptType* type) : Sbasescript(type), m_madeSetups(vyk::AllocKind::Camera) {}
-
-void Sgamecamera::CallStateEvent2()
-{
-    if (vyk::ScriptMethod* method = GetMethod(CurrentState(), 2))
-        CallMethod(method, 0, nullptr, nullptr);
-}
+Sgamecamera::Sgamecamera(vyk::ScriptType* type) : _Sgamecamera(type), m_madeSetups(vyk::AllocKind::Camera) {}
 
 void Sgamecamera::KeepSetup(CameraSetup* setup)
 {
     m_madeSetups.Add(vyk::RefCountPtr<CameraSetup>(setup));
 }
 
-SgamecameraFactory::SgamecameraFactory()
-    : NativeTableFactory(kClassName, kGameCameraNatives, kDeclarationCount)
+void Sgamecamera::AttachFollowCamera(vyk::ScriptObject* creature)
 {
+    if (GameCamera* camera = GetOwner())
+        camera->AttachFollowCamera(CreatureOf(creature));
+}
+
+vyk::ScriptObject* Sgamecamera::GetFocusCreature()
+{
+    GameCamera* camera = GetOwner();
+    Creature* creature = camera ? camera->GetFocusCreature() : nullptr;
+    return creature ? creature->Script() : nullptr;
+}
+
+void Sgamecamera::Refollow(bool fromZero)
+{
+    if (GameCamera* camera = GetOwner())
+        camera->Refollow(fromZero);
+}
+
+void Sgamecamera::LookAtFocusBone()
+{
+    if (GameCamera* camera = GetOwner())
+        camera->LookAtFocusBone(camera->GetFocusCreature());
+}
+
+Splayingexportedcamera* Sgamecamera::PlayExportedCamera(Sexportedcamera* exportedCamera)
+{
+    GameCamera* camera = GetOwner();
+    ExportedCamera* exported = exportedCamera ? exportedCamera->GetOwner() : nullptr;
+    if (!exported) {
+        DebugPrint("GameCamera.PlayExportedCamera(ExportedCamera exportedCamera): exportedCamera == Null\n");
+        return nullptr;
+    }
+    return camera ? ScriptOf(camera->PlayExportedCamera(exported).Get()) : nullptr;
+}
+
+Splayingexportedcamera* Sgamecamera::PlayExternalExportedCamera(Sexportedcamera* exportedCamera,
+                                                                vyk::ScriptObject* srcCreature)
+{
+    GameCamera* camera = GetOwner();
+    ExportedCamera* exported = exportedCamera ? exportedCamera->GetOwner() : nullptr;
+    if (!exported) {
+        DebugPrint("GameCamera.PlayExportedCamera(ExportedCamera exportedCamera): exportedCamera == Null\n");
+        return nullptr;
+    }
+    Creature* source = CreatureOf(srcCreature);
+    if (!source) {
+        DebugPrint("GameCamera.PlayExternalExportedCamera(ExportedCamera exportedCamera, Creature srcCreature): "
+                   "srcCreature == Null\n");
+        return nullptr;
+    }
+    const vyk::String name = exported->GetCameraName();
+    vyk::RefCountPtr<vyk::ExtAnim> external = AttachExternal(source, name);
+    if (!external) {
+        DebugPrint("GameCamera.PlayExternalExportedCamera(ExportedCamera %s, Creature %s): unable to get extAnim %s\n",
+                   name.CText(), source->Name().CText(), name.CText());
+        return nullptr;
+    }
+    return camera ? ScriptOf(camera->PlayExternalExportedCamera(exported, external.Get()).Get()) : nullptr;
+}
+
+void Sgamecamera::SetShake(Scamerashake* value)
+{
+    if (!value) {
+        DebugPrint("GameCamera.SetShake(CameraShake value): value == Null\n");
+        return;
+    }
+    if (GameCamera* camera = GetOwner())
+        camera->SetShake(*value);
+}
+
+void Sgamecamera::FollowSet(void (Follow::*setter)(float), float value)
+{
+    if (GameCamera* camera = GetOwner())
+        (camera->GetFollowCamera().*setter)(value);
+}
+
+float Sgamecamera::FollowGet(float (Follow::*getter)() const)
+{
+    GameCamera* camera = GetOwner();
+    return camera ? (camera->GetFollowCamera().*getter)() : 0.0f;
+}
+
+void Sgamecamera::SetLookPitchDeadZone(float value) { FollowSet(&Follow::SetLookPitchDeadZone, value); }
+void Sgamecamera::SetLookPitchMin(float value) { FollowSet(&Follow::SetLookPitchMin, value); }
+void Sgamecamera::SetLookPitchMax(float value) { FollowSet(&Follow::SetLookPitchMax, value); }
+void Sgamecamera::SetLookPitchVAbsMax(float value) { FollowSet(&Follow::SetLookPitchVAbsMax, value); }
+void Sgamecamera::SetLookHeadingDeadZone(float value) { FollowSet(&Follow::SetLookHeadingDeadZone, value); }
+void Sgamecamera::SetLookHeadingAbsMax(float value) { FollowSet(&Follow::SetLookHeadingAbsMax, value); }
+void Sgamecamera::SetLookHeadingVAbsMax(float value) { FollowSet(&Follow::SetLookHeadingVAbsMax, value); }
+void Sgamecamera::SetCollidedRangeNormalAAbsHint(float value) { FollowSet(&Follow::SetCollidedRangeNormalAAbsHint, value); }
+void Sgamecamera::SetCollidedRangeEmergencyAAbsHint(float value) { FollowSet(&Follow::SetCollidedRangeEmergencyAAbsHint, value); }
+void Sgamecamera::SetCollisionZoomOutDelay(float value) { FollowSet(&Follow::SetCollisionZoomOutDelay, value); }
+void Sgamecamera::SetFitCursorRatioFromFocusMax(float value) { FollowSet(&Follow::SetFitCursorRatioFromFocusMax, value); }
+void Sgamecamera::SetFitCursorPitchAAbsHint(float value) { FollowSet(&Follow::SetFitCursorPitchAAbsHint, value); }
+float Sgamecamera::GetLookPitchDeadZone() { return FollowGet(&Follow::GetLookPitchDeadZone); }
+float Sgamecamera::GetLookPitchMin() { return FollowGet(&Follow::GetLookPitchMin); }
+float Sgamecamera::GetLookPitchMax() { return FollowGet(&Follow::GetLookPitchMax); }
+float Sgamecamera::GetLookPitchVAbsMax() { return FollowGet(&Follow::GetLookPitchVAbsMax); }
+float Sgamecamera::GetLookHeadingDeadZone() { return FollowGet(&Follow::GetLookHeadingDeadZone); }
+float Sgamecamera::GetLookHeadingAbsMax() { return FollowGet(&Follow::GetLookHeadingAbsMax); }
+float Sgamecamera::GetLookHeadingVAbsMax() { return FollowGet(&Follow::GetLookHeadingVAbsMax); }
+float Sgamecamera::GetCollidedRangeNormalAAbsHint() { return FollowGet(&Follow::GetCollidedRangeNormalAAbsHint); }
+float Sgamecamera::GetCollidedRangeEmergencyAAbsHint() { return FollowGet(&Follow::GetCollidedRangeEmergencyAAbsHint); }
+float Sgamecamera::GetCollisionZoomOutDelay() { return FollowGet(&Follow::GetCollisionZoomOutDelay); }
+float Sgamecamera::GetFitCursorRatioFromFocusMax() { return FollowGet(&Follow::GetFitCursorRatioFromFocusMax); }
+float Sgamecamera::GetFitCursorPitchAAbsHint() { return FollowGet(&Follow::GetFitCursorPitchAAbsHint); }
+
+Scamerasetup* Sgamecamera::CreateCameraSetup(const vyk::String& name)
+{
+    if (!GetOwner())
+        return nullptr;
+    CameraSetup* setup = ::new (vyk::AllocKind::Camera) CameraSetup(name);
+    KeepSetup(setup);
+    return ScriptOf(setup);
+}
+
+Scamerasetup* Sgamecamera::CameraSetupCopy(const vyk::String& name, Scamerasetup* sourceSetup)
+{
+    const CameraSetup* source = SetupOf(sourceSetup);
+    if (!source) {
+        DebugPrint("GameCamera.CameraSetupCopy(string name, CameraSetup sourceSetup): sourceSetup == Null\n");
+        return nullptr;
+    }
+    if (!GetOwner())
+        return nullptr;
+    CameraSetup* setup = ::new (vyk::AllocKind::Camera) CameraSetup(name, *source);
+    KeepSetup(setup);
+    return ScriptOf(setup);
+}
+
+void Sgamecamera::AddSetup(Scamerasetup* newSetup)
+{
+    CameraSetup* setup = SetupOf(newSetup);
+    if (!setup) {
+        DebugPrint("GameCamera.AddSetup(CameraSetup newSetup): newSetup == Null\n");
+        return;
+    }
+    if (GameCamera* camera = GetOwner())
+        camera->AddSetup(setup);
+}
+
+Scamerasetup* Sgamecamera::CreateSetup(const vyk::String& name)
+{
+    GameCamera* camera = GetOwner();
+    return camera ? ScriptOf(camera->CreateSetup(name)) : nullptr;
+}
+
+Scamerasetup* Sgamecamera::AddSetupCopy(const vyk::String& name, Scamerasetup* sourceSetup)
+{
+    const CameraSetup* source = SetupOf(sourceSetup);
+    if (!source) {
+        DebugPrint("GameCamera.AddSetupCopy(string name, CameraSetup sourceSetup): sourceSetup == Null\n");
+        return nullptr;
+    }
+    GameCamera* camera = GetOwner();
+    return camera ? ScriptOf(camera->AddSetupCopy(name, *source)) : nullptr;
+}
+
+Scamerasetup* Sgamecamera::GetSetup(const vyk::String& name)
+{
+    GameCamera* camera = GetOwner();
+    return camera ? ScriptOf(camera->GetSetup(name)) : nullptr;
+}
+
+bool Sgamecamera::HasSetup(const vyk::String& name)
+{
+    GameCamera* camera = GetOwner();
+    return camera && camera->HasSetup(name);
+}
+
+void Sgamecamera::RemoveSetup(const vyk::String& name)
+{
+    if (GameCamera* camera = GetOwner())
+        camera->RemoveSetup(name);
+}
+
+void Sgamecamera::SetCurrentSetup(Scamerasetup* setup)
+{
+    CameraSetup* chosen = SetupOf(setup);
+    if (!chosen) {
+        DebugPrint("GameCamera.SetCurrentSetup(CameraSetup setup): setup == Null\n");
+        return;
+    }
+    if (GameCamera* camera = GetOwner())
+        camera->SetCurrentSetup(chosen);
+}
+
+void Sgamecamera::SetCurrentSetupByName(const vyk::String& name)
+{
+    if (GameCamera* camera = GetOwner())
+        camera->SetCurrentSetupByName(name);
+}
+
+Scamerasetup* Sgamecamera::GetCurrentSetup()
+{
+    GameCamera* camera = GetOwner();
+    return camera ? ScriptOf(camera->GetCurrentSetup()) : nullptr;
+}
+
+Scamerasetup* Sgamecamera::GetDefaultSetup()
+{
+    GameCamera* camera = GetOwner();
+    return camera ? ScriptOf(camera->GetDefaultSetup()) : nullptr;
+}
+
+void Sgamecamera::AddBoneCameraSet(const vyk::String& name, const vyk::String& indices)
+{
+    if (GameCamera* camera = GetOwner())
+        camera->AddBoneCameraSet(new BoneCameraSet(name, indices));
+}
+
+void Sgamecamera::RemoveAll()
+{
+    if (GameCamera* camera = GetOwner())
+        camera->RemoveAll();
 }

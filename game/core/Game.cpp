@@ -33,7 +33,6 @@
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/core/SoundSource.h"
 #include "vykSound/scripted/ScriptedSound.h"
-#include "vykSound/scripted/Ssoundscript.h"
 #include "vykSound/voice/VoicePhrase.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
@@ -321,9 +320,8 @@ void Game::ChooseLanguage(GameSpecificBase& hook)
 void Game::StartSounds()
 {
     vyk::SoundManager* sounds = vyk::SoundManager::Instance();
-    // Scripted sounds: the sound type, and the engine side of the script class their scripts derive from.
+    // Scripted sounds; the engine side of their script class is registered with the game's script types.
     sounds->RegisterType(new ScriptedSoundType);
-    vyk::ScriptManager::Instance()->RegisterFactory(new SsoundscriptFactory);
     // The game opens with its start-up sound, played by name; an installation without it starts quietly.
     if (vyk::RefCountPtr<vyk::Sound> opening = sounds->GetSound(vyk::Symbol::FromText(kStartupSound)))
         opening->PlayWithVolume(1.0f);

@@ -1,14 +1,16 @@
 #include "game/core/GameSpecific.h"
 
 #include "game/ai/MobMgr.h"
+#include "game/ai/actor/ActorPrimitives.h"
+#include "game/ai/states/WeaponStates.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/flythrough/CameraMsgs.h"
-#include "game/camera/CameraScriptClasses.h"
 #include "game/camera/flythrough/FlythroughCameraBehavior.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
 #include "game/core/GameCameraLink.h"
 #include "game/core/GameDebugMenus.h"
+#include "game/core/ScriptTypeRegistration.h"
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/messages/GameMsgTypes.h"
@@ -19,7 +21,6 @@
 #include "game/messages/ZR2Msg.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
-#include "game/script/NTeffect.h"
 #include "game/ui/GameUI.h"
 #include "game/ui/component/ComponentFactories.h"
 #include "game/ui/frontend/FrontEndCheatCodeListener.h"
@@ -276,23 +277,17 @@ void GameSpecific::AddAssetPaths()
     }
 }
 
-void GameSpecific::RegisterScriptClasses()
-{
-    if (vyk::ScriptManager* scripts = vyk::ScriptManager::Instance()) {
-        RegisterCameraScriptFactories(*scripts);
-        scripts->RegisterNativeType(new NTeffect);
-    }
-}
-
 void GameSpecific::RegisterScriptTypes()
 {
-    RegisterScriptClasses();
+    RegisterGameScriptTypes();
 }
 
 void GameSpecific::RegisterBehaviors()
 {
     RegisterCameraBehaviors();
     RegisterWorldBehaviors();
+    RegisterActorBehaviors();
+    RegisterWeaponStates();
     malrek::RegisterMalrekBehavior();
     static GameCameraLink cameraLink;
     PlayerCameraLink::Set(&cameraLink);

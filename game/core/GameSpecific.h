@@ -75,9 +75,8 @@ public:
     // shown while loading goes on; the "-oldmalrek" switch; the front end's cheat-code listener, run with
     // the hook's runnables while the menu shows; the sound groups of the data tree.
     void RegisterStartup() override;
-    // The engine side of the game's script classes (RegisterScriptClasses), before any package is linked.
+    // The game's native types and script-class factories (GameScriptTypes), before any package is linked.
     void RegisterScriptTypes() override;
-    static void RegisterScriptClasses();
     // The camera behaviours, registered before the engine's own names, the player's root behaviour, and the
     // player's link to the game camera.
     static void RegisterBehaviors();

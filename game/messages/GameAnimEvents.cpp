@@ -109,16 +109,16 @@ void WeaponLink_2B(const ArgData* args, void* owner)
 AttackStartingMsg Attack(const AnimEventArgs& values)
 {
     AttackStartingMsg attack;
-    attack.attackType = values.Int(0);
-    attack.attackLocation = values.Int(1);
-    attack.blockReact = values.Int(2);
-    attack.hitReact = values.Int(3);
-    attack.p0 = values.Float(4);
-    attack.p1 = 0.0f;
-    attack.p2 = 2;
-    attack.p3 = 3;
-    attack.p4 = 1;
-    attack.p5 = -1.0f;
+    attack.attackClass = values.Int(0);
+    attack.param = values.Int(1);
+    attack.impact = values.Int(2);
+    attack.strength = values.Int(3);
+    attack.blockTrack = values.Float(4);
+    attack.reach = 0.0f;
+    attack.boneA = 2;
+    attack.boneB = 3;
+    attack.param4 = 1;
+    attack.answer = -1.0f;
     return attack;
 }
 void NotifyOfAttack(const AttackStartingMsg& attack, void* owner)
@@ -135,43 +135,43 @@ void NotifyEnemyOfAttack_B(const ArgData* args, void* owner)
 {
     const AnimEventArgs values(args);
     AttackStartingMsg attack = Attack(values);
-    attack.p5 = values.Float(5);
+    attack.answer = values.Float(5);
     NotifyOfAttack(attack, owner);
 }
 void NotifyEnemyOfAttack_C(const ArgData* args, void* owner)
 {
     const AnimEventArgs values(args);
     AttackStartingMsg attack = Attack(values);
-    attack.p1 = values.Float(5);
+    attack.reach = values.Float(5);
     NotifyOfAttack(attack, owner);
 }
 void NotifyEnemyOfAttack_D(const ArgData* args, void* owner)
 {
     const AnimEventArgs values(args);
     AttackStartingMsg attack = Attack(values);
-    attack.p2 = values.Int(5);
-    attack.p3 = values.Int(6);
-    attack.p1 = values.Float(7);
+    attack.boneA = values.Int(5);
+    attack.boneB = values.Int(6);
+    attack.reach = values.Float(7);
     NotifyOfAttack(attack, owner);
 }
 void NotifyEnemyOfAttack_E(const ArgData* args, void* owner)
 {
     const AnimEventArgs values(args);
     AttackStartingMsg attack = Attack(values);
-    attack.p2 = values.Int(5);
-    attack.p3 = values.Int(6);
-    attack.p4 = values.Int(7);
-    attack.p5 = values.Float(8);
-    attack.p1 = values.Float(9);
+    attack.boneA = values.Int(5);
+    attack.boneB = values.Int(6);
+    attack.param4 = values.Int(7);
+    attack.answer = values.Float(8);
+    attack.reach = values.Float(9);
     NotifyOfAttack(attack, owner);
 }
 
 void NotifyEnemyThatAttackHit(const ArgData* args, void* owner)
 {
     NotifyEnemyThatAttackHitMsg msg;
-    msg.hit.hitValue = AnimEventArgs(args).Float(0);
+    msg.hit.damage = AnimEventArgs(args).Float(0);
     msg.hit.attacker = CreatureOfAnimOwner(owner);
-    msg.hit.source = 8;
+    msg.hit.weaponType = 8;
     Send(owner, msg);
 }
 
@@ -307,10 +307,10 @@ void ThrowEnemy(const ArgData* args, void* owner)
 {
     const AnimEventArgs values(args);
     ThrowEnemyMsg msg;
-    msg.names[0] = String::FromText(values.TextOrEmpty(0));
-    msg.names[1] = String::FromText(values.TextOrEmpty(1));
-    msg.angle = values.Float(2);
-    msg.speed = values.Float(3);
+    msg.dropAnim = String::FromText(values.TextOrEmpty(0));
+    msg.landAnim = String::FromText(values.TextOrEmpty(1));
+    msg.throwPitch = values.Float(2);
+    msg.throwSpeed = values.Float(3);
     Send(owner, msg);
 }
 
@@ -361,17 +361,17 @@ void BlurControl(const ArgData* args, void* owner)
 {
     const AnimEventArgs values(args);
     BlurControlMsg msg;
-    msg.on = values.Int(0) != 0;
-    msg.value = values.Int(1);
+    msg.enable = values.Int(0) != 0;
+    msg.colour = values.Int(1);
     Send(owner, msg);
 }
 void BlurControlEx(const ArgData* args, void* owner)
 {
     const AnimEventArgs values(args);
     BlurControlMsg msg;
-    msg.on = values.Int(0) != 0;
-    msg.mode = values.Int(4);
-    msg.value = values.Int(1);
+    msg.enable = values.Int(0) != 0;
+    msg.trail = values.Int(4);
+    msg.colour = values.Int(1);
     msg.boneIndex = values.Int(2);
     msg.otherBone = values.Int(3);
     Send(owner, msg);
@@ -382,8 +382,8 @@ void GrabAttackReact(const ArgData* args, void* owner, int32_t kind)
     const AnimEventArgs values(args);
     GrabAttackReactMsg react;
     react.kind = kind;
-    react.value = values.Int(0);
-    react.flag = kind == 2 && values.Int(1) != 0;
+    react.endType = values.Int(0);
+    react.fatalRequest = kind == 2 && values.Int(1) != 0;
     NotifyEnemyOfGrabAttackMsg msg;
     static_cast<GameMsgFields<66>&>(msg.react) = react;
     Send(owner, msg);

@@ -15,6 +15,12 @@
 class Creature;
 struct CheckpointID;
 class SavedGameData;
+class Trajectory;
+
+// Copies the entries of the matrix that its kind gives meaning to, and the kind: the rotation rows of a
+// linear one, also the translation row of an affine one, all sixteen values of a full one. The entries the
+// kind leaves out keep what they held.
+void CopyMatrixByKind(const vyk::Matrix& from, vyk::Matrix& to);
 
 // What a game message carries besides its identity, by game index: nothing unless a row below says so.
 // Senders build messages on their stack, fill the fields and read the answers after the call.
@@ -27,17 +33,17 @@ struct GameMsgClass;
 template <int32_t kIndex>
 using GameMsgType = typename GameMsgClass<kIndex>::Type;
 
-// A hit: its value, the attacker, where it came from (the attacker's weapon class; 8 from an animation,
-// 0 from a script), the hit reaction it asks for (0; -3 from a player's combo), a word left 0 and the
-// receiver's answer (0 not hit, 1 blocked, 2 to 4 its kinds of hit reaction).
+// A hit: its damage, the attacker, the class of the attacker's weapon (0 without one, 8 for a weapon
+// without class data or a hit from an animation), where it came from (0; -3 a player's combo), a word left
+// 0 and the receiver's answer (0 not hit, 1 blocked, 2 to 4 its kinds of hit reaction).
 template <>
 struct GameMsgFields<0> {
-    float hitValue = 0.0f;
+    float damage = 0.0f;
     Creature* attacker = nullptr;
+    int32_t weaponType = 0;
     int32_t source = 0;
-    int32_t hitReact = 0;
     int32_t reserved = 0;
-    int32_t answer = 0;
+    int32_t result = 0;
 };
 
 // A creature's state. Senders preset the state to 27, which no behaviour answers with, and the level to
@@ -45,49 +51,57 @@ struct GameMsgFields<0> {
 template <>
 struct GameMsgFields<1> {
     int32_t state = 27;
-    int32_t second = 0;
-    float level = 0.5f;
+    int32_t reserved = 0;
+    float param = 0.5f;
 };
 
-// Something creatures may notice: its source, its kind and how strongly it stands out.
+// Something creatures may notice: its source, its kind (3 an attack without a target, 16 an attack on a
+// target, 19 a finished stealth kill), how loud it is and the creature it was aimed at, if any.
 template <>
 struct GameMsgFields<3> {
     Creature* source = nullptr;
-    int32_t second = 0;
+    int32_t reserved = 0;
     int32_t kind = 0;
-    float intensity = 0.0f;
-    int32_t last = 0;
+    float loudness = 0.0f;
+    Creature* other = nullptr;
 };
 
-// A creature's type.
+// A creature's type, and a flag AI creatures set while their state code is 0 or 1.
 template <>
 struct GameMsgFields<4> {
     int32_t type = 0;
-    int32_t second = 0;
+    uint8_t flag = 0;
 };
 
-// An attack as the attacker announces it. The codes are 1-based (type and location 1-6, block react 1-3,
-// hit react 1-5); the attacker's behaviour fills the serial number, itself, its weapon and, when it knows
-// its weapon bone, the matrix. The last flag copies the first.
+// An attack as the attacker announces it. The class (3 is special: a held creature cannot block it), where
+// the blow lands (1-3 high centre, right, left; 4-6 low; 7 and above nowhere blockable), the impact on a
+// blocker (3 knocks it back) and the strength (up to 2 plain, 3-5 knockdowns) come from the animation
+// event; the attacker's behaviour fills its attack id, itself, its weapon and, when it knows its weapon
+// bone, the transform. A receiver that evades clears active; one that blocks or dodges clears unblocked.
+// Copies copy the transform by its kind.
 template <>
 struct GameMsgFields<8> {
-    uint8_t flag = 1;
-    int32_t attackType = 1;
-    int32_t attackLocation = 4;
-    int32_t serial = 0;
-    int32_t blockReact = 1;
-    int32_t hitReact = 1;
+    GameMsgFields() = default;
+    GameMsgFields(const GameMsgFields& other) { *this = other; }
+    GameMsgFields& operator=(const GameMsgFields& other);
+
+    uint8_t active = 1;
+    int32_t attackClass = 1;
+    int32_t param = 4;
+    int32_t attackId = 0;
+    int32_t impact = 1;
+    int32_t strength = 1;
     Creature* attacker = nullptr;
-    void* weapon = nullptr;
-    float p0 = 0.0f;
-    uint8_t matrixValid = 0;
-    vyk::Matrix matrix;
-    float p1 = 0.0f;
-    int32_t p2 = 2;
-    int32_t p3 = 3;
-    int32_t p4 = 1;
-    float p5 = -1.0f;
-    uint8_t lastFlag = 1;
+    Creature* weapon = nullptr;
+    float blockTrack = 0.0f;
+    uint8_t hasTransform = 0;
+    vyk::Matrix transform;
+    float reach = 0.0f;
+    int32_t boneA = 2;
+    int32_t boneB = 3;
+    int32_t param4 = 1;
+    float answer = -1.0f;
+    uint8_t unblocked = 1;
 };
 
 // The messages that embed another by value; copying one copies the embedded message's fields (its
@@ -208,16 +222,17 @@ struct GameMsgFields<29> {
     int32_t shake[3] = {0, 0, 0};
 };
 
-// A blur of the player's weapon: on or off, along the bone index and the next one (-1 none).
+// A weapon's trail blur: on or off (or only asked), which of its trails, the blur colour, the bone the
+// blur runs along and the next one (-1 none); the receiver answers the creature that draws the trail.
 template <>
 struct GameMsgFields<30> {
-    bool on = false;
-    bool second = false;
-    int32_t mode = 0;
-    int32_t value = 0;
+    uint8_t enable = 0;
+    uint8_t queryOnly = 0;
+    int32_t trail = 0;
+    int32_t colour = 0;
     int32_t boneIndex = -1;
     int32_t otherBone = -1;
-    int32_t reserved = 0;
+    Creature* answer = nullptr;
 };
 
 template <>
@@ -237,12 +252,13 @@ struct GameMsgFields<33> {
     vyk::Quat orientation{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
-// Angle in degrees.
+// The animations to drop and land with, and the throw's pitch in degrees and speed.
 template <>
 struct GameMsgFields<35> {
-    vyk::String names[2];
-    float angle = 0.0f;
-    float speed = 0.0f;
+    vyk::String dropAnim;
+    vyk::String landAnim;
+    float throwPitch = 0.0f;
+    float throwSpeed = 0.0f;
 };
 
 template <>
@@ -255,11 +271,11 @@ struct GameMsgFields<39> {
     int32_t value = 0;
 };
 
-// Links the receiver to the creature (mode 1) or unlinks it from it (mode 0).
+// Links the receiver to the holder (link 1) or unlinks it from it (link 0).
 template <>
 struct GameMsgFields<22> {
-    int32_t mode = 0;
-    Creature* creature = nullptr;
+    uint8_t link = 0;
+    Creature* holder = nullptr;
 };
 
 // The messages the player's root behaviour answers for the player as a whole.
@@ -271,11 +287,16 @@ struct GameMsgFields<17> {
     bool flag = false;
 };
 
-// A fall thrown on the creature: the animations to fall and land with, and the velocity to fall at.
+// A fall thrown on the creature: along the trajectory (mode 1, not owned; fatal when its landing lies far
+// below where the throw began) or with the velocity (mode 0), and the animations to drop and land with.
 template <>
 struct GameMsgFields<34> {
-    vyk::String names[2];
+    int32_t fallMode = 0;
+    vyk::String dropAnim;
+    vyk::String landAnim;
     vyk::Vec3 velocity;
+    Trajectory* trajectory = nullptr;
+    bool fatal = false;
 };
 
 // A checkpoint reached: where it is, and the transform to restart at (read by its kind). Neither is owned.
@@ -413,14 +434,24 @@ struct GameMsgFields<62> {
     bool flag = false;
 };
 
-// A grab reaction: kind 0, 1 or 2 with its value; the three strings are shared when the message is copied.
+// A reaction of a held creature: kind 0 and 1 the hoist and loop, 2 the final reaction, 3 a query; the
+// reaction index and whether a fatal one is asked for. The held creature answers the final, drop and land
+// animation names (shared when the message is copied) and whether it accepts a fatal reaction.
 template <>
 struct GameMsgFields<66> {
     int32_t kind = 0;
-    int32_t value = 0;
-    bool flag = false;
+    int32_t endType = 0;
+    int32_t fatalRequest = 0;
     vyk::String names[3];
-    bool last = false;
+    int32_t fatalAnswer = 0;
+};
+
+// A grab begins: the grabber, and the seized creature's answer of its position, where a throw's return
+// path starts.
+template <>
+struct GameMsgFields<65> {
+    Creature* grabber = nullptr;
+    vyk::Vec3 returnPos;
 };
 
 template <>
@@ -471,10 +502,20 @@ struct GameMsgFields<76> {
     Creature* weapon = nullptr;
 };
 
-// Answer: the effect a weapon shows for the holder's fury.
+// Answers of a held creature or a weapon: the loop attacks it allows, the final attack's end type, a
+// third word, and the effect a weapon shows for the holder's fury.
 template <>
 struct GameMsgFields<77> {
+    int32_t grabAttacks = 0;
+    int32_t finalAttack = 0;
+    int32_t third = 0;
     vyk::String furyEffect;
+};
+
+// Answer: the kind of the weapon.
+template <>
+struct GameMsgFields<89> {
+    int32_t weaponType = 0;
 };
 
 template <>

@@ -27,10 +27,10 @@ bool AskState(Creature* creature, vyk::CreatureStateAnswer* answer)
 {
     CreatureStateMsg msg;
     msg.state = answer->state;
-    msg.second = answer->second;
-    msg.level = answer->level;
+    msg.reserved = answer->second;
+    msg.param = answer->level;
     const bool handled = creature->HandleMsg(msg);
-    *answer = {msg.state, msg.second, msg.level};
+    *answer = {msg.state, msg.reserved, msg.param};
     return handled;
 }
 

@@ -3,6 +3,9 @@
 #include "vykScene/creature/Creature.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSys/math/MathUtil.h"
+
+#include <cmath>
 
 bool ZR2CreatureBehavior::HandleMsg(vyk::Msg& msg)
 {
@@ -31,4 +34,28 @@ void ZR2CreatureBehavior::PlayCreatureSound(const vyk::String& name, bool restar
 {
     if (Creature* creature = static_cast<Creature*>(GetCreature()))
         creature->PlaySound(name, restart);
+}
+
+float ZR2CreatureBehavior::DistanceXYTo(const vyk::Vec3& point) const
+{
+    const vyk::Vec3& position = static_cast<const Creature*>(GetCreature())->Position();
+    const float dx = point.x - position.x;
+    const float dy = point.y - position.y;
+    const float squared = dx * dx + dy * dy;
+    return squared > 0.0f ? std::sqrt(squared) : 0.0f;
+}
+
+float ZR2CreatureBehavior::HeadingTo(const vyk::Vec3& point) const
+{
+    const Creature* creature = static_cast<const Creature*>(GetCreature());
+    float angle = std::atan2(point.y - creature->Position().y, point.x - creature->Position().x) -
+                  creature->Rotation().z;
+    vyk::WrapAnglePi(&angle);
+    return angle;
+}
+
+void ZR2CreatureBehavior::DistanceAndHeadingTo(float* distance, float* angle, const vyk::Vec3& point) const
+{
+    *distance = DistanceXYTo(point);
+    *angle = HeadingTo(point);
 }

@@ -2,6 +2,7 @@
 
 #include "game/messages/ZR2Msg.h"
 #include "vykScene/behavior/CreatureBehavior.h"
+#include "vykSys/math/Vec3.h"
 
 // The game's creature behaviour: a CreatureBehavior with one handler per game message, in the order of
 // the game indices; the handler of GetHitMsg is HandleGetHit, and so on for every row of the vocabulary. HandleMsg sends a game message through the game handler table to the handler of its
@@ -16,6 +17,11 @@ public:
     void PlaySoundAtCreature(const char* name);
     // The creature's PlaySound with the same arguments.
     void PlayCreatureSound(const vyk::String& name, bool restart);
+    // Horizontal distance from the creature to the point.
+    float DistanceXYTo(const vyk::Vec3& point) const;
+    // The point's direction less the creature's heading, in (-pi, pi].
+    float HeadingTo(const vyk::Vec3& point) const;
+    void DistanceAndHeadingTo(float* distance, float* angle, const vyk::Vec3& point) const;
 
 #define ZR2_DECLARE_HANDLER(index, name, stem, mode)                                                       \
     virtual bool Handle##stem(stem##Msg&) { return false; }

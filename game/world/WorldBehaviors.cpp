@@ -1,10 +1,14 @@
 #include "game/world/WorldBehaviors.h"
 
 #include "game/world/platforms/PlatformMoveBehavior.h"
+#include "game/world/weapons/WeaponBehavior.h"
 #include "vykScene/behavior/BehaviorManager.h"
 
 void RegisterWorldBehaviors()
 {
-    if (vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance())
-        behaviors->Register(PlatformMoveBehavior::kBehaviorName, vyk::CreateBehaviorOf<PlatformMoveBehavior>);
+    vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance();
+    if (!behaviors)
+        return;
+    behaviors->Register(PlatformMoveBehavior::kBehaviorName, vyk::CreateBehaviorOf<PlatformMoveBehavior>);
+    behaviors->Register(WeaponBehavior::kBehaviorName, vyk::CreateBehaviorOf<WeaponBehavior>);
 }

@@ -103,8 +103,9 @@ public:
             m_manager.Remove(body.get());
     }
 
-    // Adds the mesh as one collideable of the kind; its triangles are each other's neighbours.
-    Pieces& Add(const Mesh& mesh, vyk::CollideableKind kind = vyk::kCollideableTerrain)
+    // Adds the mesh as one collideable of the kind; its triangles are each other's neighbours. Extra
+    // categories make it an obstacle of those masks too (a barrier, what movers plan around).
+    Pieces& Add(const Mesh& mesh, vyk::CollideableKind kind = vyk::kCollideableTerrain, uint32_t extraCategories = 0)
     {
         std::vector<vyk::CollisionInputPrim> prims;
         for (const auto& triangle : mesh.triangles) {
@@ -118,7 +119,7 @@ public:
                                                          nullptr));
         m_bodies.push_back(std::make_unique<StillBody>(kind));
         m_manager.Add(m_bodies.back().get(), m_models.back().get(),
-                      vyk::kCategoryStatic | vyk::kCategoryStaticGeometry, 0, "piece", 0);
+                      vyk::kCategoryStatic | vyk::kCategoryStaticGeometry | extraCategories, 0, "piece", 0);
         return *this;
     }
 

@@ -1,39 +1,19 @@
 #include "game/camera/exported/Sexportedcamera.h"
 
 #include "game/camera/exported/ExportedCameraInstance.h"
-#include "game/script/NativeArguments.h"
-#include "game/script/NativeTable.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureScript.h"
 
-namespace {
-
-ExportedCameraInstance* InstanceOf(void* receiver)
+void Sexportedcamerainstance::SetCreature(vyk::ScriptObject* creature)
 {
-    return nativeargs::Owner<Sexportedcamerainstance>(static_cast<vyk::ScriptObject*>(receiver));
+    CreatureScript* script = CreatureScript::Of(creature);
+    if (ExportedCameraInstance* instance = GetOwner())
+        instance->SetLookAtCreature(script ? script->GetOwnerCreature() : nullptr);
 }
 
-vyk::ScriptWord SetCreature(void* receiver, int32_t count, const vyk::ScriptWord* arguments, void*)
+vyk::ScriptObject* Sexportedcamerainstance::GetCreature()
 {
-    if (ExportedCameraInstance* instance = InstanceOf(receiver))
-        instance->SetLookAtCreature(nativeargs::CreatureOf(nativeargs::Object(count, arguments, 0)));
-    return 0;
-}
-
-vyk::ScriptWord GetCreature(void* receiver, int32_t, const vyk::ScriptWord*, void* result)
-{
-    ExportedCameraInstance* instance = InstanceOf(receiver);
+    ExportedCameraInstance* instance = GetOwner();
     Creature* creature = instance ? instance->GetLookAtCreature() : nullptr;
-    nativeargs::AnswerObject(result, creature ? creature->Script() : nullptr);
-    return 0;
-}
-
-const NativeTableEntry kInstanceNatives[SexportedcamerainstanceFactory::kNativeCount] = {
-    {&SetCreature, nullptr},
-    {&GetCreature, nullptr},
-};
-
-} // namespace
-
-SexportedcamerainstanceFactory::SexportedcamerainstanceFactory()
-    : NativeTableFactory(kClassName, kInstanceNatives, kNativeCount)
-{
+    return creature ? creature->Script() : nullptr;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "game/script/NativeTable.h"
-#include "game/script/Sbasescript.h"
 #include "game/script/Scripting.h"
+#include "game/camera/exported/_Sexportedcamera.h"
+#include "game/camera/exported/_Sexportedcamerainstance.h"
 
 class ExportedCamera;
 class ExportedCameraInstance;
@@ -10,30 +10,18 @@ class ExportedCameraInstance;
 // The engine side of the script class "exportedcamera", the script object of an exported camera: the
 // camera creature's script. Scripts listen to the camera through the creature scripts' listener proxy,
 // so the class binds no natives.
-class Sexportedcamera : public Sbasescript, public Scripting<ExportedCamera> {
+class Sexportedcamera : public _Sexportedcamera, public Scripting<ExportedCamera> {
 public:
-    explicit Sexportedcamera(vyk::ScriptType* type) : Sbasescript(type) {}
+    explicit Sexportedcamera(vyk::ScriptType* type) : _Sexportedcamera(type) {}
 };
 
-class SexportedcameraFactory : public NativeTableFactory<Sexportedcamera> {
+// The engine side of "exportedcamerainstance", the script object of one shot of an exported camera:
+// the creature whose bone the shot looks at. Both natives do nothing (and answer Null) once the shot is
+// gone.
+class Sexportedcamerainstance : public _Sexportedcamerainstance, public Scripting<ExportedCameraInstance> {
 public:
-    static constexpr const char* kClassName = "exportedcamera";
+    explicit Sexportedcamerainstance(vyk::ScriptType* type) : _Sexportedcamerainstance(type) {}
 
-    SexportedcameraFactory() : NativeTableFactory(kClassName) {}
-};
-
-// The engine side of "exportedcamerainstance", the script object of one shot of an exported camera.
-// Natives by declaration index: 0 SetCreature(Creature), the creature whose bone the shot looks at;
-// 1 GetCreature() -> Creature. Both do nothing (and answer Null) once the shot is gone.
-class Sexportedcamerainstance : public Sbasescript, public Scripting<ExportedCameraInstance> {
-public:
-    explicit Sexportedcamerainstance(vyk::ScriptType* type) : Sbasescript(type) {}
-};
-
-class SexportedcamerainstanceFactory : public NativeTableFactory<Sexportedcamerainstance> {
-public:
-    static constexpr const char* kClassName = "exportedcamerainstance";
-    static constexpr int32_t kNativeCount = 2;
-
-    SexportedcamerainstanceFactory();
+    void SetCreature(vyk::ScriptObject* creature);
+    vyk::ScriptObject* GetCreature();
 };

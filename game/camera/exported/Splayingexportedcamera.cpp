@@ -2,38 +2,17 @@
 
 #include "game/camera/exported/ExportedCameraInstance.h"
 #include "game/camera/exported/PlayingExportedCamera.h"
-#include "game/script/NativeArguments.h"
-#include "game/script/NativeTable.h"
+#include "game/camera/exported/Sexportedcamera.h"
 
-namespace {
-
-PlayingExportedCamera* PlayingOf(void* receiver)
+vyk::Sequence* Splayingexportedcamera::GetSequence(vyk::ScriptObject* /*owner*/)
 {
-    return nativeargs::Owner<Splayingexportedcamera>(static_cast<vyk::ScriptObject*>(receiver));
-}
-
-vyk::Sequence* GetSequence(void* receiver, vyk::ScriptObject*, int32_t, const vyk::ScriptWord*)
-{
-    PlayingExportedCamera* playing = PlayingOf(receiver);
+    PlayingExportedCamera* playing = GetOwner();
     return playing ? new PlayingExportedCamera::Wait(playing) : nullptr;
 }
 
-vyk::ScriptWord GetInstance(void* receiver, int32_t, const vyk::ScriptWord*, void* result)
+Sexportedcamerainstance* Splayingexportedcamera::GetInstance()
 {
-    PlayingExportedCamera* playing = PlayingOf(receiver);
+    PlayingExportedCamera* playing = GetOwner();
     ExportedCameraInstance* instance = playing ? playing->GetInstance() : nullptr;
-    nativeargs::AnswerObject(result, instance ? instance->GetScript() : nullptr);
-    return 0;
-}
-
-const NativeTableEntry kPlayingNatives[SplayingexportedcameraFactory::kNativeCount] = {
-    {nullptr, &GetSequence},
-    {&GetInstance, nullptr},
-};
-
-} // namespace
-
-SplayingexportedcameraFactory::SplayingexportedcameraFactory()
-    : NativeTableFactory(kClassName, kPlayingNatives, kNativeCount)
-{
+    return instance ? instance->GetScript() : nullptr;
 }

@@ -1,24 +1,19 @@
 #pragma once
 
-#include "game/script/NativeTable.h"
-#include "game/script/Sbasescript.h"
 #include "game/script/Scripting.h"
+#include "game/camera/exported/_Splayingexportedcamera.h"
 
 class PlayingExportedCamera;
 
-// The engine side of "playingexportedcamera", the script object of a running exported camera shot.
-// Natives by declaration index: 0 GetSequence() (latent: waits until the shot is over), 1 GetInstance()
-// -> the shot's ExportedCameraInstance object. Once the shot's object is gone the wait ends at once and
-// the instance is Null.
-class Splayingexportedcamera : public Sbasescript, public Scripting<PlayingExportedCamera> {
-public:
-    explicit Splayingexportedcamera(vyk::ScriptType* type) : Sbasescript(type) {}
-};
+class Sexportedcamerainstance;
 
-class SplayingexportedcameraFactory : public NativeTableFactory<Splayingexportedcamera> {
+// The engine side of "playingexportedcamera", the script object of a running exported camera shot: a
+// wait until the shot is over and the shot's ExportedCameraInstance object. Once the shot's object is
+// gone there is no wait and the instance is Null.
+class Splayingexportedcamera : public _Splayingexportedcamera, public Scripting<PlayingExportedCamera> {
 public:
-    static constexpr const char* kClassName = "playingexportedcamera";
-    static constexpr int32_t kNativeCount = 2;
+    explicit Splayingexportedcamera(vyk::ScriptType* type) : _Splayingexportedcamera(type) {}
 
-    SplayingexportedcameraFactory();
+    vyk::Sequence* GetSequence(vyk::ScriptObject* owner);
+    Sexportedcamerainstance* GetInstance();
 };

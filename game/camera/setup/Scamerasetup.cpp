@@ -1,68 +1,42 @@
 #include "game/camera/setup/Scamerasetup.h"
 
 #include "game/camera/setup/CameraSetup.h"
-#include "game/script/NativeArguments.h"
-#include "game/script/NativeTable.h"
 
-namespace {
-
-using vyk::ScriptWord;
-
-CameraSetup* SetupOf(void* receiver)
+void Scamerasetup::Set(void (CameraSetup::*setter)(float), float value)
 {
-    return nativeargs::Owner<Scamerasetup>(static_cast<vyk::ScriptObject*>(receiver));
+    if (CameraSetup* setup = GetOwner())
+        (setup->*setter)(value);
 }
 
-ScriptWord GetName(void* receiver, int32_t, const ScriptWord*, void* result)
+float Scamerasetup::Get(float CameraSetup::*field) const
 {
-    CameraSetup* setup = SetupOf(receiver);
-    nativeargs::AnswerText(result, setup ? setup->name : vyk::String());
-    return 0;
+    const CameraSetup* setup = GetOwner();
+    return setup ? setup->*field : 0.0f;
 }
 
-template <void (CameraSetup::*Setter)(float)>
-ScriptWord Set(void* receiver, int32_t count, const ScriptWord* arguments, void*)
+vyk::String Scamerasetup::GetName()
 {
-    if (CameraSetup* setup = SetupOf(receiver))
-        (setup->*Setter)(nativeargs::Float(count, arguments, 0));
-    return 0;
+    const CameraSetup* setup = GetOwner();
+    return setup ? setup->name : vyk::String();
 }
 
-template <float CameraSetup::*Field>
-ScriptWord Get(void* receiver, int32_t, const ScriptWord*, void* result)
-{
-    CameraSetup* setup = SetupOf(receiver);
-    nativeargs::AnswerFloat(result, setup ? setup->*Field : 0.0f);
-    return 0;
-}
-
-const NativeTableEntry kSetupNatives[ScamerasetupFactory::kNativeCount] = {
-    {&GetName},
-    {&Set<&CameraSetup::SetFocusHeight>},
-    {&Set<&CameraSetup::SetFocusHeightDelay>},
-    {&Set<&CameraSetup::SetFocusHeightCatchUpDuration>},
-    {&Set<&CameraSetup::SetRange>},
-    {&Set<&CameraSetup::SetPitch>},
-    {&Set<&CameraSetup::SetTilt>},
-    {&Set<&CameraSetup::SetRangeAAbsMax>},
-    {&Set<&CameraSetup::SetPitchAAbsMax>},
-    {&Set<&CameraSetup::SetTiltAAbsMax>},
-    {&Set<&CameraSetup::SetFocusHeadingAAbsHint>},
-    {&Get<&CameraSetup::FocusHeight>},
-    {&Get<&CameraSetup::FocusHeightDelay>},
-    {&Get<&CameraSetup::FocusHeightCatchUpDuration>},
-    {&Get<&CameraSetup::Range>},
-    {&Get<&CameraSetup::Pitch>},
-    {&Get<&CameraSetup::Tilt>},
-    {&Get<&CameraSetup::RangeAAbsMax>},
-    {&Get<&CameraSetup::PitchAAbsMax>},
-    {&Get<&CameraSetup::TiltAAbsMax>},
-    {&Get<&CameraSetup::FocusHeadingAAbsHint>},
-};
-
-} // namespace
-
-ScamerasetupFactory::ScamerasetupFactory()
-    : NativeTableFactory(kClassName, kSetupNatives, kNativeCount)
-{
-}
+void Scamerasetup::SetFocusHeight(float value) { Set(&CameraSetup::SetFocusHeight, value); }
+void Scamerasetup::SetFocusHeightDelay(float value) { Set(&CameraSetup::SetFocusHeightDelay, value); }
+void Scamerasetup::SetFocusHeightCatchUpDuration(float value) { Set(&CameraSetup::SetFocusHeightCatchUpDuration, value); }
+void Scamerasetup::SetRange(float value) { Set(&CameraSetup::SetRange, value); }
+void Scamerasetup::SetPitch(float value) { Set(&CameraSetup::SetPitch, value); }
+void Scamerasetup::SetTilt(float value) { Set(&CameraSetup::SetTilt, value); }
+void Scamerasetup::SetRangeAAbsMax(float value) { Set(&CameraSetup::SetRangeAAbsMax, value); }
+void Scamerasetup::SetPitchAAbsMax(float value) { Set(&CameraSetup::SetPitchAAbsMax, value); }
+void Scamerasetup::SetTiltAAbsMax(float value) { Set(&CameraSetup::SetTiltAAbsMax, value); }
+void Scamerasetup::SetFocusHeadingAAbsHint(float value) { Set(&CameraSetup::SetFocusHeadingAAbsHint, value); }
+float Scamerasetup::GetFocusHeight() { return Get(&CameraSetup::FocusHeight); }
+float Scamerasetup::GetFocusHeightDelay() { return Get(&CameraSetup::FocusHeightDelay); }
+float Scamerasetup::GetFocusHeightCatchUpDuration() { return Get(&CameraSetup::FocusHeightCatchUpDuration); }
+float Scamerasetup::GetRange() { return Get(&CameraSetup::Range); }
+float Scamerasetup::GetPitch() { return Get(&CameraSetup::Pitch); }
+float Scamerasetup::GetTilt() { return Get(&CameraSetup::Tilt); }
+float Scamerasetup::GetRangeAAbsMax() { return Get(&CameraSetup::RangeAAbsMax); }
+float Scamerasetup::GetPitchAAbsMax() { return Get(&CameraSetup::PitchAAbsMax); }
+float Scamerasetup::GetTiltAAbsMax() { return Get(&CameraSetup::TiltAAbsMax); }
+float Scamerasetup::GetFocusHeadingAAbsHint() { return Get(&CameraSetup::FocusHeadingAAbsHint); }

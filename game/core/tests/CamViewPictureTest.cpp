@@ -4,6 +4,7 @@
 #include "game/camera/view/CamViewManager.h"
 #include "game/camera/GameCamera.h"
 #include "game/core/GameSpecific.h"
+#include "game/core/ScriptTypeRegistration.h"
 #include "tests/support/GlWorldScene.h"
 #include "tests/support/MsgTypeScope.h"
 #include "vykAnim/system/Animation.h"
@@ -24,7 +25,6 @@
 #include "vykScene/world/EnvironmentBlend.h"
 #include "vykScene/world/Light.h"
 #include "vykScript/core/ScriptManager.h"
-#include "vykSound/scripted/Ssoundscript.h"
 #include "vykScene/world/PortalWalk.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +86,7 @@ protected:
                      EngineService::GameInput});
         hook.AddAssetPaths();
         // The script classes the 'native' package declares: the game's and the sound scripts'.
-        GameSpecific::RegisterScriptClasses();
-        vyk::ScriptManager::Instance()->RegisterFactory(new SsoundscriptFactory);
+        RegisterGameScriptTypes();
         vyk::RegisterCommonMsgTypes();
         hook.RegisterDebugFlags();
         GameSpecific::RegisterBehaviors();

@@ -8,6 +8,7 @@
 #include "game/planning/PlanningSystem.h"
 #include "game/planning/PlannerFlags.h"
 #include "game/planning/graph/PlanningData.h"
+#include "game/planning/graph/TargetCheck.h"
 
 #include "game/camera/setup/CameraSetup.h"
 #include "game/camera/GameCamera.h"
@@ -40,6 +41,10 @@
 #include "game/keeper/GameKeeper.h"
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/ai/MobMgr.h"
+#include "game/ai/actor/Actor.h"
+#include "game/ai/actor/ActorPrimitives.h"
+#include "game/ai/actor/MonsterTune.h"
+#include "game/ai/weapons/CreatureWeaponSet.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/particles/GameParticleDatabase.h"
 #include "game/particles/ParticleAttrs.h"
@@ -97,6 +102,10 @@
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/core/ScriptSlot.h"
 #include "vykScript/core/ScriptToken.h"
+#include "game/core/ScriptTypeRegistration.h"
+#include "game/script/binding/ScriptBinding.h"
+#include "game/script/natives/ValueTypes.h"
+#include "tests/support/SourcePackages.h"
 #include "vykScript/package/PackageBinaryLoader.h"
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/runtime/Package.h"
@@ -121,6 +130,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -314,6 +324,44 @@ TEST_F(GameTest, TheGameTakesTheFirstMessageIdsAndTheEngineTheOnesAfterThem)
     EXPECT_EQ(registry.CommonBase(), 109);
     EXPECT_EQ(vyk::StartFxMsg().TypeId(), 143);
     EXPECT_EQ(registry.NextId(), 144);
+    game->Shutdown();
+}
+
+TEST_F(GameTest, StartUpRegistersTheGamesScriptTypesInTableOrderNativeTypesFirst)
+{
+    ASSERT_TRUE(game->Init());
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    const auto typeOf = [](const auto& object) -> const std::type_info& { return typeid(object); };
+    int32_t previous = -1;
+    bool factories = false;
+    for (const ScriptTypeRow& row : GameScriptTypes()) {
+        // Each name is filed under its lower-case index, the indexes rising in table order.
+        const int32_t key = InternClassName(row.name);
+        EXPECT_GT(key, previous) << row.name;
+        previous = key;
+        if (row.makeType) {
+            EXPECT_FALSE(factories) << row.name << " comes after a factory";
+            vyk::RefCountPtr<vyk::NativeType> fresh(row.makeType());
+            const vyk::NativeType* filed = scripts->FindNativeType(uint16_t(key));
+            ASSERT_NE(filed, nullptr) << row.name;
+            EXPECT_EQ(typeOf(*filed), typeOf(*fresh)) << row.name;
+            EXPECT_EQ(vyk::ScriptManager::NameText(filed->Name().spelled), vyk::String::FromText(row.name));
+        } else {
+            factories = true;
+            vyk::RefCountPtr<vyk::ScriptFactory> fresh(row.makeFactory());
+            vyk::ScriptFactory* filed = scripts->FindFactory(key);
+            ASSERT_NE(filed, nullptr) << row.name;
+            EXPECT_EQ(typeOf(*filed), typeOf(*fresh)) << row.name;
+            EXPECT_EQ(filed->ClassIndex(), key) << row.name;
+        }
+    }
+    EXPECT_EQ(typeOf(*scripts->FindNativeType(uint16_t(InternClassName("position")))), typeid(NTposition));
+
+    // A package that declares a type the game did not register does not compile.
+    SourcePackages packages;
+    ASSERT_TRUE(packages.Add("mystery", "type Mystery\n{\n}\n"));
+    EXPECT_NE(packages.Compile().find("Definition of unregistered native type."), std::string::npos);
+    packages = SourcePackages();
     game->Shutdown();
 }
 
@@ -900,7 +948,7 @@ std::string RunGhoul()
     for (int update = 0; update < 6; ++update)
         ghoul->Resume(0);
     std::string out = "state " + std::to_string(ghoul->CurrentState());
-    for (const char* member : {"hunger", "meals", "health", "dead"}) {
+    for (const char* member : {"hunger", "meals", "health", "dead", "kincount"}) {
         uint32_t offset = 0;
         const uint16_t key = uint16_t(scripts->Names().Intern(vyk::String::FromText(member)));
         out += std::string(" ") + member + " " +
@@ -911,7 +959,7 @@ std::string RunGhoul()
 
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
-    for (const char* file : {"native/native.pkg", "native/entity.vys", "native/soundscript.vys",
+    for (const char* file : {"native/native.pkg", "native/types.vys", "native/entity.vys", "native/soundscript.vys",
                              "native/camera.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
                              "creatures/creatures.pkg", "creatures/ghoul.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
@@ -938,7 +986,7 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
             EXPECT_TRUE(entry.second->IsCompiled()) << name;
     }
     const std::string fromSource = RunGhoul();
-    EXPECT_EQ(fromSource, "state 1 hunger 0 meals 3 health 90 dead 0");
+    EXPECT_EQ(fromSource, "state 1 hunger 0 meals 3 health 90 dead 0 kincount 2");
     {
         // A camera setup's script object is of the engine class that the game registered at its start.
         vyk::RefCountPtr<CameraSetup> setup(new CameraSetup(vyk::String::FromText("normal")));
@@ -1510,15 +1558,15 @@ int32_t StrikePlayer(Creature* player, int32_t kind, int32_t level, float distan
         return -1;
     attacker->SetPosition(player->Position() + malrek::HeadingForward(player->Rotation().z) * distance);
     AttackStartingMsg attack;
-    attack.attackType = kind;
-    attack.hitReact = level;
+    attack.attackClass = kind;
+    attack.strength = level;
     attack.attacker = attacker;
     player->HandleMsg(attack);
     GetHitMsg hit;
-    hit.hitValue = damage;
+    hit.damage = damage;
     hit.attacker = attacker;
     player->HandleMsg(hit);
-    return hit.answer;
+    return hit.result;
 }
 
 // A creature's light blow from the front staggers the player, who stands ready again after it; a blow of
@@ -1842,6 +1890,35 @@ TEST_F(GameTest, TheCryptsRegionHoldsAPlanningGraphWhoseNodesSitInTheirBlocks)
     });
 }
 
+// A world object's target check answers its value while the creature stands within the tuned reach of
+// the object: of its animated model's bone when it has one (box_a), else of its transform (the keeper).
+TEST_F(GameTest, ATargetCheckAnswersItsValueWithinReachOfTheObjectsBoneOrTransform)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        layer->Update(0.016f);
+        vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+        Creature* player = tick->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr) << log.All();
+        vyk::TargetTestTuneBlock block{};
+        block.flags[0] = 1;
+        block.maxDistance = 48.0f;
+        TargetCheck check;
+        check.Init(7, block);
+        for (const char* name : {"box_a", "keeper"}) {
+            Creature* object = tick->FindCreatureByName(vyk::String::FromText(name), nullptr);
+            ASSERT_NE(object, nullptr) << name;
+            ASSERT_NE(object->TopBehavior(), nullptr) << name;
+            EXPECT_EQ(object->GetAnimationInst() != nullptr, std::string(name) == "box_a") << name;
+            const vyk::Vec3 at = object->Position();
+            player->SetPosRot(at + vyk::Vec3{30, 0, 0}, player->Rotation());
+            EXPECT_EQ(check.Check(player, object->TopBehavior()), 7) << name << " 30 away";
+            player->SetPosRot(at + vyk::Vec3{0, -60, 0}, player->Rotation());
+            EXPECT_EQ(check.Check(player, object->TopBehavior()), 0) << name << " 60 away";
+        }
+    });
+}
+
 // The game's data copied whole, started with the level its option file names: the test region loads
 // when the main layer is made, and its creatures tick with the frames.
 TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
@@ -1853,7 +1930,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         ASSERT_NE(crypt, nullptr) << log.All();
         EXPECT_FALSE(regions->IsBusy());
         // The text's actors and the actor of the cell group's typed marker.
-        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard", "malrek"})
+        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard", "guard", "malrek"})
             EXPECT_TRUE(crypt->ActorExists(vyk::String::FromText(name))) << name;
         vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
         Names ticking;
@@ -1862,7 +1939,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "keeper", "malrek"})) << log.All();
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek"})) << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
         const uint32_t before = box->LastProcessedFrame();
@@ -2041,7 +2118,7 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a", "box_b", "box_c", "box_guard", "keeper", "malrek"};
+        const Names everyCreature = {"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
@@ -2333,6 +2410,89 @@ TEST(GameSpecificLanguageTest, TheLanguageLoopsFrameTimeStartsAtATenthAndIsCutTo
     EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start + 20ms), 0.02f);
     EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start + 5s), 0.1f); // a dragged window
     EXPECT_FLOAT_EQ(GameSpecific::LanguageFrameTime(previous, start + 5s + 50ms), 0.05f);
+}
+
+// The crypt's guard, its state record held by the test as a script native holds it, its behaviours started
+// as the natives start them: a walk of two strides moves it forward by the clip's motion, a face turns it
+// to the player, a look of 4 s ends after 4 s; its tune image's weapon set makes its sword, draws and
+// sheathes it.
+TEST_F(GameTest, TheCryptsGuardWalksFacesLooksAndCarriesItsSword)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+        vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+        Creature* guard = tick->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        // Off the view the update-rate scheduler would step the guard now and then; the test follows every
+        // step.
+        guard->SetFlags(Creature::kUpdateRateAlways);
+        CombatActorStateData state;
+        // Runs frames until the behaviour finishes; the seconds it took. The frame counter moves with the
+        // drawing, which this test does not do.
+        const auto runUntilDone = [&](vyk::Behavior* behavior, float limit) {
+            float elapsed = 0.0f;
+            while (!behavior->IsFinished() && elapsed < limit) {
+                ++FrameNumber;
+                layer->Update(dt);
+                elapsed += dt;
+            }
+            return elapsed;
+        };
+
+        const vyk::Vec3 start = guard->Position();
+        const float heading = guard->Rotation().z;
+        const ActorPlayAnimationInitData walk(&state, vyk::String::FromText("walk"), 2);
+        vyk::Behavior* play = Actor::CreateBehavior(guard, vyk::CreateBehaviorOf<ActorPlayAnimBehavior>, &walk, nullptr);
+        ASSERT_NE(play, nullptr);
+        EXPECT_STREQ(state.animName.CText(), "walk");
+        runUntilDone(play, 30.0f);
+        ASSERT_TRUE(play->IsFinished());
+        const vyk::Vec3 moved = guard->Position() - start;
+        const float forward = moved.x * std::cos(heading) + moved.y * std::sin(heading);
+        const float across = -moved.x * std::sin(heading) + moved.y * std::cos(heading);
+        // Two strides of 48 units, ended within the frame of the second end.
+        EXPECT_GE(forward, 96.0f - 0.01f);
+        EXPECT_LT(forward, 96.0f + 48.0f * 0.25f);
+        EXPECT_NEAR(across, 0.0f, 0.01f);
+        EXPECT_EQ(guard->Rotation().z, heading);
+
+        ActorFaceInitData face(&state);
+        face.point = player->Position();
+        face.facePoint = true;
+        face.turnRate = 3.0f;
+        guard->SetRotation({0.0f, 0.0f, heading + 2.0f});
+        vyk::Behavior* turn = Actor::CreateBehavior(guard, vyk::CreateBehaviorOf<ActorFaceBehavior>, &face, nullptr);
+        runUntilDone(turn, 10.0f);
+        ASSERT_TRUE(turn->IsFinished());
+        EXPECT_LT(std::fabs(Actor::WrappedHeadingTo(*guard, player->Position())), 0.0001f);
+
+        const LookInitData look(&state, vyk::String::FromText("idle"), 4.0f);
+        vyk::Behavior* looking = Actor::CreateBehavior(guard, vyk::CreateBehaviorOf<LookBehavior>, &look, nullptr);
+        const float lookTime = runUntilDone(looking, 10.0f);
+        EXPECT_TRUE(looking->IsFinished());
+        EXPECT_GE(lookTime, 4.0f - 0.001f);
+        EXPECT_LT(lookTime, 4.0f + 0.1f);
+        guard->SetTopBehavior(nullptr);
+
+        const CreatureFactory* guardClass = guard->GetClass();
+        ASSERT_NE(guardClass, nullptr);
+        const MonsterTune tune(guardClass->GetTuneData(), guardClass->TuneDataSize());
+        state.weaponSet = std::make_unique<CreatureWeaponSet>(guard, tune.Weapons());
+        CreatureWeaponSet& weapons = *state.weaponSet;
+        ASSERT_TRUE(weapons.DrawWeapon(1, tune.Weapons().HandAttach()));
+        Creature* sword = tick->FindCreatureByName(vyk::String::FromText("cryptsword from guard"), nullptr);
+        ASSERT_NE(sword, nullptr);
+        EXPECT_EQ(weapons.GetDrawnWeapon(), sword);
+        GetWeaponStateMsg asked;
+        sword->HandleMsg(asked);
+        EXPECT_EQ(asked.state, 1);
+        ASSERT_TRUE(weapons.SheathWeapon(1, weapons.SheathBoneOf(1)));
+        sword->HandleMsg(asked);
+        EXPECT_EQ(asked.state, 0);
+        EXPECT_FALSE(weapons.IsWeaponDrawn());
+        state.weaponSet.reset();
+        EXPECT_TRUE(sword->HasFlags(Creature::kScheduledForDeletion));
+    });
 }
 
 } // namespace

@@ -16,9 +16,9 @@ public:
     bool HandleCreatureState(CreatureStateMsg& msg) override
     {
         EXPECT_EQ(msg.state, 27); // the sender's preset
-        EXPECT_EQ(msg.level, 0.5f);
+        EXPECT_EQ(msg.param, 0.5f);
         msg.state = 25;
-        msg.level = 1.0f;
+        msg.param = 1.0f;
         return true;
     }
     bool HandleCreatureType(CreatureTypeMsg& msg) override

@@ -90,10 +90,10 @@ std::string Quoted(const char* text)
 std::string Attack(const AttackStartingMsg& a)
 {
     std::ostringstream out;
-    out << int(a.flag) << " " << a.attackType << " " << a.attackLocation << " " << a.serial << " " << a.blockReact
-        << " " << a.hitReact << " " << (a.attacker ? "attacker" : "null") << " " << (a.weapon ? "weapon" : "null")
-        << " " << a.p0 << " " << int(a.matrixValid) << " kind" << a.matrix.kind << " " << a.p1 << " " << a.p2 << " "
-        << a.p3 << " " << a.p4 << " " << a.p5 << " " << int(a.lastFlag);
+    out << int(a.active) << " " << a.attackClass << " " << a.param << " " << a.attackId << " " << a.impact << " "
+        << a.strength << " " << (a.attacker ? "attacker" : "null") << " " << (a.weapon ? "weapon" : "null") << " "
+        << a.blockTrack << " " << int(a.hasTransform) << " kind" << a.transform.kind << " " << a.reach << " " << a.boneA
+        << " " << a.boneB << " " << a.param4 << " " << a.answer << " " << int(a.unblocked);
     return out.str();
 }
 
@@ -106,8 +106,8 @@ std::string Describe(const vyk::Msg& msg)
     else if (auto* m = dynamic_cast<const NotifyEnemyOfAttackMsg*>(&msg))
         out << "NotifyEnemyOfAttack " << Attack(m->attack);
     else if (auto* m = dynamic_cast<const NotifyEnemyThatAttackHitMsg*>(&msg))
-        out << "NotifyEnemyThatAttackHit " << m->hit.hitValue << " " << (m->hit.attacker ? "self" : "null") << " "
-            << m->hit.source << " " << m->hit.hitReact << m->hit.reserved << m->hit.answer;
+        out << "NotifyEnemyThatAttackHit " << m->hit.damage << " " << (m->hit.attacker ? "self" : "null") << " "
+            << m->hit.weaponType << " " << m->hit.source << m->hit.reserved << m->hit.result;
     else if (auto* m = dynamic_cast<const NotifyEnemyWhichAttackHitMsg*>(&msg))
         out << "NotifyEnemyWhichAttackHit " << Quoted(m->weaponName) << " " << Quoted(m->attackName);
     else if (auto* m = dynamic_cast<const NotifyEnemyOfUnstoppableMsg*>(&msg))
@@ -136,7 +136,8 @@ std::string Describe(const vyk::Msg& msg)
         out << "ControlBoneOrient " << m->targetMode << " " << m->flag << " " << m->action << " " << m->first << " "
             << m->second << " " << m->orientation.x << m->orientation.y << m->orientation.z << m->orientation.w;
     else if (auto* m = dynamic_cast<const ThrowEnemyMsg*>(&msg))
-        out << "ThrowEnemy " << Quoted(m->names[0]) << " " << Quoted(m->names[1]) << " " << m->angle << " " << m->speed;
+        out << "ThrowEnemy " << Quoted(m->dropAnim) << " " << Quoted(m->landAnim) << " " << m->throwPitch << " "
+            << m->throwSpeed;
     else if (auto* m = dynamic_cast<const SetHitLevelMsg*>(&msg))
         out << "SetHitLevel " << m->hitLevel;
     else if (auto* m = dynamic_cast<const PushPullObjectMsg*>(&msg))
@@ -146,11 +147,12 @@ std::string Describe(const vyk::Msg& msg)
     else if (dynamic_cast<const MissileLaunchMsg*>(&msg))
         out << "MissileLaunch";
     else if (auto* m = dynamic_cast<const BlurControlMsg*>(&msg))
-        out << "BlurControl " << m->on << " " << m->second << " " << m->mode << " " << m->value << " " << m->boneIndex
-            << " " << m->otherBone << " " << m->reserved;
+        out << "BlurControl " << int(m->enable) << " " << int(m->queryOnly) << " " << m->trail << " " << m->colour
+            << " " << m->boneIndex << " " << m->otherBone << " " << (m->answer ? 1 : 0);
     else if (auto* m = dynamic_cast<const NotifyEnemyOfGrabAttackMsg*>(&msg))
-        out << "NotifyEnemyOfGrabAttack " << m->react.kind << " " << m->react.value << " " << m->react.flag << " "
-            << Quoted(m->react.names[0]) << Quoted(m->react.names[1]) << Quoted(m->react.names[2]) << " " << m->react.last;
+        out << "NotifyEnemyOfGrabAttack " << m->react.kind << " " << m->react.endType << " " << m->react.fatalRequest
+            << " " << Quoted(m->react.names[0]) << Quoted(m->react.names[1]) << Quoted(m->react.names[2]) << " "
+            << m->react.fatalAnswer;
     else if (auto* m = dynamic_cast<const StealthShadowsTurnOnMsg*>(&msg))
         out << "StealthShadowsTurnOn " << m->on;
     else if (auto* m = dynamic_cast<const WeaponStateMsg*>(&msg))
@@ -521,14 +523,14 @@ TEST_F(GameAnimEventsTest, AVoiceOverPlaysInRangeOfTheOneListenerAndALipStreamAn
 TEST_F(GameAnimEventsTest, AnEmbeddedAttackCopiesEveryField)
 {
     NotifyEnemyOfAttackMsg outer;
-    outer.attack.serial = 12;
-    outer.attack.matrix.SetTranslation({1, 2, 3});
-    outer.attack.matrixValid = 1;
+    outer.attack.attackId = 12;
+    outer.attack.transform.SetTranslation({1, 2, 3});
+    outer.attack.hasTransform = 1;
     const NotifyEnemyOfAttackMsg copy = outer;
-    EXPECT_EQ(copy.attack.serial, 12);
-    EXPECT_EQ(copy.attack.matrix, outer.attack.matrix);
-    EXPECT_EQ(copy.attack.p5, -1.0f);
-    EXPECT_EQ(copy.attack.lastFlag, copy.attack.flag);
+    EXPECT_EQ(copy.attack.attackId, 12);
+    EXPECT_EQ(copy.attack.transform, outer.attack.transform);
+    EXPECT_EQ(copy.attack.answer, -1.0f);
+    EXPECT_EQ(copy.attack.unblocked, copy.attack.active);
     GrabAttackReactMsg react;
     react.names[1] = String::FromText("hoist");
     NotifyEnemyOfGrabAttackMsg grab;

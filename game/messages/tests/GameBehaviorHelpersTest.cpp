@@ -1,8 +1,7 @@
-#include "game/messages/ActorBehavior.h"
 #include "game/messages/GameBehaviorHelpers.h"
+#include "game/messages/ZR2CreatureBehavior.h"
 
 #include "tests/support/MsgTypeScope.h"
-#include "tests/support/NeutralAnimationInst.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/ScopedService.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
@@ -11,7 +10,6 @@
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/message/CommonMsgs.h"
-#include "vykSound/core/SoundInst.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/debug/Options.h"
@@ -24,37 +22,6 @@
 namespace behaviorhelperstest {
 
 using vyk::Vec3;
-
-// Writes down the state requests made of it; it has a "lipsync" state when the test says so.
-class LipSyncAnimation final : public NeutralAnimationInst<vyk::AnimationInst> {
-public:
-    int32_t FindState(const vyk::Symbol&) override { return hasLipSync ? 3 : -2; }
-    int32_t RequestState(int32_t index, vyk::AnimOwner*, int32_t machine) override
-    {
-        requests.push_back({index, machine});
-        return 1;
-    }
-    bool hasLipSync = false;
-    std::vector<std::pair<int32_t, int32_t>> requests;
-};
-
-class LipSyncSource final : public vyk::AnimationSource {
-public:
-    vyk::AnimationInst* CreateSkeletonInstance(const vyk::Skeleton*) override { return made = new LipSyncAnimation; }
-    LipSyncAnimation* made = nullptr;
-};
-
-// A sound instance that plays nothing.
-class SilentInst final : public vyk::SoundInst {
-public:
-    SilentInst() : SoundInst(false) {}
-    void OnChange(vyk::SoundChange, const vyk::SoundParams&) override {}
-    void Destroy() override {}
-    vyk::Sound* GetSound() override { return nullptr; }
-    void Start() override {}
-    void Stop() override {}
-    bool IsPlaying() override { return false; }
-};
 
 class GameBehaviorHelpersTest : public ::testing::Test {
 protected:
@@ -77,9 +44,9 @@ protected:
         made.push_back(creature);
         return creature;
     }
-    ActorBehavior* ActorOf(Creature* creature)
+    ZR2CreatureBehavior* ActorOf(Creature* creature)
     {
-        auto* actor = new (vyk::AllocKind::Behaviors) ActorBehavior;
+        auto* actor = new (vyk::AllocKind::Behaviors) ZR2CreatureBehavior;
         creature->SetTopBehavior(actor);
         actor->SetCreature(creature);
         return actor;
@@ -95,7 +62,7 @@ TEST_F(GameBehaviorHelpersTest, HeadingsAreWrappedSoThatBehindIsPiAndDistancesIg
 {
     Creature* creature = Make();
     creature->SetPosRot({1, 1, 0}, {0, 0, 0.5f});
-    ActorBehavior* actor = ActorOf(creature);
+    ZR2CreatureBehavior* actor = ActorOf(creature);
     const float ahead = 0.5f;
     const Vec3 front{1 + std::cos(ahead) * 3, 1 + std::sin(ahead) * 3, 40};
     const Vec3 behind{1 - std::cos(ahead) * 3, 1 - std::sin(ahead) * 3, -9};
@@ -148,27 +115,6 @@ TEST_F(GameBehaviorHelpersTest, AModelShadowComputesItsTuneAndOtherKindsTakeTheS
     CreateCreatureShadow(creature, desc);
     EXPECT_EQ(desc.effectiveKind, 1);
     EXPECT_EQ(creature->Shadow(), nullptr);
-}
-
-TEST_F(GameBehaviorHelpersTest, LipSyncFollowsAVoiceLineOnMachineTenAndEndsWithoutOne)
-{
-    LipSyncSource source;
-    Creature* creature = Make(&source);
-    ActorBehavior* actor = ActorOf(creature);
-    vyk::VoiceOverBeginsMsg ended(nullptr, 0);
-    actor->StartLipSync(ended);
-    ASSERT_EQ(source.made->requests.size(), 1u);
-    EXPECT_EQ(source.made->requests[0], (std::pair<int32_t, int32_t>{-1, ActorBehavior::kLipSyncMachine}));
-
-    // Without a "lipsync" state nothing is requested; with one, machine 10 enters it.
-    SilentInst line;
-    vyk::VoiceOverBeginsMsg begins(&line, 2);
-    actor->StartLipSync(begins);
-    EXPECT_EQ(source.made->requests.size(), 1u);
-    source.made->hasLipSync = true;
-    actor->StartLipSync(begins);
-    ASSERT_EQ(source.made->requests.size(), 2u);
-    EXPECT_EQ(source.made->requests[1], (std::pair<int32_t, int32_t>{3, ActorBehavior::kLipSyncMachine}));
 }
 
 TEST_F(GameBehaviorHelpersTest, MostUsedFlagsMirrorTheirEngineFlagsAndTheMenusNameTheirCallbacks)

@@ -2,14 +2,21 @@
 
 #include "game/planning/path/RoutePoint.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/math/Box.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
 
 class Creature;
+class OpenList;
 class PlanBlockIndex;
 class PlanningData;
+class Polywalker;
+
+namespace vyk {
+class Collideable;
+} // namespace vyk
 
 // A place where a creature can stand. The record is on the in-use list or the free list (nextNode).
 struct PlanNode {
@@ -21,9 +28,11 @@ struct PlanNode {
     uint32_t flags = 0;
     // 0 an ordinary node, 3 a temporary target of a search toward a point.
     int32_t type = 0;
-    // The route search's scratch: cost from its start and the node it came from.
+    // The route search's scratch: cost from its start, the node it came from, and the node's place in the
+    // search's open list (-1 when not listed).
     float searchCost = kFar;
     int32_t searchPrev = -1;
+    int32_t openSlot = -1;
 };
 
 // One direction of a walkable connection. info holds the index of the connection's PlanLinkInfo in its low
@@ -162,7 +171,75 @@ public:
     void PruneNamedLinks();
     void ShrinkToFit();
 
+    // Route search: A* from start to goal over the links, each costing the straight distance between its
+    // nodes whatever its route. Links closed (blocked or closed by name) are never taken; restricted takes
+    // only links marked clear for the mover. The search gives up once the cheapest open way costs more
+    // than max(2d, d + kSearchSlack), d the straight distance between start and goal. It leaves its result
+    // in the nodes (reached, expanded, searchCost, searchPrev) until the next search on the graph, which
+    // resets every in-use node first. Answers goal when a route was found, else -1.
+    int32_t Search(int32_t start, int32_t goal, bool restricted);
+    int32_t SearchCore(int32_t start, int32_t goal, bool restricted);
+    // The node reached from start that lies best toward a point that has no node: of the nodes a search
+    // toward the point expanded, the least searchCost + 3 x its distance from the point (the first in the
+    // in-use list on ties). The search goes toward a temporary node at the point, removed again. -1 when
+    // start is not a node.
+    int32_t BestNodeToward(int32_t start, const vyk::Vec3& point, bool restricted);
+    // The length along the link routes of the last search's way from its start to end.
+    float RouteLength(int32_t end) const;
+    // An unrestricted search from a to b and the length of its route; -1 when there is none.
+    float RouteLengthBetween(int32_t a, int32_t b);
+
+    // Nearest-node queries; each walks the in-use list from its head.
+    // The nearest node farther from point than last + kBeyondMargin, the later of equals in the list; last
+    // becomes its distance. Called again with that last, it answers the nodes in rising distance. -1 for
+    // none.
+    int32_t NearestBeyond(const vyk::Vec3& point, float& last) const;
+    // The nearest node other than exclude closer than maxDistance, the first of equals; -1 for none.
+    int32_t NearestWithin(const vyk::Vec3& point, float maxDistance, int32_t exclude) const;
+    int32_t NearestWithinOf(int32_t node, float maxDistance) const;
+    // Up to count (at most kMaxNearestNodes) nodes nearest to node, itself excluded, in no order; answers
+    // how many of nodes' leading entries it filled.
+    int32_t NearestNodes(int32_t node, int32_t count, int32_t* nodes) const;
+    // The nearest of at most count nodes within maxDistance that a walker search joins with point: from
+    // point to the node for side 0 (a route's start), from the node to point for side 1 (its goal). The
+    // walk is left in approach. -1 for none.
+    int32_t FindReachableNode(const vyk::Vec3& point, bool restricted, vyk::Collideable* mover,
+                              RoutePoints& approach, int32_t side, int32_t count, float maxDistance,
+                              const Polywalker* walker);
+
+    // Clearance of a creature: a sphere of kClearRadius whose centre is kClearHeight above the ground.
+    // True when the creature at the node touches nothing of mask but ignore.
+    bool NodeClear(int32_t node, const vyk::Collideable* ignore, uint32_t mask) const;
+    // True when the creature sweeps along every segment of points (and back, with bothWays) touching
+    // nothing of mask but ignore; false for fewer than two points.
+    static bool PathClear(const RoutePoints& points, const vyk::Collideable* ignore, uint32_t mask, bool bothWays);
+
+    // Marks the nodes and links within kClearAreaReach of centre that are clear for the mover, and
+    // unmarks every other: a restricted search then sees only the surroundings of the last mover marked.
+    void MarkClearArea(const vyk::Collideable* mover, const vyk::Vec3& centre);
+    // Blocks the blocking-prone links (every link with all) of the nodes in box, then opens again those
+    // of a node clear of barriers whose route is clear of barriers both ways.
+    void UpdateBlockedLinks(const vyk::Box& box, bool all);
+
+    static constexpr float kBeyondMargin = 0.1f;
+    static constexpr int32_t kMaxNearestNodes = 20;
+    static constexpr uint32_t kReachableMask = 0x600;
+    static constexpr float kClearRadius = 20.0f;
+    static constexpr float kClearHeight = 40.0f;
+    static constexpr vyk::Vec3 kClearAreaReach{360.0f, 360.0f, 120.0f};
+    // The obstacles a mover plans around, and the barriers that may open or move.
+    static constexpr uint32_t kMoverObstacleMask = 2048;
+    static constexpr uint32_t kBarrierMask = 512;
+
+    static constexpr float kSearchSlack = 6400.0f;
+    // The type of the temporary node a search toward a point makes.
+    static constexpr int32_t kTemporaryNode = 3;
+
 private:
+    // The cheapest open node, -1 when there is none or it costs more than bound.
+    static int32_t PopOpen(OpenList& open, float bound);
+    void ExpandNode(OpenList& open, int32_t node, int32_t goal, bool restricted);
+
     int32_t AllocNode();
     int32_t AllocLink();
     // The index of a new info, or kNoInfo (with a message) when the table is full.

@@ -21,6 +21,8 @@ struct RoutePoint {
     enum Flag : uint8_t {
         // Never removed by the clean-up passes.
         kFixed = 0x01,
+        // A corner that could not be rounded; never tried again.
+        kCornerKept = 0x02,
         // The step-wise refinement's marks.
         kRefineMarkA = 0x04,
         kRefineMarkB = 0x08,

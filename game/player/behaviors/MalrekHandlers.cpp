@@ -14,7 +14,6 @@
 #include "vykSys/math/Matrix.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace malrek {
 
@@ -38,42 +37,6 @@ constexpr int32_t kMissileSource = 7;
 constexpr int32_t kPlayerHitEvent = 21;
 // The animation state a teleported player is put in.
 constexpr int32_t kTeleportAnimState = 12;
-
-// The matrix's entries that its kind gives meaning to, and the kind: the rotation rows of a linear one,
-// also the translation row of an affine one, all sixteen of a full one. The others keep what they held.
-void CopyMatrixByKind(const vyk::Matrix& from, vyk::Matrix& to)
-{
-    int32_t rows = 0;
-    if (from.kind == vyk::Matrix::kLinear)
-        rows = 3;
-    else if (from.kind == vyk::Matrix::kAffine || from.kind == vyk::Matrix::kFull)
-        rows = 4;
-    const int32_t columns = from.kind == vyk::Matrix::kFull ? 4 : 3;
-    for (int32_t row = 0; row < rows; ++row)
-        std::memcpy(to.m[row], from.m[row], sizeof(float) * size_t(columns));
-    to.kind = from.kind;
-}
-
-void CopyAttack(const GameMsgFields<8>& from, GameMsgFields<8>& to)
-{
-    to.flag = from.flag;
-    to.attackType = from.attackType;
-    to.attackLocation = from.attackLocation;
-    to.serial = from.serial;
-    to.blockReact = from.blockReact;
-    to.hitReact = from.hitReact;
-    to.attacker = from.attacker;
-    to.weapon = from.weapon;
-    to.p0 = from.p0;
-    to.matrixValid = from.matrixValid;
-    CopyMatrixByKind(from.matrix, to.matrix);
-    to.p1 = from.p1;
-    to.p2 = from.p2;
-    to.p3 = from.p3;
-    to.p4 = from.p4;
-    to.p5 = from.p5;
-    to.lastFlag = from.lastFlag;
-}
 
 // The attack warned of has struck or stopped: its phase is over and its timer no longer runs.
 void EndWarnedAttack(MalrekState& state)
@@ -104,7 +67,7 @@ void MalrekBehavior::AnnounceEvent(int32_t kind)
     InterestingEventMsg event;
     event.source = GetPlayer();
     event.kind = kind;
-    event.intensity = m_state->GetStealthFactor();
+    event.loudness = m_state->GetStealthFactor();
     vyk::BroadcastMsgToCreatures(event, GetPlayer());
 }
 
@@ -122,12 +85,12 @@ bool MalrekBehavior::RestoreGame()
 
 HitParts ReadHit(const GetHitMsg& msg)
 {
-    return {msg.hitValue, msg.attacker, msg.source, msg.hitReact};
+    return {msg.damage, msg.attacker, msg.weaponType, msg.source};
 }
 
 void SetHitResult(GetHitMsg& msg, int32_t result)
 {
-    msg.answer = result;
+    msg.result = result;
 }
 
 bool MalrekBehavior::HandleGetHit(GetHitMsg& msg)
@@ -140,11 +103,11 @@ bool MalrekBehavior::HandleGetHit(GetHitMsg& msg)
     const HitParts hit = ReadHit(msg);
     const GameMsgFields<8>& attack = m_state->incomingAttack;
     // A blow of a high level is a heavy one; a knock-down may be light.
-    const bool heavy = attack.hitReact >= kKnockDownLevel;
-    const bool knockDown = attack.attackType == kKnockDownKind || heavy;
-    // The hit's reaction word is no animation name: the reactions play their numbered states.
-    auto* record = NewPlayerRecord<HitReactInitData>(m_state, 0, heavy, hit.hitReact, nullptr);
-    const bool dead = TakeHit(attack.serial, hit.attacker, hit.source, hit.damage,
+    const bool heavy = attack.strength >= kKnockDownLevel;
+    const bool knockDown = attack.attackClass == kKnockDownKind || heavy;
+    // The hit's word is no animation name: the reactions play their numbered states.
+    auto* record = NewPlayerRecord<HitReactInitData>(m_state, 0, heavy, hit.source, nullptr);
+    const bool dead = TakeHit(attack.attackId, hit.attacker, hit.weaponType, hit.damage,
                               GetBehaviorCreator(knockDown ? "b_falldownhitreact" : "b_hitreact"), record);
     const int32_t result = dead ? kHitKilled : knockDown ? kHitKnockDown : kHitStagger;
     SetHitResult(msg, result);
@@ -178,7 +141,7 @@ bool MalrekBehavior::HandleAttackState(AttackStateMsg& msg)
 
 bool MalrekBehavior::HandleAttackStarting(AttackStartingMsg& msg)
 {
-    CopyAttack(msg, m_state->incomingAttack);
+    m_state->incomingAttack = msg;
     return true;
 }
 

@@ -68,13 +68,14 @@ struct HitReactInitData {
     const char* animName = nullptr;
 };
 
-// What the player's behaviours read of a hit: its damage, the hitter, where it came from and the hit
-// reaction it asks for; ReadHit and SetHitResult are the only readers and writers of the message's fields.
+// What the player's behaviours read of a hit: its damage, the hitter, the kind of weapon it came from and
+// its word (0, or -3 from a combo); ReadHit and SetHitResult are the only readers and writers of the
+// message's fields.
 struct HitParts {
     float damage;
     Creature* attacker;
+    int32_t weaponType;
     int32_t source;
-    int32_t hitReact;
 };
 namespace malrek {
 HitParts ReadHit(const GetHitMsg& msg);

@@ -178,7 +178,7 @@ void MalrekBehavior::ContactStep(int32_t slot, float minDistance, float consumed
         InterestingEventMsg event;
         event.source = player;
         event.kind = kTouchedEvent;
-        event.intensity = m_state->GetStealthFactor();
+        event.loudness = m_state->GetStealthFactor();
         touching->HandleMsg(event);
     }
     *newPosition = ContactAdjust(player->Position(), *newPosition, touching->Position(), velocity, minDistance);

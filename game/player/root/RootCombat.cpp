@@ -65,7 +65,7 @@ void MalrekTopLevelBehavior::EnterCombat()
         InterestingEventMsg event;
         event.source = player;
         event.kind = kCombatEvent;
-        event.intensity = m_state.GetStealthFactor();
+        event.loudness = m_state.GetStealthFactor();
         vyk::BroadcastMsgToCreatures(event, player);
     }
     // Selected before combat mode is on, so no target is set until a player behaviour switches.

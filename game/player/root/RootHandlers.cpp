@@ -19,25 +19,10 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
-#include <cstring>
 
 namespace malrek {
 
 namespace {
-
-// The rows of the transform its kind says are meaningful, and the kind; nothing more for a kind of its own.
-void CopyByKind(const vyk::Matrix& from, vyk::Matrix& to)
-{
-    int32_t rows = 0;
-    if (from.kind == vyk::Matrix::kFull)
-        rows = 4;
-    else if (from.kind == vyk::Matrix::kAffine)
-        rows = 4;
-    else if (from.kind == vyk::Matrix::kLinear)
-        rows = 3;
-    std::memcpy(to.m, from.m, sizeof(from.m[0]) * size_t(rows));
-    to.kind = from.kind;
-}
 
 // A creature gone from the world, or going: it no longer counts as near the player.
 bool Gone(const WeakCreature& creature)
@@ -79,7 +64,7 @@ void MalrekTopLevelBehavior::Checkpoint(CheckpointMsg& msg)
     if (const CheckpointID* id = msg.checkpoint)
         m_state.lastCheckpoint = *id;
     if (msg.transform)
-        CopyByKind(*msg.transform, m_state.checkpointTransform);
+        CopyMatrixByKind(*msg.transform, m_state.checkpointTransform);
     if (DebugFlags::IsSet(kDebugPlayer, PlayerDebugFlag::ShowCheckpointInfo))
         vyk::DebugMessages::Add("CHECKPOINT: %s:%s", m_state.lastCheckpoint.region.CText(),
                                 m_state.lastCheckpoint.checkpoint.CText());
@@ -91,7 +76,7 @@ SavedPlayerRecord MalrekTopLevelBehavior::SavedGameRecord() const
 {
     SavedPlayerRecord record;
     record.checkpoint = m_state.lastCheckpoint;
-    CopyByKind(m_state.checkpointTransform, record.respawnTransform);
+    CopyMatrixByKind(m_state.checkpointTransform, record.respawnTransform);
     if (const MalrekLore* lore = m_lore.get()) {
         record.loreLevel = lore->Level();
         record.loreAmount = lore->Lore();
@@ -121,7 +106,7 @@ SavedPlayerRecord MalrekTopLevelBehavior::SavedGameRecord() const
 void MalrekTopLevelBehavior::TakeSavedGame(const SavedGameData& game)
 {
     m_state.lastCheckpoint = game.checkpoint;
-    CopyByKind(game.respawnTransform, m_state.checkpointTransform);
+    CopyMatrixByKind(game.respawnTransform, m_state.checkpointTransform);
     if (Creature* player = Player())
         player->SetTransform(game.respawnTransform);
     motion.velocity = vyk::Vec3();
@@ -219,7 +204,7 @@ bool MalrekTopLevelBehavior::HandleRegionDumpLoad(vyk::RegionDumpLoadMsg& msg)
 bool MalrekTopLevelBehavior::HandleCreatureState(CreatureStateMsg& msg)
 {
     msg.state = 0;
-    msg.level = m_state.GetStealthFactor();
+    msg.param = m_state.GetStealthFactor();
     return true;
 }
 

@@ -36,8 +36,8 @@ void MalrekTopLevelBehavior::LinkWeapon(WeaponLinkMsg& msg)
     if (!weapon)
         return;
     LinkMsg link;
-    link.mode = 1;
-    link.creature = player;
+    link.link = 1;
+    link.holder = player;
     weapon->HandleMsg(link);
     vyk::AnimationInst* own = weapon->GetAnimationInst();
     vyk::AnimationInst* parent = player ? player->GetAnimationInst() : nullptr;
@@ -57,7 +57,7 @@ void MalrekTopLevelBehavior::DrawWeapon(WeaponLinkMsg& msg)
         InterestingEventMsg drawn;
         drawn.source = player;
         drawn.kind = kWeaponDrawnEvent;
-        drawn.intensity = m_state.GetStealthFactor();
+        drawn.loudness = m_state.GetStealthFactor();
         vyk::BroadcastMsgToCreatures(drawn, player);
     }
     m_state.flags |= MalrekState::WeaponHeld;
@@ -115,8 +115,8 @@ bool MalrekTopLevelBehavior::DropWeapon(WeaponLinkMsg&)
         weapon->HandleMsg(fade);
     }
     LinkMsg unlink;
-    unlink.mode = 0;
-    unlink.creature = Player();
+    unlink.link = 0;
+    unlink.holder = Player();
     weapon->HandleMsg(unlink);
     if (vyk::AnimationInst* animation = weapon->GetAnimationInst())
         animation->Unlink();
@@ -163,7 +163,7 @@ bool MalrekTopLevelBehavior::HandleBlurControl(BlurControlMsg& msg)
 {
     Creature* weapon = m_state.weapon.Get();
     if (weapon && (m_state.flags & MalrekState::WeaponHeld)) {
-        m_state.blurWord = msg.value;
+        m_state.blurWord = msg.colour;
         return weapon->HandleMsg(msg);
     }
     Creature* blur = m_state.spawnedCreature.Get();
@@ -172,7 +172,7 @@ bool MalrekTopLevelBehavior::HandleBlurControl(BlurControlMsg& msg)
     Creature* player = Player();
     vyk::AnimationInst* parent = player ? player->GetAnimationInst() : nullptr;
     vyk::AnimationInst* own = blur->GetAnimationInst();
-    if (msg.on && parent && own) {
+    if (msg.enable && parent && own) {
         // The next bone's pivot lies along the bone, in the bone's own frame.
         vyk::Vec3 along;
         parent->GetBonePivot(parent->FindBone(msg.boneIndex + 1), &along);

@@ -63,8 +63,8 @@ void EffectCreatureSlot::Start(const vyk::String& className, const vyk::String& 
         if (effect->GetAnimationInst() && owner->GetAnimationInst())
             effect->GetAnimationInst()->Link(owner->GetAnimationInst(), bone, 0, nullptr, nullptr);
         LinkMsg link;
-        link.mode = 1;
-        link.creature = owner;
+        link.link = 1;
+        link.holder = owner;
         effect->HandleMsg(link);
     }
     vyk::SoundManager* sounds = vyk::SoundManager::Instance();

@@ -611,7 +611,7 @@ void MalrekState::LeaveStealth(Creature* victim, bool flag)
     InterestingEventMsg event;
     event.source = creature;
     event.kind = kLeftStealthEvent;
-    event.intensity = 0.5f;
+    event.loudness = 0.5f;
     vyk::BroadcastMsgToCreatures(event, victim);
 }
 
@@ -619,7 +619,7 @@ void MalrekState::MakeAttackEvent(InterestingEventMsg& event) const
 {
     event.kind = (flags & WeaponHeld) ? kWeaponAttackEvent : kAttackEvent;
     event.source = engageTarget.Get();
-    event.intensity = GetStealthFactor();
+    event.loudness = GetStealthFactor();
 }
 
 void MalrekState::RebirthWeapon(const vyk::String& className, int32_t value)
@@ -655,8 +655,8 @@ void MalrekState::DropWeapon()
             held->HandleMsg(fade);
         }
         LinkMsg unlink;
-        unlink.mode = 0;
-        unlink.creature = creature;
+        unlink.link = 0;
+        unlink.holder = creature;
         held->HandleMsg(unlink);
         if (vyk::AnimationInst* animation = held->GetAnimationInst())
             animation->Unlink();

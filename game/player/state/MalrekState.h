@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/ai/CreatureSensor.h"
+#include "game/ai/sense/CreatureSensor.h"
 #include "game/ai/MobMgr.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/planning/walker/Polywalker.h"

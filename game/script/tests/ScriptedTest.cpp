@@ -1,5 +1,5 @@
 #include "game/script/Scripted.h"
-#include "game/script/Sbasescript.h"
+#include "game/script/classes/Sbasescript.h"
 #include "game/script/Scripting.h"
 
 #include "tests/support/LogCapture.h"

@@ -2,14 +2,14 @@
 // compiled from the data folder, and a test camera script whose Setup calls every "gamecamera" native,
 // first with every object argument Null and then with real ones.
 
-#include "game/camera/CameraScriptClasses.h"
+#include "game/camera/tests/CameraScriptFactories.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/Scamerashake.h"
 #include "game/camera/exported/PlayingExportedCamera.h"
 #include "game/camera/exported/Splayingexportedcamera.h"
 #include "game/camera/setup/CameraSetup.h"
 #include "game/camera/tests/exported/ExportedCameraFixture.h"
-#include "game/script/NativeArguments.h"
+#include "game/script/binding/ScriptWords.h"
 #include "tests/support/PlainCreatureScript.h"
 #include "tests/support/SourcePackages.h"
 #include "vykScript/core/ScriptManager.h"
@@ -180,7 +180,7 @@ protected:
         uint32_t offset = 0;
         const uint16_t key = Key(name);
         ASSERT_TRUE(object->FindDataOffset(key, offset)) << name;
-        nativeargs::AnswerObject(object->Data() + offset, value);
+        scriptwords::StoreObject(object->Data() + offset, value);
     }
     template <typename T>
     T Value(vyk::ScriptObject* object, const char* name)
@@ -194,7 +194,8 @@ protected:
     }
     CameraSetup* SetupMember(vyk::ScriptObject* object, const char* name)
     {
-        return nativeargs::Owner<Scamerasetup>(Member(object, name));
+        const auto* script = dynamic_cast<const Scamerasetup*>(Member(object, name));
+        return script ? script->GetOwner() : nullptr;
     }
 
     vyk::ScriptManager* scripts = nullptr;
@@ -273,11 +274,12 @@ TEST_F(CameraScriptTest, EveryGameCameraNativeTakesNullAndRealArguments)
     vyk::ScriptObject* simple = NewObject("native/simplecamerashake");
     SetMember(script, "simple", simple);
     log.lines.clear();
-    script->CallStateEvent2();
+    script->InvokeSetup();
 
     EXPECT_EQ(camera->GetFocusCreature(), followed);
     EXPECT_EQ(Member(script, "focus"), creatureScript);
-    auto* playing = nativeargs::Owner<Splayingexportedcamera>(Member(script, "playing"));
+    const auto* playingScript = dynamic_cast<const Splayingexportedcamera*>(Member(script, "playing"));
+    PlayingExportedCamera* playing = playingScript ? playingScript->GetOwner() : nullptr;
     ASSERT_NE(playing, nullptr);
     EXPECT_TRUE(playing->IsRunning()) << "the refused external request left the shot alone";
     EXPECT_EQ(Member(script, "playingExternal"), nullptr);
@@ -339,7 +341,7 @@ TEST_F(CameraScriptTest, NativesOfAnObjectWhoseEngineObjectIsGoneDoNothing)
     EXPECT_EQ(script->GetOwner(), nullptr);
     SetMember(script.Get(), "source", nullptr);
     log.lines.clear();
-    script->CallStateEvent2();
+    script->InvokeSetup();
     EXPECT_EQ(Member(script.Get(), "made"), nullptr) << "made nothing without a camera";
     EXPECT_EQ(Member(script.Get(), "defaultSetup"), nullptr);
     EXPECT_EQ(Value<float>(script.Get(), "looks"), 0.0f);

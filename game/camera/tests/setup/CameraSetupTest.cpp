@@ -1,4 +1,4 @@
-#include "game/camera/CameraScriptClasses.h"
+#include "game/camera/tests/CameraScriptFactories.h"
 #include "game/camera/setup/CameraSetup.h"
 
 #include "tests/support/LogCapture.h"
@@ -113,6 +113,17 @@ TEST(CameraSetupTest, ASetupGetsItsScriptObjectFromTheShippedNativePackageWithou
         vyk::RefCountPtr<Scamerasetup> script(setup->GetScript());
         setup = nullptr;
         EXPECT_EQ(script->GetOwner(), nullptr);
+
+        // The camera classes' natives are final, so they take no column of the state tables; the game
+        // camera's events Enter and Setup take columns 1 and 2, after the start sequence's 0.
+        for (int32_t index = 0; index < 48; ++index)
+            EXPECT_EQ(Sgamecamera::boundType.Column(index), -1) << index;
+        EXPECT_EQ(Sgamecamera::boundType.Column(48), 1);
+        EXPECT_EQ(Sgamecamera::boundType.Column(49), 2);
+        EXPECT_EQ(Sgamecamera::boundType.Column(50), -1);
+        EXPECT_EQ(Scamerasetup::boundType.Column(0), -1);
+        EXPECT_NE(Scamerasetup::boundType.Method(20), nullptr);
+        EXPECT_EQ(Scamerasetup::boundType.Method(21), nullptr);
     }
     vyk::ScriptManager::Destroy();
 }

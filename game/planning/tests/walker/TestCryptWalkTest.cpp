@@ -1,5 +1,10 @@
 #include "game/planning/walker/Polywalker.h"
 
+#include "game/planning/graph/PlanningData.h"
+#include "game/planning/path/PlanPath.h"
+#include "game/planning/walker/RouteRefinement.h"
+#include "game/planning/walker/WalkerSearch.h"
+
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "vykFile/fs/FileSystemManager.h"
@@ -13,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,6 +143,88 @@ TEST_F(TestCryptWalkTest, AWalkIntoANaveWallSlidesAlongIt)
     const float aslant = (wallStop - 100.0f) * std::sqrt(2.0f);
     const float slidY = 300.0f + (wallStop - 100.0f) + (200.0f - aslant) * std::sqrt(0.5f);
     EXPECT_NEAR(end.y, slidY, 2.5f);
+}
+
+// From the yard a walker search goes up the nave and down the stair to the altar.
+TEST_F(TestCryptWalkTest, AWalkerSearchFromTheYardReachesTheCryptByTheStair)
+{
+    const Vec3 altar{0, 1024, -192};
+    RoutePoints points(vyk::AllocKind::PlannerEci);
+    ASSERT_TRUE(WalkerSearch({0, -160, 0}, altar, points, false, nullptr, vyk::kCategoryStaticGeometry, nullptr));
+    EXPECT_LT((points.Last().position - altar).Length(), kWalkerSearchReach);
+    int32_t steps = 0;
+    for (const RoutePoint& point : points) {
+        if (point.kind != RoutePoint::kStep)
+            continue;
+        ++steps;
+        EXPECT_GE(point.position.y, 640.0f);
+        EXPECT_LE(point.position.y, 832.0f);
+    }
+    EXPECT_GE(steps, 1);
+}
+
+// Nodes on the yard's, the nave's and the crypt's floors, joined where a walker search joins them: the
+// route from the yard to the altar goes over the stair's link, and there is none once that link is closed.
+TEST_F(TestCryptWalkTest, TheGraphRouteFromTheYardToTheCryptGoesByTheStair)
+{
+    PlanningData data;
+    PlanningGraph& graph = *data.graph;
+    const Vec3 places[] = {{0, -160, 0},    {0, 160, 0},     {120, 400, 0},    {0, 620, 0},
+                           {0, 880, -192},  {0, 1024, -192}, {-120, 1100, -192}};
+    std::vector<int32_t> nodes;
+    for (const Vec3& place : places)
+        nodes.push_back(graph.AddNode(place));
+    const int32_t yard = nodes[0], stairTop = nodes[3], stairFoot = nodes[4], altar = nodes[5];
+    int32_t joined = 0;
+    for (size_t a = 0; a < nodes.size(); ++a) {
+        for (size_t b = a + 1; b < nodes.size(); ++b) {
+            RoutePoints walk(vyk::AllocKind::PlannerEci);
+            if (graph.NodeDistance(nodes[a], nodes[b]) > 400.0f ||
+                !WalkerSearch(places[a], places[b], walk, false, nullptr, vyk::kCategoryStaticGeometry, nullptr))
+                continue;
+            PlanPath::Simplify(walk);
+            walk[0].position = places[a];
+            walk.Last().position = places[b];
+            ASSERT_TRUE(graph.AddConnection(nodes[a], nodes[b], walk, 0, vyk::String()));
+            ++joined;
+        }
+    }
+    EXPECT_GE(joined, 6);
+    EXPECT_FALSE(graph.HasLink(nodes[2], stairFoot)) << "from the nave the crypt is reached by the stair alone";
+
+    ASSERT_EQ(graph.Search(yard, altar, false), altar);
+    std::vector<int32_t> route;
+    for (int32_t n = altar; n != -1; n = graph.SearchPrev(n))
+        route.insert(route.begin(), n);
+    const auto stair = std::find(route.begin(), route.end(), stairTop);
+    ASSERT_NE(stair, route.end());
+    ASSERT_NE(stair + 1, route.end());
+    EXPECT_EQ(*(stair + 1), stairFoot);
+    EXPECT_GT(graph.RouteLength(altar), 1184.0f);
+
+    const int32_t down = graph.FindLink(stairTop, stairFoot);
+    graph.AddLinkFlags(down, PlanningGraph::kLinkClosedByName);
+    graph.AddLinkFlags(graph.FindReverseLink(down, stairTop), PlanningGraph::kLinkClosedByName);
+    EXPECT_EQ(graph.Search(yard, altar, false), -1);
+    EXPECT_EQ(graph.Search(altar, yard, false), -1);
+}
+
+// A zigzag from wall to wall up the nave is refined to the straight line between its ends.
+TEST_F(TestCryptWalkTest, RefinementStraightensAZigzagAcrossTheNave)
+{
+    RoutePoints points(vyk::AllocKind::PlannerEci);
+    for (const Vec3& at : {Vec3{-100, 60, 0}, Vec3{100, 160, 0}, Vec3{-100, 260, 0}, Vec3{100, 360, 0},
+                           Vec3{-100, 460, 0}}) {
+        RoutePoint point;
+        point.position = at;
+        points.Add(point);
+    }
+    points.Last().kind = RoutePoint::kGoal;
+    RefinePoints(points, kRefineShortcutForward | kRefineShortcutBackward | kRefineSmooth, nullptr,
+                 vyk::kCategoryStaticGeometry);
+    ASSERT_EQ(points.Count(), 2);
+    EXPECT_NEAR((points[0].position - Vec3{-100, 60, 0}).Length(), 0.0f, 0.01f);
+    EXPECT_NEAR((points[1].position - Vec3{-100, 460, 0}).Length(), 0.0f, 0.01f);
 }
 
 } // namespace

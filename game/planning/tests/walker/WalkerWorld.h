@@ -3,6 +3,7 @@
 // Static worlds built in code for the walker and what walks over the ground: floors, ramps, boxes
 // (steps, walls, roofs) and a creature's body, each a collideable of its own in a fresh collision manager.
 
+#include "game/planning/path/RoutePoint.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/StaticGround.h"
 #include "tests/support/SymbolScope.h"
@@ -10,6 +11,7 @@
 #include "vykScene/collision/CollisionManager.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace walkertest {
 
@@ -27,9 +29,10 @@ constexpr uint32_t kClearanceMask = vyk::kCategoryStaticGeometry;
 class StaticWorld {
 public:
     // Adds the mesh as one collideable of the kind; its triangles are each other's neighbours.
-    StaticWorld& Add(const Mesh& mesh, vyk::CollideableKind kind = vyk::kCollideableTerrain)
+    StaticWorld& Add(const Mesh& mesh, vyk::CollideableKind kind = vyk::kCollideableTerrain,
+                     uint32_t extraCategories = 0)
     {
-        m_pieces.Add(mesh, kind);
+        m_pieces.Add(mesh, kind, extraCategories);
         return *this;
     }
 
@@ -41,5 +44,31 @@ private:
     vyktest::ScopedService<vyk::CollisionManager> m_manager;
     staticground::Pieces m_pieces{*m_manager};
 };
+
+// A floor of 2000 by 2000 units round the origin at height 0, cut into squares of 100.
+inline void OpenFloor(StaticWorld& world)
+{
+    world.Add(Floor(-1000, -1000, 1000, 1000, 0, 100));
+}
+
+// One point of a route written out in a test.
+struct PointSpec {
+    Vec3 position;
+    uint8_t kind = RoutePoint::kPlain;
+    uint8_t flags = 0;
+};
+
+inline RoutePoints MakePoints(std::initializer_list<PointSpec> specs)
+{
+    RoutePoints points{vyk::AllocKind::PlannerEci};
+    for (const PointSpec& spec : specs) {
+        RoutePoint point;
+        point.position = spec.position;
+        point.kind = spec.kind;
+        point.pointFlags = spec.flags;
+        points.Add(point);
+    }
+    return points;
+}
 
 } // namespace walkertest

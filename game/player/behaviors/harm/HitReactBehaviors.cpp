@@ -110,12 +110,12 @@ void HitReactBaseBehavior::FallLying(bool landLying)
 
 int32_t HitReactBaseBehavior::AttackKind() const
 {
-    return m_state->incomingAttack.attackType;
+    return m_state->incomingAttack.attackClass;
 }
 
 int32_t HitReactBaseBehavior::AttackLevel() const
 {
-    return m_state->incomingAttack.hitReact;
+    return m_state->incomingAttack.strength;
 }
 
 void HitReactBehavior::Init(const void* initData)
@@ -264,7 +264,7 @@ void FallDownHitReactBehavior::HandleProcess(vyk::ProcessMsg& msg)
 bool FallDownHitReactBehavior::HandleCreatureState(CreatureStateMsg& msg)
 {
     msg.state = dead ? kDyingState : kLyingState;
-    msg.level = m_state ? m_state->GetStealthFactor() : msg.level;
+    msg.param = m_state ? m_state->GetStealthFactor() : msg.param;
     return true;
 }
 
@@ -315,7 +315,7 @@ void OnGroundBehavior::HandleProcess(vyk::ProcessMsg& msg)
 bool OnGroundBehavior::HandleCreatureState(CreatureStateMsg& msg)
 {
     msg.state = kLyingState;
-    msg.level = m_state ? m_state->GetStealthFactor() : msg.level;
+    msg.param = m_state ? m_state->GetStealthFactor() : msg.param;
     return true;
 }
 
@@ -364,7 +364,7 @@ void GetupBehavior::HandleProcess(vyk::ProcessMsg& msg)
 bool GetupBehavior::HandleCreatureState(CreatureStateMsg& msg)
 {
     msg.state = OnGroundBehavior::kLyingState;
-    msg.level = m_state ? m_state->GetStealthFactor() : msg.level;
+    msg.param = m_state ? m_state->GetStealthFactor() : msg.param;
     return true;
 }
 

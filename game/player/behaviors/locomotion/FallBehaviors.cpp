@@ -172,7 +172,7 @@ bool FallBehavior::HandleCreatureState(CreatureStateMsg& msg)
     if (!m_state || !(m_state->flags & MalrekState::Gliding))
         return false;
     msg.state = kGlidingState;
-    msg.level = m_state->GetStealthFactor();
+    msg.param = m_state->GetStealthFactor();
     return true;
 }
 

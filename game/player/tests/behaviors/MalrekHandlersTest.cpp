@@ -31,9 +31,9 @@ public:
     {
         MalrekBehavior::Init(record);
         GetHitMsg hit;
-        hit.hitValue = 30.0f;
+        hit.damage = 30.0f;
         HandleGetHit(hit);
-        answer = hit.answer;
+        answer = hit.result;
     }
     static inline int32_t answer = -1;
 };
@@ -122,17 +122,17 @@ TEST_F(MalrekHandlersTest, AHitAnswersAndReactsByTheIncomingAttackAndTheDamage)
         witness->kinds.clear();
         state->flags = c.invulnerable ? MalrekState::ActionLock : 0u;
         state->attackPhase = 2;
-        state->incomingAttack.serial = 41;
-        state->incomingAttack.attackType = c.kind;
-        state->incomingAttack.hitReact = c.level;
+        state->incomingAttack.attackId = 41;
+        state->incomingAttack.attackClass = c.kind;
+        state->incomingAttack.strength = c.level;
         GetHitMsg hit;
-        hit.hitValue = c.damage;
+        hit.damage = c.damage;
         hit.attacker = other;
-        hit.source = 8;
-        hit.hitReact = -3;
-        hit.answer = 9;
+        hit.weaponType = 8;
+        hit.source = -3;
+        hit.result = 9;
         EXPECT_TRUE(player->HandleMsg(hit));
-        EXPECT_EQ(hit.answer, c.answer);
+        EXPECT_EQ(hit.result, c.answer);
         EXPECT_EQ(state->attackPhase, 7);
         EXPECT_EQ(state->attackTimer, -1.0f);
         EXPECT_EQ(health->Health(), c.health);
@@ -178,32 +178,32 @@ TEST_F(MalrekHandlersTest, AnAnnouncedAttackIsCopiedWithItsMatrixByKind)
     for (const Case& c : {Case{vyk::Matrix::kIdentity, 0, 0}, Case{vyk::Matrix::kLinear, 3, 3},
                           Case{vyk::Matrix::kAffine, 4, 3}, Case{vyk::Matrix::kFull, 4, 4}}) {
         SCOPED_TRACE(c.kind);
-        for (auto& row : state->incomingAttack.matrix.m)
+        for (auto& row : state->incomingAttack.transform.m)
             for (float& value : row)
                 value = -1.0f;
         AttackStartingMsg attack;
-        attack.attackType = 5;
-        attack.serial = 12;
+        attack.attackClass = 5;
+        attack.attackId = 12;
         attack.attacker = other;
-        attack.p0 = 2.5f;
-        attack.p5 = 7.0f;
-        attack.lastFlag = 0;
+        attack.blockTrack = 2.5f;
+        attack.answer = 7.0f;
+        attack.unblocked = 0;
         for (int32_t row = 0; row < 4; ++row)
             for (int32_t column = 0; column < 4; ++column)
-                attack.matrix.m[row][column] = float(row * 4 + column);
-        attack.matrix.kind = c.kind;
+                attack.transform.m[row][column] = float(row * 4 + column);
+        attack.transform.kind = c.kind;
         EXPECT_TRUE(player->HandleMsg(attack));
         const GameMsgFields<8>& copy = state->incomingAttack;
-        EXPECT_EQ(copy.attackType, 5);
-        EXPECT_EQ(copy.serial, 12);
+        EXPECT_EQ(copy.attackClass, 5);
+        EXPECT_EQ(copy.attackId, 12);
         EXPECT_EQ(copy.attacker, other);
-        EXPECT_EQ(copy.p0, 2.5f);
-        EXPECT_EQ(copy.p5, 7.0f);
-        EXPECT_EQ(copy.lastFlag, 0);
-        EXPECT_EQ(copy.matrix.kind, c.kind);
+        EXPECT_EQ(copy.blockTrack, 2.5f);
+        EXPECT_EQ(copy.answer, 7.0f);
+        EXPECT_EQ(copy.unblocked, 0);
+        EXPECT_EQ(copy.transform.kind, c.kind);
         for (int32_t row = 0; row < 4; ++row)
             for (int32_t column = 0; column < 4; ++column)
-                EXPECT_EQ(copy.matrix.m[row][column],
+                EXPECT_EQ(copy.transform.m[row][column],
                           row < c.rows && column < c.columns ? float(row * 4 + column) : -1.0f)
                     << row << " " << column;
     }

@@ -47,7 +47,7 @@ class LoggingItem final : public ZR2CreatureBehavior {
 public:
     bool HandleLink(LinkMsg& msg) override
     {
-        return Log("link " + std::to_string(msg.mode) + " " + (msg.creature ? msg.creature->Name().CText() : ""));
+        return Log("link " + std::to_string(msg.link) + " " + (msg.holder ? msg.holder->Name().CText() : ""));
     }
     bool HandleWeaponState(WeaponStateMsg& msg) override
     {
@@ -60,12 +60,12 @@ public:
         msg.state = 5;
         return true;
     }
-    bool HandleBlurControl(BlurControlMsg& msg) override { return Log("blur " + std::to_string(msg.value)); }
+    bool HandleBlurControl(BlurControlMsg& msg) override { return Log("blur " + std::to_string(msg.colour)); }
     bool HandleHide(vyk::HideMsg& msg) override { return Log(msg.hide ? "hide" : "show"); }
     bool HandleInterestingEvent(InterestingEventMsg& msg) override
     {
         return Log("event " + std::to_string(msg.kind) + " from " + msg.source->Name().CText() + " at " +
-                   std::to_string(int(msg.intensity * 10)));
+                   std::to_string(int(msg.loudness * 10)));
     }
     bool HandleStartFade(vyk::StartFadeMsg&) override { return Log("fade"); }
     bool HandleRequestAnimSeq(vyk::RequestAnimSeqMsg& msg) override
@@ -214,8 +214,8 @@ TEST_F(RootHandlersTest, TheWeaponsListHoldsTheWeaponWithItsStateAndDroppingAnsw
 TEST_F(RootHandlersTest, ABlurGoesToTheDrawnWeaponElseToTheBlurCreatureAlongABoneElseIsNotHandled)
 {
     BlurControlMsg blur;
-    blur.on = true;
-    blur.value = 7;
+    blur.enable = true;
+    blur.colour = 7;
     blur.boneIndex = 12;
     EXPECT_FALSE(player->HandleMsg(blur)) << "no drawn weapon, no blur creature";
 
@@ -230,7 +230,7 @@ TEST_F(RootHandlersTest, ABlurGoesToTheDrawnWeaponElseToTheBlurCreatureAlongABon
     g_told.clear();
     State().weapon.Set(Item("axe"));
     State().flags |= MalrekState::WeaponHeld;
-    blur.value = 9;
+    blur.colour = 9;
     EXPECT_TRUE(player->HandleMsg(blur));
     EXPECT_EQ(g_told, (Lines{"axe: blur 9"}));
     EXPECT_EQ(State().blurWord, 9);
@@ -349,7 +349,7 @@ TEST_F(RootHandlersTest, TheQuestionsAboutThePlayerGetTheirAnswers)
     State().stealthState = 1;
     EXPECT_TRUE(player->HandleMsg(state));
     EXPECT_EQ(state.state, 0);
-    EXPECT_EQ(state.level, 1.0f);
+    EXPECT_EQ(state.param, 1.0f);
     CreatureTypeMsg type;
     type.type = 4;
     EXPECT_TRUE(player->HandleMsg(type));

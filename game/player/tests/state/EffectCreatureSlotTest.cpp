@@ -23,8 +23,8 @@ class LinkRecorder final : public ZR2CreatureBehavior {
 public:
     bool HandleLink(LinkMsg& msg) override
     {
-        if (msg.mode == 1)
-            linkedTo.push_back(msg.creature);
+        if (msg.link == 1)
+            linkedTo.push_back(msg.holder);
         return true;
     }
 

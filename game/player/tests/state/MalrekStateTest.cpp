@@ -78,7 +78,7 @@ public:
     }
     bool HandleInterestingEvent(InterestingEventMsg& msg) override
     {
-        events.push_back({msg.source, msg.kind, msg.intensity});
+        events.push_back({msg.source, msg.kind, msg.loudness});
         return true;
     }
     bool HandleWeaponLink(WeaponLinkMsg& msg) override
@@ -88,7 +88,7 @@ public:
     }
     bool HandleLink(LinkMsg& msg) override
     {
-        unlinks.push_back(msg.mode == 0 ? msg.creature : nullptr);
+        unlinks.push_back(msg.link == 0 ? msg.holder : nullptr);
         return true;
     }
     bool HandleWeaponState(WeaponStateMsg& msg) override
@@ -781,12 +781,12 @@ TEST_F(MalrekStateTest, StealthFadesAndItsEndIsNoticedByEverybodyButTheVictim)
     state->MakeAttackEvent(attack);
     EXPECT_EQ(attack.kind, MalrekState::kAttackEvent);
     EXPECT_EQ(attack.source, victim);
-    EXPECT_EQ(attack.intensity, 0.5f);
+    EXPECT_EQ(attack.loudness, 0.5f);
     state->stealthState = 1;
     state->flags = MalrekState::WeaponHeld;
     state->MakeAttackEvent(attack);
     EXPECT_EQ(attack.kind, MalrekState::kWeaponAttackEvent);
-    EXPECT_EQ(attack.intensity, 1.0f);
+    EXPECT_EQ(attack.loudness, 1.0f);
     state.reset();
     EXPECT_EQ(soundLog, (std::vector<std::string>{"stop 0", "stop 1", "destroy 0", "destroy 1", "destroy 2"}));
 }

@@ -131,10 +131,10 @@ TEST_F(DeathBehaviorsTest, HitsAndReactionsPassTheDyingPlayerBy)
 {
     Die(182, false);
     GetHitMsg hit;
-    hit.hitValue = 50.0f;
+    hit.damage = 50.0f;
     const float before = Health();
     EXPECT_TRUE(Current()->HandleMsg(hit));
-    EXPECT_EQ(hit.answer, 0);
+    EXPECT_EQ(hit.result, 0);
     EXPECT_EQ(Health(), before);
     ReactionMsg reaction;
     reaction.accepted = true;

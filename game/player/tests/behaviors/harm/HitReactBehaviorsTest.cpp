@@ -27,14 +27,14 @@ protected:
     // frame that installs the reaction it started.
     int32_t Hit(Creature* attacker, int32_t kind, int32_t level, float damage = 10.0f)
     {
-        State().incomingAttack.attackType = kind;
-        State().incomingAttack.hitReact = level;
+        State().incomingAttack.attackClass = kind;
+        State().incomingAttack.strength = level;
         GetHitMsg hit;
-        hit.hitValue = damage;
+        hit.damage = damage;
         hit.attacker = attacker;
         root->DispatchMsg(hit);
         GameFrame();
-        return hit.answer;
+        return hit.result;
     }
     // Enters b_reaction with the message's content; whatever state it plays ends after a quarter second.
     void Zap(const ReactionMsg& reaction)
@@ -78,7 +78,7 @@ TEST_F(HitReactBehaviorsTest, TheStaggerPlaysTheStateOfTheBlowsKindWeightAndSide
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        State().incomingAttack.attackType = c.kind;
+        State().incomingAttack.attackClass = c.kind;
         React("b_hitreact", c.fromFront ? front : behind, c.heavy);
         EXPECT_EQ(animation->state, c.state);
         EXPECT_TRUE(State().flags & MalrekState::ActionLock);
@@ -106,7 +106,7 @@ TEST_F(HitReactBehaviorsTest, AReactionWithoutHealthDiesWithTheKindOfItsBlow)
         SCOPED_TRACE(std::string(c.behavior) + " " + std::to_string(c.kind));
         root->Health()->SetLevel(0);
         Empty();
-        State().incomingAttack.attackType = 1;
+        State().incomingAttack.attackClass = 1;
         React(c.behavior, c.fromFront ? front : behind, c.heavy);
         Frame();
         EXPECT_EQ(Running(), "b_death");
@@ -130,7 +130,7 @@ TEST_F(HitReactBehaviorsTest, TheKnockDownFacesTheBlowAndPlaysItsState)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         player->SetPosRot({}, {});
-        State().incomingAttack.attackType = 5;
+        State().incomingAttack.attackClass = 5;
         React("b_falldownhitreact", c.fromFront ? front : behind, c.heavy);
         EXPECT_EQ(animation->state, c.state);
         EXPECT_EQ(FaceDown(), !c.fromFront);
@@ -142,7 +142,7 @@ TEST_F(HitReactBehaviorsTest, TheKnockDownFacesTheBlowAndPlaysItsState)
     Become("b_ready");
     State().flags |= MalrekState::FaceDown;
     const int32_t before = animation->state;
-    State().incomingAttack.attackType = 6;
+    State().incomingAttack.attackClass = 6;
     React("b_falldownhitreact", front, false);
     EXPECT_EQ(animation->state, before);
     EXPECT_FALSE(FaceDown());
@@ -203,7 +203,7 @@ TEST_F(HitReactBehaviorsTest, ABlowIntoTheAirFallsAndLandsLyingWhenHardEnough)
     for (int32_t level : {2, 3}) {
         SCOPED_TRACE(level);
         root->landLying = 0;
-        State().incomingAttack.hitReact = level;
+        State().incomingAttack.strength = level;
         React("b_hitreact", behind, false);
         State().movementState = MalrekTopLevelBehavior::kInAir;
         Frame();
@@ -219,7 +219,7 @@ TEST_F(HitReactBehaviorsTest, AWeaponWithoutAStaggerFallsBackToTheNumberedOne)
 {
     State().weapon.Set(behind);
     State().flags |= MalrekState::WeaponCarried;
-    State().incomingAttack.attackType = 4;
+    State().incomingAttack.attackClass = 4;
     LogCapture log;
     React("b_hitreact", front, false);
     EXPECT_EQ(log.Count("Malrek's Current weapon doesn't have a hit react animation HITREACT::MALREK"), 1);
@@ -268,7 +268,7 @@ TEST_F(HitReactBehaviorsTest, AHitFromBehindThatKillsDiesFaceDown)
 // No attacker (gone meanwhile) counts as a blow from the front.
 TEST_F(HitReactBehaviorsTest, AMissingAttackerCountsAsInFront)
 {
-    State().incomingAttack.attackType = 4;
+    State().incomingAttack.attackClass = 4;
     React("b_hitreact", nullptr, false);
     EXPECT_EQ(animation->state, 92);
 }
@@ -325,14 +325,14 @@ TEST_F(HitReactBehaviorsTest, AZapEndsLyingOnTheFaceItsNameSays)
     zap.name = "zapped_forwards";
     Zap(zap);
     GetHitMsg hit;
-    hit.hitValue = 10.0f;
+    hit.damage = 10.0f;
     hit.attacker = front;
     Current()->HandleMsg(hit);
-    EXPECT_EQ(hit.answer, 3);
+    EXPECT_EQ(hit.result, 3);
     EXPECT_EQ(State().lastHit.source, 8);
-    hit.hitValue = 1000.0f;
+    hit.damage = 1000.0f;
     Current()->HandleMsg(hit);
-    EXPECT_EQ(hit.answer, 4);
+    EXPECT_EQ(hit.result, 4);
     EXPECT_EQ(Running(), "b_reaction") << "no new reaction";
     Run(0.3f);
     EXPECT_EQ(Running(), "b_death");

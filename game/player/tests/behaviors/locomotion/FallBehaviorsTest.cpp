@@ -201,7 +201,7 @@ TEST_F(FallBehaviorsTest, AGlideOpensOnlyAfterTheButtonWasLetGoAndHeldAgain)
     CreatureStateMsg question;
     EXPECT_TRUE(root->DispatchMsg(question));
     EXPECT_EQ(question.state, FallBehavior::kGlidingState);
-    EXPECT_EQ(question.level, 0.5f) << "the notice value out of stealth";
+    EXPECT_EQ(question.param, 0.5f) << "the notice value out of stealth";
 
     HoldJump(false);
     Frame();

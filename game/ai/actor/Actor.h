@@ -1,0 +1,68 @@
+#pragma once
+
+#include "vykScene/behavior/Behavior.h"
+#include "vykSys/containers/Map.h"
+#include "vykSys/math/Quat.h"
+#include "vykSys/math/Vec3.h"
+
+#include <cstdint>
+
+class Creature;
+class CreatureSensor;
+class Polywalker;
+struct ActorStateData;
+
+// The actor layer's helpers over a creature and its state record, shared by the actor behaviours and the
+// creature script natives.
+namespace Actor {
+
+// Collision words of the actor layer.
+inline constexpr uint32_t kWalkerMask = 0xE00;
+inline constexpr uint32_t kGroundProbeMask = 0x200000;
+inline constexpr uint32_t kClearLineMask = 0x200200;
+inline constexpr uint32_t kStandardCategories = 0x822;
+inline constexpr uint32_t kStandardMask = 0xE00;
+inline constexpr uint32_t kAlternateCategories = 0x802;
+inline constexpr uint32_t kAlternateMask = 0x400000;
+// The creature type whose masks the standard setting leaves alone.
+inline constexpr int32_t kUnmaskedType = 7;
+// The joint value a look at a creature tracks.
+inline constexpr int32_t kLookJoint = 16;
+
+// Starts the named animation on the creature's animation instance; "animation@creature" asks the creature
+// of that name in the home region for the sequence. animName becomes the name on success; false, with a
+// message, when the animation is not found.
+bool PlayAnimation(const char* name, Creature* creature, ActorStateData* state);
+// Starts the walker at the position, or, when no face is found there, at one of 40 points on rings around
+// it (from the ground below it) that a line 25 units up can reach. False when none can.
+bool PlaceWalker(Polywalker& walker, Creature& creature, const vyk::Vec3& position);
+
+void SetStandardCollisionMasks(Creature* creature);
+void SetAlternateCollisionMasks(Creature* creature);
+// Gives a model without collision geometry two spheres, and registers the creature's collideable again
+// with the model's geometry and the alternate masks.
+void SetDefaultCollision(Creature* creature);
+
+// Head look. The mode and its fields change in every case; the handle's wrappers do nothing without a
+// handle.
+void SetLookMode(ActorStateData& state, int32_t mode);
+void SetLookAngle(ActorStateData& state, float radians);
+void SetLookBlendTime(ActorStateData& state, float seconds);
+void SetLookTurnLimit(ActorStateData& state, float radians);
+void StopLook(ActorStateData& state);
+void LookInDirection(ActorStateData& state, const vyk::Quat& direction);
+void LookAtCreature(ActorStateData& state, Creature* target, int32_t value);
+void SetLookBoneWeights(ActorStateData& state, const vyk::Map<uint16_t, float>& weights);
+void SetLookOffset(ActorStateData& state, const vyk::Quat& offset);
+void DeleteLookHandle(ActorStateData& state);
+// The per-frame updates of modes 2, 3 and 5.
+void UpdateLookAtTarget(ActorStateData& state, Creature& creature, Creature* target, float dt);
+void UpdateLookNearest(ActorStateData& state, Creature& creature, const CreatureSensor& sensor, float dt);
+void UpdateLookAround(ActorStateData& state, Creature& creature, float dt);
+// The heading of the point from the creature less its heading, in (-pi, pi].
+float WrappedHeadingTo(const Creature& creature, const vyk::Vec3& point);
+
+vyk::Behavior* CreateBehavior(Creature* creature, vyk::BehaviorCreator creator, const void* initData,
+                              vyk::BehaviorOwner* owner);
+
+} // namespace Actor

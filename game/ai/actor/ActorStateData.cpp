@@ -1,0 +1,25 @@
+#include "game/ai/actor/ActorStateData.h"
+
+#include "game/ai/weapons/CreatureWeaponSet.h"
+#include "game/planning/walker/Polywalker.h"
+#include "vykScene/bone/BoneOrientHandle.h"
+
+ActorStateData::ActorStateData() = default;
+
+ActorStateData::~ActorStateData()
+{
+    walker.reset();
+    lookHandle.reset();
+}
+
+CombatActorStateData::CombatActorStateData()
+{
+    lastAttack.attackId = -1;
+}
+
+CombatActorStateData::~CombatActorStateData()
+{
+    weaponSet.reset();
+    for (vyk::Set<int32_t>& set : orderedSets)
+        set.Clear();
+}

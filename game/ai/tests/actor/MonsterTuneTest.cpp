@@ -1,0 +1,106 @@
+#include "game/ai/actor/MonsterTune.h"
+
+#include "game/world/weapons/WeaponBehavior.h"
+#include "tests/support/ScopedService.h"
+#include "tests/support/SymbolScope.h"
+#include "tests/support/TestText.h"
+#include "vykScene/template/EtemplateHeader.h"
+#include "vykScene/template/StructImage.h"
+#include "vykScene/template/TemplateValue.h"
+#include "vykScene/template/TuneData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace {
+
+vyk::String ReadText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return vyk::String::FromText(text.str().c_str());
+}
+
+// The image a shipped class's header gives its shipped values.
+vyk::StructImage ShippedImage(const char* root, const char* header, const char* values)
+{
+    std::ifstream in(Cat(VYK_GAME_DATA, "/assets/etypes/", values), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    vyk::TemplateValues read;
+    EXPECT_TRUE(vyk::TuneDataLoader::ReadValuesFile(reinterpret_cast<const uint8_t*>(file.data()),
+                                                    int32_t(file.size()), read, vyk::String::FromText(values)));
+    vyk::PointerFixups fixups;
+    return vyk::BuildStructImage(vyk::String::FromText(root),
+                                 ReadText(Cat(VYK_GAME_DATA, "/src/etemplates/", header)), read, nullptr, &fixups);
+}
+
+class MonsterTuneTest : public ::testing::Test {
+protected:
+    SymbolScope symbols;
+    vyktest::ScopedService<vyk::EtemplateHeader> headers;
+};
+
+// The guard's header and values give the record the game reads: its health, its sword with its bones,
+// its shadow; and the sword's own header its class and kind.
+TEST_F(MonsterTuneTest, TheGuardsImageDescribesItsSwordAndShadow)
+{
+    const vyk::StructImage image = ShippedImage("TopLevelAITune", "toplevelaiTune.h", "cryptguard.tun");
+    ASSERT_GE(image.Size(), int32_t(sizeof(MonsterTuneRecord)));
+    const MonsterTune tune(image.Bytes(), image.Size());
+    EXPECT_EQ(tune.Health(), 100.0f);
+    const WeaponDescription weapons = tune.Weapons();
+    EXPECT_STREQ(weapons.PrimaryClass(), "cryptsword");
+    EXPECT_EQ(weapons.PrimaryAttach(), 4);
+    EXPECT_TRUE(weapons.PrimaryDroppable());
+    EXPECT_EQ(weapons.SecondaryClass(), nullptr);
+    EXPECT_EQ(weapons.ExtraCount(), 0);
+    EXPECT_EQ(weapons.HandAttach(), 12);
+    EXPECT_EQ(tune.ShadowKind(), 3);
+    EXPECT_EQ(tune.Shadow().maxDistance, 128.0f);
+    EXPECT_FALSE(tune.NoCharm());
+
+    const vyk::StructImage sword = ShippedImage("WeaponTune", "weaponTune.h", "cryptsword.tun");
+    EXPECT_EQ(sword.Size(), 31 * 4);
+    const WeaponTune swordTune(sword.Bytes(), sword.Size());
+    EXPECT_EQ(swordTune.WeaponClass(), 3);
+    EXPECT_EQ(swordTune.Kind(), WeaponTune::kMelee);
+}
+
+// A cut or damaged image reads what lies inside it: no name, row or count reaches past its end.
+TEST_F(MonsterTuneTest, ADamagedImageReadsOnlyWhatLiesInsideIt)
+{
+    MonsterTuneRecord record{};
+    record.health = 50.0f;
+    record.weapons.primaryClass = int32_t(sizeof record);
+    record.weapons.extraWeapons = int32_t(sizeof record) + 4;
+    record.weapons.extraCount = 1000;
+    std::string bytes(reinterpret_cast<const char*>(&record), sizeof record);
+    bytes += std::string("axe\0", 4);
+    const ExtraWeaponRecord extra{int32_t(sizeof record), 9, 0};
+    bytes += std::string(reinterpret_cast<const char*>(&extra), sizeof extra);
+
+    const MonsterTune whole(bytes.data(), int32_t(bytes.size()));
+    EXPECT_EQ(whole.Weapons().ExtraCount(), 1) << "the rows that fit";
+    EXPECT_STREQ(whole.Weapons().ExtraClass(0), "axe");
+    EXPECT_EQ(whole.Weapons().ExtraAttach(0), 9);
+    EXPECT_EQ(whole.Weapons().ExtraClass(1), nullptr);
+
+    const MonsterTune cut(bytes.data(), int32_t(sizeof record) + 2);
+    EXPECT_EQ(cut.Health(), 50.0f);
+    EXPECT_EQ(cut.Weapons().PrimaryClass(), nullptr) << "the name's end lies outside";
+    EXPECT_EQ(cut.Weapons().ExtraCount(), 0);
+    const MonsterTune tiny(bytes.data(), 6);
+    EXPECT_EQ(tiny.Health(), 50.0f);
+    EXPECT_EQ(tiny.ShadowKind(), 0);
+    EXPECT_EQ(tiny.Weapons().PrimaryAttach(), 0);
+    const MonsterTune none(nullptr, 100);
+    EXPECT_EQ(none.Health(), 0.0f);
+}
+
+} // namespace

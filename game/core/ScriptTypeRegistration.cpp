@@ -1,0 +1,71 @@
+#include "game/core/ScriptTypeRegistration.h"
+
+#include "game/camera/ScamerashakeFactory.h"
+#include "game/camera/SgamecameraFactory.h"
+#include "game/camera/SsimplecamerashakeFactory.h"
+#include "game/camera/exported/SexportedcameraFactory.h"
+#include "game/camera/exported/SexportedcamerainstanceFactory.h"
+#include "game/camera/exported/SplayingexportedcameraFactory.h"
+#include "game/camera/setup/ScamerasetupFactory.h"
+#include "game/script/NTeffect.h"
+#include "game/script/classes/SbasescriptFactory.h"
+#include "game/script/natives/ValueTypes.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykSound/scripted/Ssoundscript.h"
+
+namespace {
+
+template <class T>
+vyk::NativeType* MakeType()
+{
+    return new T;
+}
+
+template <class T>
+vyk::ScriptFactory* MakeFactory()
+{
+    return new T;
+}
+
+// Each class or type adds its row in place, so that the names keep their indexes.
+constexpr ScriptTypeRow kScriptTypes[] = {
+    {"Waypoints", &MakeType<NTwaypoints>, nullptr},
+    {"Position", &MakeType<NTposition>, nullptr},
+    {"Rotation", &MakeType<NTrotation>, nullptr},
+    {"Color", &MakeType<NTcolor>, nullptr},
+    {"Effect", &MakeType<NTeffect>, nullptr},
+    {"GridPosition", &MakeType<NTgridposition>, nullptr},
+    {"StringList", &MakeType<NTstringlist>, nullptr},
+    {"Creature", &MakeType<CreatureNativeType>, nullptr},
+    {"Terrain", &MakeType<TerrainNativeType>, nullptr},
+
+    {"basescript", nullptr, &MakeFactory<SbasescriptFactory>},
+    {"soundscript", nullptr, &MakeFactory<SsoundscriptFactory>},
+    {"camerasetup", nullptr, &MakeFactory<ScamerasetupFactory>},
+    {"gamecamera", nullptr, &MakeFactory<SgamecameraFactory>},
+    {"playingexportedcamera", nullptr, &MakeFactory<SplayingexportedcameraFactory>},
+    {"exportedcamera", nullptr, &MakeFactory<SexportedcameraFactory>},
+    {"exportedcamerainstance", nullptr, &MakeFactory<SexportedcamerainstanceFactory>},
+    {"camerashake", nullptr, &MakeFactory<ScamerashakeFactory>},
+    {"simplecamerashake", nullptr, &MakeFactory<SsimplecamerashakeFactory>},
+};
+
+} // namespace
+
+std::span<const ScriptTypeRow> GameScriptTypes()
+{
+    return kScriptTypes;
+}
+
+void RegisterGameScriptTypes()
+{
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    if (!scripts)
+        return;
+    for (const ScriptTypeRow& row : kScriptTypes) {
+        if (row.makeType)
+            scripts->RegisterNativeType(row.makeType());
+        else
+            scripts->RegisterFactory(row.makeFactory());
+    }
+}

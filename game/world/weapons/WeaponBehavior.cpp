@@ -1,0 +1,56 @@
+#include "game/world/weapons/WeaponBehavior.h"
+
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
+
+vyk::String WeaponBehavior::Name()
+{
+    return vyk::String::FromText(kBehaviorName);
+}
+
+void WeaponBehavior::Init(const void*)
+{
+    const Creature* creature = static_cast<const Creature*>(GetCreature());
+    const CreatureFactory* weaponClass = creature ? creature->GetClass() : nullptr;
+    if (weaponClass)
+        m_tune = WeaponTune(weaponClass->GetTuneData(), weaponClass->TuneDataSize());
+}
+
+bool WeaponBehavior::HandleGetWeaponType(GetWeaponTypeMsg& msg)
+{
+    msg.weaponType = m_tune.Kind();
+    return true;
+}
+
+bool WeaponBehavior::HandleCreatureType(CreatureTypeMsg& msg)
+{
+    if (m_tune.Kind() != WeaponTune::kRanged)
+        return false;
+    msg.type = kRangedWeaponType;
+    return true;
+}
+
+bool WeaponBehavior::HandleLink(LinkMsg& msg)
+{
+    m_holder.Set(msg.link ? msg.holder : nullptr);
+    return true;
+}
+
+bool WeaponBehavior::HandleWeaponState(WeaponStateMsg& msg)
+{
+    m_state = msg.state;
+    return true;
+}
+
+bool WeaponBehavior::HandleGetWeaponState(GetWeaponStateMsg& msg)
+{
+    msg.state = m_state;
+    return true;
+}
+
+bool WeaponBehavior::HandleHide(vyk::HideMsg& msg)
+{
+    if (Creature* creature = static_cast<Creature*>(GetCreature()))
+        creature->SetHidden(msg.hide);
+    return true;
+}
