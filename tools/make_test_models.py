@@ -192,16 +192,19 @@ def write_attributes(w, syms, bool_names):
 
 
 def write_joints(w, syms, joints):
+    """Each joint: name, index, parent, first vertex, vertex count, pivot and, optionally, the first of its
+    collision primitives and their count."""
     w.i32(len(joints))
-    for name, index, parent, first, count, pivot in joints:
+    for name, index, parent, first, count, pivot, *collide in joints:
+        first_prim, prim_count = collide[0] if collide else (0, 0)
         w.i32(syms.index(name))
         w.u32(0)  # stateMask
         w.u32(0)  # stateVal
         w.i32(index)  # boneIdx
         w.i32(index)  # currentMatrixIndex
         w.i32(parent)  # parentMatrixIndex
-        w.i32(0)  # firstCollidePrimIndex
-        w.i32(0)  # numCollidePrim
+        w.i32(first_prim)  # firstCollidePrimIndex
+        w.i32(prim_count)  # numCollidePrim
         w.i32(first)  # firstVertIndex
         w.i32(count)  # numVerts
         w.u16(0)  # chanMask
@@ -268,9 +271,22 @@ def scaled(point):
     return tuple(BOX_CREATURE_SCALE * x for x in point)
 
 
-def box_creature(w, syms):
+def write_detector(w, syms, center, radius):
+    """A "collmodl" body of version 2 holding one sphere primitive (type 1) of the detector kind (2): it
+    stops nothing and meets what signals, such as a floor that kills; no attribute tables."""
+    w.i32(0)
+    w.i32(1)
+    w.i16(1)
+    w.f32(*center)
+    w.f32(radius)
+    w.u32(2)
+    write_attributes(w, syms, [])
+    w.i32(0)
+
+
+def box_creature(w, syms, detector=False):
     # Standing on the model's origin with z up and facing +x: the body 1.2 design units tall, the head on
-    # top of it.
+    # top of it. With the detector, a sphere round the body meets the floors that kill (the player's body).
     body_vertices, body_uvs, body_indices = box(scaled((0.0, 0.0, 1.0)), scaled((0.3, 0.5, 0.6)), 0)
     head_vertices, head_uvs, head_indices = box(scaled((0.0, 0.0, 1.9)), scaled((0.3, 0.3, 0.3)), 24)
     w.begin("model", 5)
@@ -309,11 +325,16 @@ def box_creature(w, syms):
     # The pivots are points of the model's own space, as the vertices are (not offsets from the parent
     # joint): the body turns about its middle, the head about its neck on the body's top.
     write_joints(w, syms, [
-        ("root", 0, -1, 0, 0, (0.0, 0.0, 0.0)),
+        # The detector sphere, when there is one, moves with the root.
+        ("root", 0, -1, 0, 0, (0.0, 0.0, 0.0), (0, 1 if detector else 0)),
         ("body", 1, 0, 0, 24, scaled((0.0, 0.0, 1.0))),
         ("head", 2, 1, 24, 24, scaled((0.0, 0.0, 1.6))),
     ])
     w.end()
+    if detector:
+        w.begin("collmodl", 2)
+        write_detector(w, syms, scaled((0.0, 0.0, 1.0)), scaled((0.6, 0.0, 0.0))[0])
+        w.end()
     w.begin("mdlattr", 0)
     write_attributes(w, syms, ["SmoothLighting"])
     w.end()
@@ -454,6 +475,7 @@ def write(relative, data):
 
 def main():
     write("resources/models/boxcreature/boxcreature.chn", chunk_file(box_creature))
+    write("resources/models/malrekbody/malrekbody.chn", chunk_file(lambda w, syms: box_creature(w, syms, True)))
     write("resources/models/crate/crate.chn", chunk_file(crate))
     write("resources/models/camera/exportedcamerainstance.chn", chunk_file(camera_instance))
     write("resources/models/hud/curser.chn", chunk_file(curser))

@@ -6,14 +6,18 @@
 // high and 8 deep, leads down into the crypt. The region runs along +y from the yard to the crypt.
 //
 //   cells      nave (y 0..640), crypt (y 832..1216, 192 units down), stair (y 640..832), yard
-//              (y -320..0), with a BSP of three splits along y over them. Each portal's normal points into
+//              (y -320..0, and down to the floor of its pit), with a BSP of three splits along y over them. Each portal's normal points into
 //              its own cell, the side it is seen from. The portal from the crypt back to the stair has no
 //              polygon; the one from the stair into the crypt passes only walks of mask 2.
-//   models     the floors of nave, yard and crypt, a wall and the steps: quads with the same triangles as
+//   models     the floors of nave, yard and crypt, a wall, the steps and the pit: quads with the same triangles as
 //              render data and as collision data, each quad covering the texture "crate" once, so that
 //              lightmap geometry can be built for them; one white material over it, through which they draw.
+//              The yard's floor leaves a hole 128 units square in its far east corner (x 96..224, y
+//              -288..-160) over a pit 512 deep, whose walls and floor are one model with the attribute
+//              "FallToDeath": it stops nothing, and a creature that meets it has fallen to its death.
 //   terrains   the floors, the nave's two walls (one name, so the second becomes "nave_wall|5"), the steps,
-//              which both the nave and the stair list, and the box creature as an external model.
+//              which both the nave and the stair list, the pit, and the box creature as an external model
+//              (last: a lightmap file's reader stops at a terrain it cannot light).
 //   lights     a torch in the nave (omni), a lamp over the crypt's altar (spot) and the moonlight over the
 //              yard (directed), each with its terrains.
 //   markers    "Crypt_Door", carrying the door's swing about z (a reel of the group), and "box_guard", of
@@ -76,10 +80,10 @@ enum CellIndex : int16_t { kNave, kCrypt, kStair, kYard };
 // Models, in the order of the group's model array.
 // Each wall has a model of its own: lightmap geometry is built per model, so terrains that shared one
 // would share one lightmap layout.
-enum ModelIndex : int32_t { kNaveFloor, kYardFloor, kCryptFloor, kWall, kSteps, kSecondWall };
+enum ModelIndex : int32_t { kNaveFloor, kYardFloor, kCryptFloor, kWall, kSteps, kSecondWall, kPit };
 // Terrains, in the order of the group's terrain records.
 enum TerrainIndex : int32_t { kNaveFloorTerrain, kWestWall, kEastWall, kYardFloorTerrain, kStepsTerrain,
-                              kCryptFloorTerrain, kIdol };
+                              kCryptFloorTerrain, kPitTerrain, kIdol };
 
 Symbol Name(const char* text)
 {
@@ -108,6 +112,41 @@ Mesh Floor(float x, float y)
 {
     Mesh mesh;
     mesh.Quad({-x, -y, 0}, {x, -y, 0}, {x, y, 0}, {-x, y, 0});
+    return mesh;
+}
+
+// The yard's floor, 512 by 320 around the origin and facing up, around the pit's hole.
+constexpr float kPitHalf = 64;
+constexpr float kPitDepth = 512;
+const Vec3 kPitCentre{160, -224, 0};
+const Vec3 kYardCentre{0, -160, 0};
+
+Mesh YardFloor()
+{
+    // The hole in the floor's own frame.
+    const float x0 = kPitCentre.x - kYardCentre.x - kPitHalf;
+    const float x1 = kPitCentre.x - kYardCentre.x + kPitHalf;
+    const float y0 = kPitCentre.y - kYardCentre.y - kPitHalf;
+    const float y1 = kPitCentre.y - kYardCentre.y + kPitHalf;
+    Mesh mesh;
+    mesh.Quad({-256, -160, 0}, {256, -160, 0}, {256, y0, 0}, {-256, y0, 0});
+    mesh.Quad({-256, y1, 0}, {256, y1, 0}, {256, 160, 0}, {-256, 160, 0});
+    mesh.Quad({-256, y0, 0}, {x0, y0, 0}, {x0, y1, 0}, {-256, y1, 0});
+    mesh.Quad({x1, y0, 0}, {256, y0, 0}, {256, y1, 0}, {x1, y1, 0});
+    return mesh;
+}
+
+// The pit under the hole, around its own centre: four walls facing in and the floor kPitDepth down.
+Mesh Pit()
+{
+    const float h = kPitHalf;
+    const float d = -kPitDepth;
+    Mesh mesh;
+    mesh.Quad({h, -h, d}, {-h, -h, d}, {-h, -h, 0}, {h, -h, 0});
+    mesh.Quad({-h, h, d}, {h, h, d}, {h, h, 0}, {-h, h, 0});
+    mesh.Quad({-h, -h, d}, {-h, h, d}, {-h, h, 0}, {-h, -h, 0});
+    mesh.Quad({h, h, d}, {h, -h, d}, {h, -h, 0}, {h, h, 0});
+    mesh.Quad({-h, -h, d}, {h, -h, d}, {h, h, d}, {-h, h, d});
     return mesh;
 }
 
@@ -340,7 +379,8 @@ void AddCells(vyk::CellGroupData& data)
     stair.portals.Add(Portal("crypt_door", "crypt",
                              {{-64, 832, -192}, {64, 832, -192}, {64, 832, -64}, {-64, 832, -64}}, {0, -1, 0}, 2));
 
-    vyk::EditCell yard = Cell("yard", Box{{-256, -320, 0}, {256, 0, 320}}, {kYardFloorTerrain});
+    vyk::EditCell yard =
+        Cell("yard", Box{{-256, -320, -kPitDepth}, {256, 0, 320}}, {kYardFloorTerrain, kPitTerrain});
     yard.portals.Add(
         Portal("nave_door", "nave", {{-64, 0, 0}, {64, 0, 0}, {64, 0, 128}, {-64, 0, 128}}, {0, -1, 0}));
     yard.attributes.SetBool(Name("BackgroundEnable"), true);
@@ -368,22 +408,25 @@ RefCountPtr<vyk::CellBSP> Tree()
 // The group's models' meshes, in the order of its model array.
 std::vector<Mesh> Meshes()
 {
-    return {Floor(192, 320), Floor(256, 160), Floor(192, 192), Wall(), Steps(), Wall()};
+    return {Floor(192, 320), YardFloor(), Floor(192, 192), Wall(), Steps(), Wall(), Pit()};
 }
 
 void Fill(vyk::CellGroupData& data)
 {
     for (const Mesh& mesh : Meshes())
         data.models.Add(Model(mesh));
+    // The model's attributes are its collision's too, once it is read.
+    data.models[kPit]->attributes.SetBool(Name("FallToDeath"), true);
     data.reels.Add(DoorSwing());
 
     // The walls turned about z so that each faces into the nave: the west one +x, the east one -x.
     data.terrains.Add(Terrain("nave_floor", kNaveFloor, {0, 320, 0}));
     data.terrains.Add(Terrain("nave_wall", kWall, {-192, 320, 0}, {0, 0, kQuarterTurn}));
     data.terrains.Add(Terrain("nave_wall", kSecondWall, {192, 320, 0}, {0, 0, -kQuarterTurn}));
-    data.terrains.Add(Terrain("yard_floor", kYardFloor, {0, -160, 0}));
+    data.terrains.Add(Terrain("yard_floor", kYardFloor, kYardCentre));
     data.terrains.Add(Terrain("stair_steps", kSteps, {0, 0, 0}));
     data.terrains.Add(Terrain("crypt_floor", kCryptFloor, {0, 1024, -192}));
+    data.terrains.Add(Terrain("yard_pit", kPit, kPitCentre));
     vyk::EditTerrain idol = Terrain("idol", -1, {0, 1152, -192}, {0, 0, 2 * kQuarterTurn});
     idol.externalModel = Name("boxcreature");
     data.terrains.Add(std::move(idol));
@@ -418,7 +461,7 @@ void Fill(vyk::CellGroupData& data)
     lamp.nearFadeEnd = 32;
     data.lights.Add(std::move(lamp));
     vyk::OutLight moon = Light("moonlight", vyk::OutLight::kDirected, {}, Vec4{0.3f, 0.35f, 0.5f, 1},
-                               {kYardFloorTerrain});
+                               {kYardFloorTerrain, kPitTerrain});
     // Down and a little towards -x and -y, as the moon stands high over the yard.
     moon.rotation = {-0.5f, 0.3f, 0};
     moon.terrainFlag3 = true;

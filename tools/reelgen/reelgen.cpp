@@ -263,6 +263,53 @@ const PlayerReel kPlayerReels[] = {
      }},
     // Leaving stealth: up from a low crouch.
     {"malrek_stealthexit", 10, [](float t) { return Crouch(0.8f * (1.0f - Ease(t, 0.0f, 1.0f))); }},
+    // A blow from the front: the body snaps back and recovers where it stands.
+    {"malrek_stagger", 15,
+     [](float t) { return ArmsOut(25.0f * std::sin(0.5f * kTurn * t), -20.0f * std::sin(0.5f * kTurn * t)); }},
+    // A blow from behind: the body pitches forward and recovers.
+    {"malrek_staggerback", 15,
+     [](float t) {
+         Pose p = Crouch(0.4f * std::sin(0.5f * kTurn * t));
+         p.body[1] += 15.0f * std::sin(0.5f * kTurn * t);
+         return p;
+     }},
+    // Lying on the ground, face down and face up, breathing, for a little over a second.
+    {"malrek_lying", 40,
+     [](float t) {
+         Pose p;
+         p.body[1] = 90.0f + 1.5f * std::sin(kTurn * t);
+         p.leftArm[0] = 30.0f;
+         p.rightArm[0] = -30.0f;
+         return p;
+     }},
+    {"malrek_lyingup", 40,
+     [](float t) {
+         Pose p;
+         p.body[1] = -90.0f + 1.5f * std::sin(kTurn * t);
+         p.leftArm[0] = 30.0f;
+         p.rightArm[0] = -30.0f;
+         return p;
+     }},
+    // Getting up: from lying through a crouch to standing, slowly or at once.
+    {"malrek_getup", 25,
+     [](float t) {
+         Pose p = Crouch(Ease(t, 0.2f, 0.6f) * (1.0f - Ease(t, 0.6f, 1.0f)));
+         p.body[1] += 90.0f * (1.0f - Ease(t, 0.0f, 0.6f));
+         return p;
+     }},
+    {"malrek_quickgetup", 10,
+     [](float t) {
+         Pose p = Crouch(0.6f * std::sin(0.5f * kTurn * t));
+         p.body[1] += 90.0f * (1.0f - Ease(t, 0.0f, 0.5f));
+         return p;
+     }},
+    // Drowning: arms thrashing above the head.
+    {"malrek_drown", 31,
+     [](float t) {
+         Pose p = ArmsOut(120.0f + 30.0f * std::sin(2.0f * kTurn * t), 10.0f);
+         p.head[1] = -30.0f;
+         return p;
+     }},
 };
 
 // The channels of the reel: the root's translation and the joints' rotations.

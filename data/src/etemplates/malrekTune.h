@@ -221,6 +221,31 @@ float attackShakeA;
 float attackShakeB;
 float attackShakeC;
 };
+struct MalrekHarmTune
+{
+char* deathSound;
+float deathSoundTime;
+char* deathDustEffect;
+float deathDustTime;
+float deathFadeEndTime;
+float deathScreenCutTime;
+char* rebirthSound;
+float rebirthSoundTime;
+float rebirthTintRed;
+float rebirthTintGreen;
+float rebirthTintBlue;
+char* rebirthEffect;
+float rebirthSpread;
+float rebirthSpeedMin;
+float rebirthSpeedMax;
+float rebirthDuration;
+float rebirthTintStart;
+float rebirthScreenFadeTime;
+float drownTime;
+float drownCutTime;
+float hitReactHoldOff;
+int32 getUpPresses;
+};
 struct malrekTune
 {
 int32 applied;
@@ -390,4 +415,5 @@ MalrekEnvironmentTune environment;
 MalrekHandlerTune handlerTune;
 MalrekMoveTune move;
 MalrekAttackTune attack;
+MalrekHarmTune harm;
 };

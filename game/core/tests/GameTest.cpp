@@ -15,6 +15,8 @@
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
+#include "game/player/behaviors/harm/DeathBehaviors.h"
+#include "vykSys/math/MathUtil.h"
 #include "game/player/gifts/DarkGift.h"
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
@@ -94,7 +96,6 @@
 #include "vykRender/pc/PcFrameDevice.h"
 #include "vykRender/texture/Pixmap.h"
 #include "vykRender/texture/PixmapManager.h"
-#include "vykScene/collision/CollisionModel.h"
 #include "vykScene/bigfile/BigFile.h"
 #include "vykScene/collision/ModelCollision.h"
 #include "vykScene/message/CreatureMsgs.h"
@@ -1540,6 +1541,141 @@ TEST_F(GameTest, TheKeysRunWalkBackAndTurnThePlayerOverTheCryptsFloor)
         PlayerKeys::Key(PlayerKeys::kLeft, false);
         PlayerKeys::Key(PlayerKeys::kForward, false);
         EXPECT_TRUE(keys.FramesUntil("b_ready", 2)) << keys.Name();
+    });
+}
+
+// A creature of the crypt that strikes the player: stood at the distance along the player's heading
+// (negative: behind it), it announces its attack and hits with it; the hit's answer.
+int32_t StrikePlayer(Creature* player, int32_t kind, int32_t level, float distance, float damage)
+{
+    vyk::Array<Creature*> creatures(vyk::AllocKind::Creature);
+    vyk::CreatureTick::Instance()->GetAllCreatures(creatures);
+    Creature* attacker = nullptr;
+    for (Creature* creature : creatures)
+        if (creature != player && creature->GetClass() && creature->GetClass()->GetClassName() == "boxcreature")
+            attacker = creature;
+    EXPECT_NE(attacker, nullptr) << "the crypt's box creature";
+    if (!attacker)
+        return -1;
+    attacker->SetPosition(player->Position() + malrek::HeadingForward(player->Rotation().z) * distance);
+    AttackStartingMsg attack;
+    attack.attackClass = kind;
+    attack.strength = level;
+    attack.attacker = attacker;
+    player->HandleMsg(attack);
+    GetHitMsg hit;
+    hit.damage = damage;
+    hit.attacker = attacker;
+    player->HandleMsg(hit);
+    return hit.result;
+}
+
+// A creature's light blow from the front staggers the player, who stands ready again after it; a blow of
+// kind 5 knocks it down to lie on the ground until the jump key, pressed often enough, gets it up quickly.
+TEST_F(GameTest, ACreaturesBlowsStaggerAndKnockDownThePlayerWhoGetsUpAgain)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        malrek::MalrekState& state = root->State();
+
+        EXPECT_EQ(StrikePlayer(player, 1, 1, 100.0f, 5.0f), 2);
+        keys.Frame();
+        EXPECT_TRUE(keys.Is("b_hitreact")) << keys.Name();
+        EXPECT_EQ(state.animState, 91);
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 60)) << keys.Name();
+        EXPECT_FALSE(state.flags & malrek::MalrekState::ActionLock);
+
+        EXPECT_EQ(StrikePlayer(player, 5, 1, 100.0f, 5.0f), 3);
+        keys.Frame();
+        EXPECT_TRUE(keys.Is("b_falldownhitreact")) << keys.Name();
+        ASSERT_TRUE(keys.FramesUntil("b_onground", 60)) << keys.Name();
+        for (int32_t press = 0; press < state.Tune()->getUpPresses; ++press) {
+            PlayerKeys::Key(PlayerKeys::kJump, true);
+            keys.Frame();
+            PlayerKeys::Key(PlayerKeys::kJump, false);
+            keys.Frame();
+        }
+        EXPECT_TRUE(keys.Is("b_getup")) << keys.Name();
+        EXPECT_EQ(state.animState, 108) << "the quick get-up, face up";
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 60)) << keys.Name();
+    });
+}
+
+// A blow from behind that empties the player's health kills it at once, face down.
+TEST_F(GameTest, ABlowFromBehindThatEmptiesTheHealthKillsThePlayerFaceDown)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        EXPECT_EQ(StrikePlayer(player, 2, 1, -100.0f, 10000.0f), 4);
+        keys.Frame();
+        EXPECT_TRUE(keys.Is("b_death")) << keys.Name();
+        EXPECT_EQ(root->State().animState, 122);
+        EXPECT_TRUE(root->State().flags & malrek::MalrekState::FaceDown);
+    });
+}
+
+// Running into the yard's pit: the fall meets the pit's deadly floor and falls to death, the death plays
+// no animation and cuts to black once, and limbo restores the captured start through the game's own
+// restore; the player is reborn where it started and stands ready, visible and untinted.
+TEST_F(GameTest, RunningIntoTheYardsPitKillsThePlayerWhoIsRebornAtItsStart)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        const vyk::Vec3 start = player->Position();
+        ASSERT_TRUE(SavedGameManager::Instance()->HasGame());
+        // At the pit's north edge (y -160), facing it.
+        player->SetPosRot({160.0f, -120.0f, start.z}, {0.0f, 0.0f, -0.5f * vyk::kPi});
+        root->State().Teleported();
+        ASSERT_TRUE(keys.Settle());
+        PlayerKeys::Key(PlayerKeys::kForward, true);
+        std::vector<std::string> path;
+        int32_t cuts = 0;
+        bool animatedDeath = true;
+        const auto thePlayer = [] {
+            return vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        };
+        for (int32_t frame = 0; frame < 900; ++frame) {
+            ++FrameNumber;
+            layer->Update(PlayerKeys::kFrame);
+            Creature* now = thePlayer();
+            auto* nowRoot = now ? dynamic_cast<PlayerRoot*>(now->TopBehavior()) : nullptr;
+            vyk::Behavior* sub = nowRoot ? nowRoot->SubBehavior() : nullptr;
+            const std::string name = sub ? malrek::GetBehaviorName(sub->Kind()).CText() : "none";
+            if (path.empty() || path.back() != name)
+                path.push_back(name);
+            if (auto* death = dynamic_cast<malrek::DeathBehavior*>(sub)) {
+                PlayerKeys::Key(PlayerKeys::kForward, false);
+                animatedDeath = animatedDeath && death->animating;
+                cuts = death->screenCutStarted;
+            }
+            if (path.size() > 3 && name == "b_ready")
+                break;
+        }
+        const auto at = [&](const char* name) { return std::find(path.begin(), path.end(), name); };
+        ASSERT_NE(at("b_falltodeath"), path.end()) << ::testing::PrintToString(path);
+        EXPECT_LT(at("b_fall"), at("b_falltodeath"));
+        EXPECT_LT(at("b_falltodeath"), at("b_death"));
+        EXPECT_LT(at("b_death"), at("UnknownBehavior")) << "limbo";
+        EXPECT_LT(at("UnknownBehavior"), at("b_resurrect")) << ::testing::PrintToString(path);
+        EXPECT_EQ(path.back(), "b_ready") << ::testing::PrintToString(path);
+        EXPECT_FALSE(animatedDeath) << "a fall's death plays no animation";
+        EXPECT_EQ(cuts, 1);
+
+        Creature* reborn = thePlayer();
+        ASSERT_NE(reborn, nullptr);
+        EXPECT_NEAR((reborn->Position() - start).LengthXY(), 0.0f, 1.0f) << "back at the start";
+        // The fade back to full view takes no time: the player's next frame shows it whole.
+        ++FrameNumber;
+        layer->Update(PlayerKeys::kFrame);
+        EXPECT_FALSE(reborn->IsHidden());
+        EXPECT_EQ(reborn->RenderState().modelColors.kind2.w, 1.0f) << "visible";
+        EXPECT_EQ(reborn->FadeAmount(), 0.0f) << "untinted";
+        auto* rebornRoot = dynamic_cast<PlayerRoot*>(reborn->TopBehavior());
+        ASSERT_NE(rebornRoot, nullptr);
+        EXPECT_FALSE(rebornRoot->State().flags & malrek::MalrekState::ActionLock);
     });
 }
 

@@ -83,21 +83,36 @@ bool MalrekBehavior::RestoreGame()
     return false;
 }
 
+HitParts ReadHit(const GetHitMsg& msg)
+{
+    return {msg.damage, msg.attacker, msg.weaponType, msg.source};
+}
+
+void SetHitResult(GetHitMsg& msg, int32_t result)
+{
+    msg.result = result;
+}
+
 bool MalrekBehavior::HandleGetHit(GetHitMsg& msg)
 {
     EndWarnedAttack(*m_state);
     if (m_state->flags & kInvulnerable) {
-        msg.result = 0;
+        SetHitResult(msg, 0);
         return true;
     }
+    const HitParts hit = ReadHit(msg);
     const GameMsgFields<8>& attack = m_state->incomingAttack;
-    const bool knockDown = attack.attackClass == kKnockDownKind || attack.strength >= kKnockDownLevel;
-    auto* record = NewPlayerRecord<HitReactInitData>(m_state, 0, false, msg.source);
-    const bool dead = TakeHit(attack.attackId, msg.attacker, msg.weaponType, msg.damage,
+    // A blow of a high level is a heavy one; a knock-down may be light.
+    const bool heavy = attack.strength >= kKnockDownLevel;
+    const bool knockDown = attack.attackClass == kKnockDownKind || heavy;
+    // The hit's word is no animation name: the reactions play their numbered states.
+    auto* record = NewPlayerRecord<HitReactInitData>(m_state, 0, heavy, hit.source, nullptr);
+    const bool dead = TakeHit(attack.attackId, hit.attacker, hit.weaponType, hit.damage,
                               GetBehaviorCreator(knockDown ? "b_falldownhitreact" : "b_hitreact"), record);
-    msg.result = dead ? kHitKilled : knockDown ? kHitKnockDown : kHitStagger;
+    const int32_t result = dead ? kHitKilled : knockDown ? kHitKnockDown : kHitStagger;
+    SetHitResult(msg, result);
     if (vyk::SoundManager* sounds = vyk::SoundManager::Instance())
-        sounds->SetMusicRegister(kHitMusicRegisters[msg.result - kHitStagger], 1);
+        sounds->SetMusicRegister(kHitMusicRegisters[result - kHitStagger], 1);
     return true;
 }
 

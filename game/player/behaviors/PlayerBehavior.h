@@ -58,12 +58,38 @@ size_t PlayerInitDataSize(const void* record);
 // The records allocated and not yet freed.
 int32_t LivePlayerInitDataCount();
 
-// The record of the hit reactions: heavy for a knock-down, and the hit reaction the hit asked for.
+// The record of the hit reactions: whether the blow was heavy, the hit reaction the hit asked for (0, or
+// -3 from a combo), and the animation state to play by name in place of the numbered one (null for none).
 struct HitReactInitData {
     malrek::MalrekState* state;
     int32_t word;
     bool heavy;
     int32_t hitReact;
+    const char* animName = nullptr;
+};
+
+// What the player's behaviours read of a hit: its damage, the hitter, the kind of weapon it came from and
+// its word (0, or -3 from a combo); ReadHit and SetHitResult are the only readers and writers of the
+// message's fields.
+struct HitParts {
+    float damage;
+    Creature* attacker;
+    int32_t weaponType;
+    int32_t source;
+};
+namespace malrek {
+HitParts ReadHit(const GetHitMsg& msg);
+// The receiver's answer: 0 not hit, 1 blocked, 2 a stagger, 3 a knock-down, 4 killed.
+void SetHitResult(GetHitMsg& msg, int32_t result);
+} // namespace malrek
+
+// The record of the player's death: the death's animation state (0 to 181; any other plays none) and
+// whether the body turns to dust.
+struct DeathInitData {
+    malrek::MalrekState* state;
+    int32_t word;
+    int32_t kind;
+    uint8_t turnToDust;
 };
 
 // The record of the reaction behaviour: what the creature that asked for the reaction sent.

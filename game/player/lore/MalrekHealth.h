@@ -48,6 +48,8 @@ public:
     void LevelUp();
     void Reset();
     bool IsEmpty() const { return m_shownHealth == 0.0f; }
+    // The health, shown and true, at 0 at once, as a damage of all that was left.
+    void Kill() { TakeDamage(m_shownHealth > m_health ? m_shownHealth : m_health); }
     float GetFinalMaxHealth() const;
     // The maximum health of the level, the last row's for the level count.
     float GetMaxHealthForLevel(int32_t level) const;

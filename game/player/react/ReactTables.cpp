@@ -1,5 +1,7 @@
 #include "game/player/react/ReactTables.h"
 
+#include "game/player/behaviors/harm/DeathBehaviors.h"
+#include "game/player/behaviors/harm/HitReactBehaviors.h"
 #include "game/player/behaviors/locomotion/FallBehaviors.h"
 #include "game/player/behaviors/locomotion/FallToDeathBehavior.h"
 #include "game/player/behaviors/locomotion/GroundMoveBehaviors.h"
@@ -84,6 +86,14 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_slide", &malrek::CreateSlideBehavior},
     {"b_land", &malrek::CreateLandBehavior},
     {"b_falltodeath", &malrek::CreateFallToDeathBehavior},
+    {"b_death", &malrek::CreateDeathBehavior},
+    {"b_resurrect", &malrek::CreateResurrectBehavior},
+    {"b_waterdeath", &malrek::CreateWaterDeathBehavior},
+    {"b_hitreact", &malrek::CreateHitReactBehavior},
+    {"b_falldownhitreact", &malrek::CreateFallDownHitReactBehavior},
+    {"b_onground", &malrek::CreateOnGroundBehavior},
+    {"b_getup", &malrek::CreateGetupBehavior},
+    {"b_reaction", &malrek::CreateReactionBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

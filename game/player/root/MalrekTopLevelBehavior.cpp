@@ -2,6 +2,7 @@
 
 #include "game/player/classdata/MalrekInitData.h"
 #include "game/player/classdata/MalrekAttackTune.h"
+#include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
 #include "game/player/gifts/DarkGift.h"
 #include "game/player/gifts/DarkGifts.h"
@@ -438,6 +439,29 @@ void MalrekTopLevelBehavior::ApplyMoveTune(const void* image, int32_t size)
     tune.landProbeDepth = move.landProbeDepth;
     tune.fallToDeathTime = move.fallToDeathTime;
     tune.fallToDeathGravity = move.fallToDeathGravity;
+    MalrekHarmNames names;
+    const MalrekHarmTune harm = ReadMalrekHarmTune(image, size, &names);
+    tune.deathSound = names.deathSound;
+    tune.deathSoundTime = harm.deathSoundTime;
+    tune.deathDustEffect = names.deathDustEffect;
+    tune.deathDustTime = harm.deathDustTime;
+    tune.deathFadeEndTime = harm.deathFadeEndTime;
+    tune.deathScreenCutTime = harm.deathScreenCutTime;
+    tune.rebirthSound = names.rebirthSound;
+    tune.rebirthSoundTime = harm.rebirthSoundTime;
+    for (int32_t i = 0; i < 3; ++i)
+        tune.rebirthTint[i] = harm.rebirthTint[i];
+    tune.rebirthEffect = names.rebirthEffect;
+    tune.rebirthSpread = harm.rebirthSpread;
+    tune.rebirthSpeedMin = harm.rebirthSpeedMin;
+    tune.rebirthSpeedMax = harm.rebirthSpeedMax;
+    tune.rebirthDuration = harm.rebirthDuration;
+    tune.rebirthTintStart = harm.rebirthTintStart;
+    tune.rebirthScreenFadeTime = harm.rebirthScreenFadeTime;
+    tune.drownTime = harm.drownTime;
+    tune.drownCutTime = harm.drownCutTime;
+    tune.hitReactHoldOff = harm.hitReactHoldOff;
+    tune.getUpPresses = harm.getUpPresses;
 }
 
 void MalrekTopLevelBehavior::ApplyAttackTune(const void* image, int32_t size)

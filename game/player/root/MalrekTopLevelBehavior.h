@@ -218,13 +218,7 @@ public:
         int32_t word;
         vyk::ContactReport contact;
     };
-    // The record b_death is entered with: the default words, the death's animation state and its flag.
-    struct DeathRecord {
-        MalrekState* state;
-        int32_t word;
-        int32_t animState;
-        int32_t flag;
-    };
+    // The death of damage over time and of drowning in deep water.
     static constexpr int32_t kDeathAnimState = 122;
     // The surface name the ground's attribute gives; empty without one.
     static vyk::String GroundSurfaceName(const vyk::ProbeResult& hit);

@@ -218,9 +218,9 @@ bool MalrekTopLevelBehavior::HandlePlayDeathAnim(PlayDeathAnimMsg& msg)
 {
     Creature* player = Player();
     vyk::AnimationInst* animation = player ? player->GetAnimationInst() : nullptr;
-    auto* record = NewPlayerRecord<DeathRecord>(
+    auto* record = NewPlayerRecord<DeathInitData>(
         &m_state, 0, animation ? animation->FindState(vyk::Symbol::FromString(msg.animationName)) : -2,
-        msg.flag ? 1 : 0);
+        uint8_t(msg.flag ? 1 : 0));
     ChangeSubBehavior(GetBehaviorCreator("b_death"), record);
     FreePlayerInitData(record);
     return true;

@@ -166,7 +166,7 @@ void MalrekTopLevelBehavior::ApplyDamageOverTime(float dt)
         }
     }
     if (m_health->Health() <= 0.0f) {
-        auto* record = NewPlayerRecord<DeathRecord>(&state, 0, kDeathAnimState, 1);
+        auto* record = NewPlayerRecord<DeathInitData>(&state, 0, kDeathAnimState, uint8_t(1));
         ChangeSubBehavior(GetBehaviorCreator("b_death"), record);
         FreePlayerInitData(record);
     }

@@ -547,6 +547,11 @@ public:
     int32_t attackCounter = 0;
     // The cinematic playing; none outside cinematics.
     WeakCreature cinematic;
+    // Presses of the get-up buttons counted while the player lies on the ground.
+    int32_t getUpPresses = 0;
+    // The walker the hit reactions move the player with, so that a blow never pushes it off the walkable
+    // faces.
+    Polywalker& HitWalker() { return walkers[0]; }
     // After the player was placed elsewhere at once: the walkers stand where it now stands.
     void Teleported();
 

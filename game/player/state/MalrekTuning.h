@@ -108,6 +108,29 @@ struct MalrekTuning {
     float attackShakeB = 0.0f;
     float attackShakeC = 0.0f;
 
+    // Death, rebirth, drowning and hit reactions, copied from the class data's record of them (see
+    // MalrekHarmTune for the meanings); an empty name plays no sound or effect.
+    vyk::String deathSound;
+    float deathSoundTime = 0.0f;
+    vyk::String deathDustEffect;
+    float deathDustTime = 0.0f;
+    float deathFadeEndTime = 0.0f;
+    float deathScreenCutTime = 0.0f;
+    vyk::String rebirthSound;
+    float rebirthSoundTime = 0.0f;
+    float rebirthTint[3] = {};
+    vyk::String rebirthEffect;
+    float rebirthSpread = 0.0f;
+    float rebirthSpeedMin = 0.0f;
+    float rebirthSpeedMax = 0.0f;
+    float rebirthDuration = 0.0f;
+    float rebirthTintStart = 0.0f;
+    float rebirthScreenFadeTime = 0.0f;
+    float drownTime = 0.0f;
+    float drownCutTime = 0.0f;
+    float hitReactHoldOff = 0.0f;
+    int32_t getUpPresses = 0;
+
     // Engaging, combat mode, contacts and awareness (from the class data's engage record): the height
     // window of an engage candidate, the combat-mode timeout, the approach distance with the smallest
     // approach scale, the contact radii out of and in combat with a contact's height window, the

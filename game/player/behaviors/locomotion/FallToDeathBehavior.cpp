@@ -100,7 +100,7 @@ void FallToDeathBehavior::HandleProcess(vyk::ProcessMsg& msg)
     if (deathTimer > -kScreamWait && scream && scream->IsPlaying())
         return;
     ChangeBehaviorNow(GetBehaviorCreator("b_death"),
-                      NewPlayerRecord<MalrekTopLevelBehavior::DeathRecord>(m_state, 0, kDeathAnimState, 0));
+                      NewPlayerRecord<DeathInitData>(m_state, 0, kDeathAnimState, uint8_t(0)));
 }
 
 bool FallToDeathBehavior::HandleDetectorResults(vyk::DetectorResultsMsg&)

@@ -56,8 +56,8 @@ void LandBehavior::Init(const void* initData)
     const MalrekHealth* health = m_state->GetHealth();
     if (health && health->Health() <= 0.0f)
         ChangeBehaviorNow(GetBehaviorCreator("b_death"),
-                          NewPlayerRecord<MalrekTopLevelBehavior::DeathRecord>(
-                              m_state, 0, MalrekTopLevelBehavior::kDeathAnimState, 1));
+                          NewPlayerRecord<DeathInitData>(
+                              m_state, 0, MalrekTopLevelBehavior::kDeathAnimState, uint8_t(1)));
     if (!(m_state->flags & MalrekState::Gliding))
         AnnounceEvent(kLandingEvent);
 }

@@ -143,8 +143,9 @@ TEST_F(MalrekHandlersTest, AHitAnswersAndReactsByTheIncomingAttackAndTheDamage)
             continue;
         const auto* record = static_cast<const HitReactInitData*>(handler->ReplacementInitData());
         EXPECT_EQ(record->state, &*state);
-        EXPECT_FALSE(record->heavy);
+        EXPECT_EQ(record->heavy, c.level >= 3) << "a blow of level 3 and more is heavy";
         EXPECT_EQ(record->hitReact, -3);
+        EXPECT_EQ(record->animName, nullptr) << "the hit's word names no animation";
         EXPECT_EQ(state->lastHit.attackId, 41);
         EXPECT_EQ(state->lastHit.attacker.Get(), other);
         EXPECT_EQ(state->lastHit.source, 8);

@@ -53,7 +53,7 @@ TEST(ReactInputTest, TheShippedRulesRunOnTheUpArrowAndStandReadyAfterIt)
     pad.Frame();
     EXPECT_EQ(rules.RunReaction(kRun, player, nullptr), BehaviorCreatorNamed("b_ready"));
     EXPECT_EQ(rules.RunReaction(kReady, player, nullptr), nullptr);
-    EXPECT_EQ(rules.RunReaction(12, player, nullptr), BehaviorCreatorNamed("b_ready"));
+    EXPECT_EQ(rules.RunReaction(12, player, nullptr), nullptr) << "a stagger left alone plays to its end";
     for (int32_t action = 0; action < ReactRuleSet::kActionCount; ++action)
         EXPECT_FALSE(ReactTest::EvaluateNow(rules.Action(action), player, nullptr)) << action;
 }

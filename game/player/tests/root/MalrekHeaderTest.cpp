@@ -3,6 +3,7 @@
 #include "game/player/classdata/MalrekEngageRecord.h"
 #include "game/player/classdata/MalrekHandlerTune.h"
 #include "game/player/classdata/MalrekAttackTune.h"
+#include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
 #include "tests/support/LogCapture.h"
@@ -93,6 +94,10 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.move.falltodeathsound", 8, "scream"},
         {"malrektune.attack.attackreach", 3, "64"},
         {"malrektune.attack.attackshakec", 3, "0.4"},
+        {"malrektune.harm.deathdusteffect", 8, "dust"},
+        {"malrektune.harm.rebirthtintblue", 3, "0.75"},
+        {"malrektune.harm.drowncuttime", 3, "1.5"},
+        {"malrektune.harm.getuppresses", 2, "4"},
     };
     vyk::TemplateValues values;
     for (const Case& c : cases)
@@ -163,6 +168,14 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_EQ(move.landProbeDepth, 36.0f);
     EXPECT_EQ(move.fallToDeathGravity, -900.0f);
     EXPECT_STREQ(scream.CText(), "scream");
+    ASSERT_GE(image.Size(), int32_t(kMalrekHarmTuneOffset + sizeof(MalrekHarmTune)));
+    MalrekHarmNames harmNames;
+    const MalrekHarmTune harm = ReadMalrekHarmTune(image.Bytes(), image.Size(), &harmNames);
+    EXPECT_STREQ(harmNames.deathDustEffect.CText(), "dust");
+    EXPECT_STREQ(harmNames.rebirthEffect.CText(), "");
+    EXPECT_EQ(harm.rebirthTint[2], 0.75f);
+    EXPECT_EQ(harm.drownCutTime, 1.5f);
+    EXPECT_EQ(harm.getUpPresses, 4);
     EXPECT_STREQ(handlers.HitReactSound(8, 4), "");
     ASSERT_GE(image.Size(), int32_t(kMalrekAttackTuneOffset + sizeof(MalrekAttackTune)));
     const MalrekAttackTune attack = ReadMalrekAttackTune(image.Bytes(), image.Size());

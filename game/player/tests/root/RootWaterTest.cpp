@@ -7,6 +7,7 @@
 
 namespace rootWater {
 
+using malrek::MalrekState;
 using malrek::MalrekTopLevelBehavior;
 
 class RootWaterTest : public SurroundingsFixture {

@@ -90,6 +90,11 @@ public:
     bool effectRelative;
     // Particles are kept in the effect's own frame.
     bool effectRotRelative;
+    // Where an effect fed from outside emits and the way each point sends its particles, set by whoever
+    // feeds it before Start; pointsFilled says the lists are meant to be read.
+    Array<Vec3> points{AllocKind::EffectInst};
+    Array<Vec3> directions{AllocKind::EffectInst};
+    uint8_t pointsFilled = 0;
     // Particles advance in the next steps; cleared after a simulation of a type that moves its particles
     // only once drawn.
     bool simulateParticles = true;

@@ -206,6 +206,9 @@ public:
     // link to a parent, is worked out afresh at the next query, within the same game time. For a linked
     // instance whose parent moved since its bones were last asked for. 0.
     virtual int32_t ReapplyPose() { return 0; }
+    // Empties the array, then appends the world positions of the model's skinned points; none for an
+    // instance that keeps none, which is every instance unless it says otherwise.
+    virtual void GetSkinnedPoints(Array<Vec3>* out) { out->Clear(); }
 
     // What the model layer asks of a skeleton instance for texture offsets.
     // Whether the instance plays an animation; texture offsets are asked for only then.

@@ -155,9 +155,9 @@ TEST_F(FallToDeathBehaviorTest, TheDeathWaitsForTheScreamAtMostFiveSeconds)
         }
         EXPECT_NEAR(seconds, c.death, 2.0f * kFrame) << c.name;
         ASSERT_EQ(Pending(), "b_death") << c.name;
-        const auto* death = static_cast<const MalrekTopLevelBehavior::DeathRecord*>(Current()->ReplacementInitData());
-        EXPECT_EQ(death->animState, 182) << c.name;
-        EXPECT_EQ(death->flag, 0) << c.name;
+        const auto* death = static_cast<const DeathInitData*>(Current()->ReplacementInitData());
+        EXPECT_EQ(death->kind, 182) << c.name;
+        EXPECT_EQ(death->turnToDust, 0) << c.name;
         root.reset();
         player = nullptr;
     }

@@ -127,10 +127,10 @@ TEST_F(LandBehaviorTest, StealthSkipsTheLandingAndNoHealthLeftDies)
     root->Health()->TakeDamage(1.0e6f);
     Land(0, true);
     EXPECT_EQ(Pending(), "b_death");
-    const auto* death = static_cast<const MalrekTopLevelBehavior::DeathRecord*>(Current()->ReplacementInitData());
+    const auto* death = static_cast<const DeathInitData*>(Current()->ReplacementInitData());
     EXPECT_EQ(death->state, &State());
-    EXPECT_EQ(death->animState, 122);
-    EXPECT_EQ(death->flag, 1);
+    EXPECT_EQ(death->kind, 122);
+    EXPECT_EQ(death->turnToDust, 1);
     EXPECT_EQ(FallListener::events, std::vector<int32_t>{LandBehavior::kLandingEvent});
 }
 

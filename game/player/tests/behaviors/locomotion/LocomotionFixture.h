@@ -83,6 +83,12 @@ public:
         *out = found->second;
         return true;
     }
+    void GetSkinnedPoints(vyk::Array<vyk::Vec3>* out) override
+    {
+        out->Clear();
+        for (const vyk::Vec3& point : skinnedPoints)
+            out->Add(point);
+    }
     bool SetControllerRotation(int32_t machine, int32_t controller, const vyk::Vec3& rotation) override
     {
         controllerRotations.push_back({{machine, controller}, rotation});
@@ -97,6 +103,8 @@ public:
     std::vector<Setting> funcInputs;
     std::map<std::pair<int32_t, int32_t>, float> inputValues;
     std::vector<std::pair<std::pair<int32_t, int32_t>, vyk::Vec3>> controllerRotations;
+    // The world positions it reports for the model's skinned points.
+    std::vector<vyk::Vec3> skinnedPoints;
 };
 
 class RecordingAnimationSource final : public vyk::AnimationSource {

@@ -81,8 +81,15 @@ const struct {
     {76, "jumptakeoff", true},    {78, "jumprise", false},     {79, "fall", false},
     {81, "slide", false},         {83, "slideland", true},     {84, "slidelandrun", true},
     {85, "glidelandrun", true},   {86, "land", true},          {87, "landrun", true},
-    {88, "glide", false},         {99, "falllyingfront", true}, {100, "falllyingback", true},
-    {122, "landdeath", true},     {182, "falldeath", true},
+    {88, "glide", false},         {91, "hitfrontlow", true},   {92, "hitfront", true},
+    {93, "hitbacklow", true},     {94, "hitback", true},       {96, "hitbackheavy", true},
+    {97, "hitfrontheavy", true},  {99, "falllyingfront", true}, {100, "falllyingback", true},
+    {101, "knockdownbackheavy", true}, {102, "knockdownfrontheavy", true}, {103, "lyingfacedown", true},
+    {104, "lyingfaceup", true},   {105, "getupfacedown", true}, {106, "getupfaceup", true},
+    {107, "quickgetupfacedown", true}, {108, "quickgetupfaceup", true}, {122, "landdeath", true},
+    {123, "hitdeathfront", true}, {124, "knockdowndeathback", true}, {125, "knockdowndeathfront", true},
+    {126, "hitdeathheavy", true}, {127, "heavydeathback", true}, {128, "heavydeathfront", true},
+    {170, "drown", true},         {182, "falldeath", true},
 };
 
 TEST_F(PlayerAnimationTest, TheBehavioursStatesSitAtTheirNumbersAndTheRestStandReady)

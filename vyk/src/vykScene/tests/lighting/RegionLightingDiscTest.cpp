@@ -119,8 +119,9 @@ protected:
     std::string GeoPath() const { return scratch / "data/resources/levels/testcrypt/testcrypt.geo"; }
 
     // The vertex counts of the generated models, per terrain in the group's order; the idol's model is
-    // not the group's and has no lighting record.
-    static constexpr int32_t kVertexCounts[] = {4, 4, 4, 4, 192, 4, -1};
+    // not the group's and has no lighting record. The yard's floor is four quads round the pit, whose four
+    // walls and floor come before the idol.
+    static constexpr int32_t kVertexCounts[] = {4, 4, 4, 16, 192, 4, 20, -1};
 
     vyk::MemoryOptionStore options;
     ModelDevice device;
