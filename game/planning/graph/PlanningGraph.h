@@ -184,6 +184,10 @@ public:
     // in-use list on ties). The search goes toward a temporary node at the point, removed again. -1 when
     // start is not a node.
     int32_t BestNodeToward(int32_t start, const vyk::Vec3& point, bool restricted);
+    // A node to flee to from from, away from threat: of the directions straight away and 40 and 80 degrees
+    // to either side, in that order, the first whose node best toward a point 480 out lies more than 120
+    // from from and within 25 degrees of the direction. -1 when none does.
+    int32_t FindFleeNode(int32_t start, const vyk::Vec3& from, const vyk::Vec3& threat);
     // The length along the link routes of the last search's way from its start to end.
     float RouteLength(int32_t end) const;
     // An unrestricted search from a to b and the length of its route; -1 when there is none.
