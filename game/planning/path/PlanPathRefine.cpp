@@ -144,7 +144,7 @@ bool PlanPath::PlanFlee(const Vec3& from, const Vec3& threat, vyk::Collideable* 
         return false;
     RoutePoints approach{vyk::AllocKind::Planner};
     const int32_t start =
-        m_graph->FindReachableNode(grounded, false, nullptr, approach, 0, kFleeCandidates, kFleeReach, nullptr);
+        m_graph->FindReachableNode(grounded, false, mover, approach, 0, kFleeCandidates, kFleeReach, nullptr);
     if (start == -1)
         return false;
     const int32_t flee = m_graph->FindFleeNode(start, from, threat);

@@ -290,7 +290,8 @@ TEST_F(WaypointCheckTest, TheCheckPlansEachCreaturesLoopOnceAndDrawsItEveryTime)
     ASSERT_EQ(EntriesOf(alone).Count(), 1);
     EXPECT_EQ(EntriesOf(alone).Front().path.GetEndPoint(), (Vec3{50, 50, 0})) << "one waypoint pairs with itself";
 
-    // The waypoint in the air cannot be reached from nor planned to: only the pair on the floor is kept.
+    // No route starts in the air: the pair from the raised waypoint is skipped, the pair toward it ends
+    // partial.
     ASSERT_EQ(EntriesOf(planned).Count(), 2);
     const PlanPath& first = EntriesOf(planned).Front().path;
     EXPECT_EQ(first.GetStatus(), PlanPath::kComplete);
