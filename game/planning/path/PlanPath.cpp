@@ -324,7 +324,7 @@ void PlanPath::Rewind() { m_cursor = m_points.begin(); }
 
 RoutePoint PlanPath::GetCurrentPoint() const
 {
-    if (m_cursor == PointList::iterator(const_cast<PointList&>(m_points).end()))
+    if (PointList::const_iterator(m_cursor) == m_points.end())
         return RoutePoint();
     return *m_cursor;
 }
@@ -334,7 +334,7 @@ RoutePoint PlanPath::GetPreviousPoint() const
     if (m_points.IsEmpty())
         return RoutePoint();
     // On the first point there is no point before it: the list's end marker is not one.
-    if (m_cursor == const_cast<PointList&>(m_points).begin())
+    if (PointList::const_iterator(m_cursor) == m_points.begin())
         return *m_cursor;
     PointList::iterator previous = m_cursor;
     --previous;
@@ -355,8 +355,8 @@ bool PlanPath::IsAtLastPoint() const
 {
     if (m_points.IsEmpty())
         return false;
-    PointList::iterator next = m_cursor;
-    return ++next == const_cast<PointList&>(m_points).end();
+    PointList::const_iterator next = m_cursor;
+    return ++next == m_points.end();
 }
 
 int32_t PlanPath::CursorIndex() const
