@@ -1,5 +1,6 @@
 #include "game/planning/PlannerFlags.h"
 
+#include "game/planning/debug/PlannerDraw.h"
 #include "vykSys/debug/DebugFlags.h"
 
 #include <iterator>
@@ -24,6 +25,8 @@ void PlannerFlags::Register()
     static const DebugFlagGroup group =
         DebugFlagGroup::Make("Planner Flags", g_plannerFlags, PlannerDebugFlag::Count);
     DebugFlags::Register(kDebugPlanner, &group);
+    // What the flags switch on is drawn by every camera view.
+    InstallPlannerDebugDraw();
 }
 
 bool PlannerFlag(uint32_t bit)

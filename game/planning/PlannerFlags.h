@@ -16,7 +16,8 @@ enum : uint32_t {
 
 class PlannerFlags {
 public:
-    // Registers the group, each flag starting from its option; the game's hook calls it at start-up.
+    // Registers the group, each flag starting from its option, and installs the camera views' drawing of
+    // the planner; the game's hook calls it at start-up.
     static void Register();
 };
 

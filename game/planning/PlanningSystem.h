@@ -10,3 +10,8 @@ public:
 private:
     static inline bool s_quiet = false;
 };
+
+// Whether a planning graph has been built since start-up; paths are planned only then. The graph builder
+// sets it.
+bool PlanningReady();
+void SetPlanningReady(bool ready);

@@ -310,6 +310,8 @@ void CamView::Render(vyk::RenderDevice* device)
                         m_drawRecord.get());
         device->Counters().worldView += ElapsedMicroseconds(start);
     }
+    if (s_afterWorldDraw)
+        s_afterWorldDraw();
     vyk::DrawSplines();
     if (CommonFlag(CommonDebugFlag::DrawUi) && m_overlaySpace) {
         const uint32_t start = ReadCycleCounter();

@@ -95,7 +95,14 @@ public:
     // Forgets the overlay spaces the views took; for a program (or test) that starts its views afresh.
     static void ResetOverlayCount();
 
+    // What a view draws after the world, once per view and frame: the planner's debug drawing, which the
+    // planner installs (null: nothing).
+    using AfterWorldDraw = void (*)();
+    static void SetAfterWorldDraw(AfterWorldDraw draw) { s_afterWorldDraw = draw; }
+
 protected:
+    static inline AfterWorldDraw s_afterWorldDraw = nullptr;
+
     // The camera creature of a GameCamView's mode 1.
     WeakCreature m_gameCameraCreature;
 

@@ -9,6 +9,9 @@
 #include "game/planning/PlannerFlags.h"
 #include "game/planning/graph/PlanningData.h"
 #include "game/planning/graph/TargetCheck.h"
+#include "game/planning/path/PlanPath.h"
+#include "game/planning/walker/Polywalker.h"
+#include "game/planning/walker/WalkerSearch.h"
 
 #include "game/camera/setup/CameraSetup.h"
 #include "game/camera/GameCamera.h"
@@ -1917,6 +1920,104 @@ TEST_F(GameTest, ATargetCheckAnswersItsValueWithinReachOfTheObjectsBoneOrTransfo
             player->SetPosRot(at + vyk::Vec3{0, -60, 0}, player->Rotation());
             EXPECT_EQ(check.Check(player, object->TopBehavior()), 0) << name << " 60 away";
         }
+    });
+}
+
+// Nodes laid along the crypt from the yard to the altar, joined where a walker search joins them: box_a's
+// path from the yard to the altar is planned over them and walked down the stair; refined a step a frame it
+// ends its refinement; a flee from a threat in the nave leads away from it; and with "draw plan node graph"
+// set a frame draws the graph's links.
+TEST_F(GameTest, APathOverTheCryptsGraphIsWalkedRefinedAndDrawnInTheGamesFrames)
+{
+    UseCommandLine({"-Planner Flags\\draw plan node graph=1"});
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
+        ASSERT_NE(crypt, nullptr) << log.All();
+        Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
+        ASSERT_NE(box, nullptr);
+        auto owned = std::make_unique<PlanningData>();
+        PlanningGraph& graph = *owned->graph;
+        crypt->SetPlanningData(std::move(owned));
+        const vyk::Vec3 places[] = {{0, -160, 0},   {0, 160, 0},     {120, 400, 0},    {0, 620, 0},
+                                    {0, 880, -192}, {0, 1000, -192}, {-120, 1100, -192}};
+        std::vector<int32_t> nodes;
+        for (const vyk::Vec3& place : places)
+            nodes.push_back(graph.AddNode(place));
+        for (size_t a = 0; a < nodes.size(); ++a) {
+            for (size_t b = a + 1; b < nodes.size(); ++b) {
+                RoutePoints walk(vyk::AllocKind::PlannerEci);
+                if (graph.NodeDistance(nodes[a], nodes[b]) > 400.0f ||
+                    !WalkerSearch(places[a], places[b], walk, false, nullptr, PlanPath::kClearanceMask, nullptr))
+                    continue;
+                PlanPath::Simplify(walk);
+                walk[0].position = places[a];
+                walk.Last().position = places[b];
+                ASSERT_TRUE(graph.AddConnection(nodes[a], nodes[b], walk, 0, vyk::String()));
+            }
+        }
+        SetPlanningReady(true);
+
+        const vyk::Vec3 yard{0, -160, 0};
+        const vyk::Vec3 altar{0, 1024, -192};
+        const auto planStart = std::chrono::steady_clock::now();
+        std::unique_ptr<PlanPath> path(PlanPath::CreateToPoint(box, yard, altar, 0x12, box, nullptr));
+        const auto planTime = std::chrono::steady_clock::now() - planStart;
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->GetStatus(), PlanPath::kComplete);
+        RecordProperty("createMicroseconds",
+                       int(std::chrono::duration_cast<std::chrono::microseconds>(planTime).count()));
+
+        // Walked point by point, the walker goes down the stair and stands by the altar.
+        Polywalker walker;
+        ASSERT_TRUE(walker.Start(box, path->GetStartPoint(), PlanPath::kClearanceMask));
+        bool byTheStair = false;
+        while (path->Advance()) {
+            const vyk::Vec3 toward = path->GetCurrentPoint().position - walker.Position();
+            const vyk::Vec3 flat{toward.x, toward.y, 0.0f};
+            if (flat.Length() > 0.0f)
+                walker.Walk(flat.Normalized(), flat.Length());
+            byTheStair = byTheStair || (walker.Position().y > 640.0f && walker.Position().y < 832.0f);
+        }
+        EXPECT_TRUE(byTheStair);
+        EXPECT_LT((walker.Position() - altar).Length(), 6.0f);
+
+        // A step of refinement a frame until it is done.
+        path->Rewind();
+        int32_t frames = 0;
+        int64_t slowestStep = 0;
+        for (; frames < 200 && path->RefineStage() != PlanPath::kRefineDone; ++frames) {
+            layer->Update(0.016f);
+            const auto stepStart = std::chrono::steady_clock::now();
+            path->RefineStep();
+            slowestStep = std::max<int64_t>(
+                slowestStep,
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - stepStart)
+                    .count());
+        }
+        EXPECT_EQ(path->RefineStage(), PlanPath::kRefineDone);
+        EXPECT_LT(frames, 200);
+        EXPECT_LT((path->GetEndPoint() - altar).Length(), 6.0f);
+        RecordProperty("slowestRefineStepMicroseconds", int(slowestStep));
+
+        const vyk::Vec3 threat{0, 400, 0};
+        const vyk::Vec3 from{0, 200, 0};
+        std::unique_ptr<PlanPath> flee(PlanPath::CreateFlee(box, from, threat));
+        ASSERT_NE(flee, nullptr);
+        EXPECT_GT((flee->GetEndPoint() - threat).Length(), (from - threat).Length());
+
+        // The frame's view draws the graph's links on the device.
+        vyk::RenderDevice* gameDevice = vyk::RenderDevice::Instance();
+        vyk::RecordingRenderDevice device;
+        vyk::RenderDevice::SetInstance(&device);
+        layer->Update(0.016f);
+        layer->Draw();
+        vyk::RenderDevice::SetInstance(gameDevice);
+        int32_t lines = 0;
+        for (const vyk::RenderCall* call : device.CallsOf(vyk::RenderOp::DrawLineList))
+            lines += int32_t(call->values[call->values.Count() - 5]) / 2;
+        EXPECT_GT(lines, int32_t(nodes.size()));
+        SetPlanningReady(false);
     });
 }
 

@@ -57,6 +57,8 @@ public:
     // Node flags.
     static constexpr uint32_t kNodeOpen = 0x001;
     static constexpr uint32_t kNodeClosed = 0x002;
+    // A node a planner's pass singled out; drawn with a red marker besides its own.
+    static constexpr uint32_t kNodeMarked = 0x004;
     static constexpr uint32_t kNodeClear = 0x008;
     static constexpr uint32_t kNodeBlockingProne = 0x010;
     // Set by the game hook on nodes with ground just below them.
@@ -184,6 +186,16 @@ public:
     // in-use list on ties). The search goes toward a temporary node at the point, removed again. -1 when
     // start is not a node.
     int32_t BestNodeToward(int32_t start, const vyk::Vec3& point, bool restricted);
+    // A node to flee to from from, away from threat: of the directions straight away and 40 and 80 degrees
+    // to either side, in that order, the first whose node best toward a point 480 out lies more than 120
+    // from from and within 25 degrees of the direction. -1 when none does.
+    int32_t FindFleeNode(int32_t start, const vyk::Vec3& from, const vyk::Vec3& threat);
+    // Debug drawing: the links around every camera view, coloured by kind in bins, then every node as a
+    // marker coloured by type and flags. The links' drawn marks are this drawing's scratch.
+    void DebugDraw();
+    void DebugDrawLinks();
+    void DebugDrawNodes() const;
+    void DebugDrawNode(int32_t node) const;
     // The length along the link routes of the last search's way from its start to end.
     float RouteLength(int32_t end) const;
     // An unrestricted search from a to b and the length of its route; -1 when there is none.

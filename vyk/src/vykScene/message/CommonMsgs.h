@@ -146,7 +146,14 @@ public:
 };
 
 class IsPlayerMsg : public CommonMsgOf<8> {};
-class GetWaypointsMsg : public CommonMsgOf<9> {};
+// Asks a creature for its waypoints; the answering behaviour writes how many and where they lie, in its
+// own storage.
+class GetWaypointsMsg : public CommonMsgOf<9> {
+public:
+    int32_t count = 0;
+    const Vec3* points = nullptr;
+};
+// Handled by a creature whose waypoints must be joined by planned routes rather than straight lines.
 class RequireValidPathsBetweenWaypointsMsg : public CommonMsgOf<10> {};
 class SetAttackingMsg : public CommonMsgOf<11> {
 public:
