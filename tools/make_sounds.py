@@ -49,6 +49,18 @@ def wind(seconds):
     return data
 
 
+def drip(seconds):
+    """A drop falling into liquid: a sine whose pitch rises quickly as it dies away."""
+    data = []
+    phase = 0.0
+    for i in range(int(RATE * seconds)):
+        t = i / RATE
+        frequency = 600.0 + 1400.0 * t / seconds
+        phase += 2 * math.pi * frequency / RATE
+        data.append(0.8 * math.sin(phase) * math.exp(-t * 30.0) * min(1.0, i / 32))
+    return data
+
+
 def spl(data, loop=False):
     frames = [max(-32767, min(32767, int(round(v * 32767)))) for v in data]
     loop_end = len(frames) if loop else 0
@@ -63,6 +75,8 @@ SOUNDS = {
     # The menus' choose and highlight sounds.
     "sfx/scriptedsnd/general/mnu_select": lambda: spl(chime([659.25, 987.77], 0.06, 35.0)),
     "sfx/scriptedsnd/general/mnu_hilite": lambda: spl(chime([1318.51], 0.04, 60.0)),
+    # The HUD's blood drop leaving the vial.
+    "sfx/scriptedsnd/general/gn_drip": lambda: spl(drip(0.12)),
 }
 
 
