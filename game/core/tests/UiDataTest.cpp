@@ -8,6 +8,7 @@
 #include "game/hud/HUDLoreBar.h"
 #include "game/hud/HUDWeaponIcon.h"
 #include "game/hud/HilitComponent.h"
+#include "game/ui/component/AnimTimeSettable.h"
 #include "game/ui/component/AnimatedComponent.h"
 #include "game/ui/component/ComponentFactories.h"
 #include "game/ui/component/LiteAnimation.h"
@@ -21,6 +22,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/TestText.h"
+#include "vykAnim/runtime/AnimLiteInst.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/tables/StringTableManager.h"
 #include "vykRender/model/Model.h"
@@ -52,7 +54,10 @@ protected:
                                  "assets/etypes/ui/mainmenuwall.etp", "assets/etypes/ui/gameui.etp",
                                  "assets/etypes/list.txt",
                                  "resources/models/boxcreature/boxcreature.chn",
-                                 "resources/animations/box_walk/box_walk.anc", "resources/models/hud/curser.chn"})
+                                 "resources/animations/box_walk/box_walk.anc", "resources/models/hud/curser.chn",
+                                 "resources/models/hud/health_bar.chn", "resources/models/hud/lore_bar.chn",
+                                 "resources/models/hud/rage_bar.chn",
+                                 "resources/animations/hud_bar_fill/hud_bar_fill.anc"})
             files.backEnd->files[Cat(kRoot, file)] = ReadGameDataFile(VYK_GAME_DATA, file);
         // The HUD's entity types, and the weapons its icon names.
         for (const char* type : {"hud", "hudhealthbar", "hudlorebar", "hudragebar", "hudplayerpart", "hudenemypart",
@@ -211,6 +216,24 @@ TEST_F(UiDataTest, TheHudTypeBindsEveryNamedComponentOfItsRegion)
     // The region holds the named components alone.
     EXPECT_TRUE(hud->FurtherComponents().IsEmpty());
     delete entity;
+}
+
+// Each bar's entity type loads its flat-coloured fill model and the one-second reel the bar poses at its
+// fill level.
+TEST_F(UiDataTest, EachBarTypeLoadsItsFillModelAndReel)
+{
+    LogCapture log;
+    for (const char* type : {"ui/hudhealthbar", "ui/hudlorebar", "ui/hudragebar", "ui/hudenemyhealthbar"}) {
+        Creature* entity = UI::CreateEntity(type);
+        ASSERT_NE(entity, nullptr) << type << log.All();
+        ASSERT_NE(entity->GetModel(), nullptr) << type;
+        EXPECT_NE(entity->GetModelInstance().GetRenderContext(), nullptr) << type;
+        vyk::AnimLiteInst* fill = LiteAnimationOf(entity);
+        ASSERT_NE(fill, nullptr) << type;
+        EXPECT_NEAR(LiteAnimationLength(*fill), 1.0f, 1e-4f) << type;
+        delete entity;
+    }
+    EXPECT_TRUE(log.lines.empty()) << log.All();
 }
 
 TEST_F(UiDataTest, FrontEndRegionGivesItsAnimatedScenePieces)
