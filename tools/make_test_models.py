@@ -518,6 +518,13 @@ def main():
     plank = [[(150, 110, 60, 255) if y % 2 else (120, 85, 45, 255) for x in range(4)] for y in range(4)]
     write(texture_file("crate"), tga(4, 4, plank, False))
     write(texture_file("curser"), tga(4, 4, [[(255, 255, 255, 255)] * 4] * 4, False))
+    # The HUD's blood drip swelling at the vial's spout, one frame a step: a red drop growing from the
+    # texture's top on a clear ground.
+    for frame in range(4):
+        radius = 1.5 + 1.5 * frame
+        drip = [[(180, 20, 20, 255) if math.hypot(x - 7.5, y - radius) <= radius else (0, 0, 0, 0)
+                 for x in range(16)] for y in range(16)]
+        write(texture_file(f"hud_drip_{frame}"), tga(16, 16, drip, True))
     # The demo effects' spark: white, opaque in the middle and fading to transparent at the rim.
     spark = []
     for y in range(32):

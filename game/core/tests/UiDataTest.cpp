@@ -4,12 +4,15 @@
 #include "game/hud/HUDFactories.h"
 #include "game/hud/HUDDarkGifts.h"
 #include "game/hud/HUDElements.h"
+#include "game/hud/HUDBloodDrip.h"
 #include "game/hud/HUDHealthBar.h"
+#include "game/hud/HUDLayout.h"
 #include "game/hud/HUDLoreBar.h"
 #include "game/hud/HUDWeaponIcon.h"
 #include "game/hud/HilitComponent.h"
 #include "game/ui/component/AnimTimeSettable.h"
 #include "game/ui/component/AnimatedComponent.h"
+#include "game/ui/component/RigidModelComponent.h"
 #include "game/ui/component/ComponentFactories.h"
 #include "game/ui/component/LiteAnimation.h"
 #include "game/ui/component/PauseFade.h"
@@ -57,19 +60,22 @@ protected:
                                  "resources/animations/box_walk/box_walk.anc", "resources/models/hud/curser.chn",
                                  "resources/models/hud/health_bar.chn", "resources/models/hud/lore_bar.chn",
                                  "resources/models/hud/rage_bar.chn",
-                                 "resources/animations/hud_bar_fill/hud_bar_fill.anc"})
+                                 "resources/animations/hud_bar_fill/hud_bar_fill.anc", "resources/levels/ui/hud.chn",
+                                 "assets/textures/curser/pc/curser.dds"})
             files.backEnd->files[Cat(kRoot, file)] = ReadGameDataFile(VYK_GAME_DATA, file);
         // The HUD's entity types, and the weapons its icon names.
         for (const char* type : {"hud", "hudhealthbar", "hudlorebar", "hudragebar", "hudplayerpart", "hudenemypart",
                                  "hudcharmhaze", "huddarkgifticon", "hudawarenessglow", "hudweaponsubicon", "hudhilit",
                                  "hudenemyhealthbar", "hudenemyicon", "huddarkgiftselector", "hudhintpopup"})
             AddGameDataFile(Cat("assets/etypes/ui/", type, ".etp"));
+        for (int32_t frame = 0; frame < 4; ++frame)
+            AddGameDataFile(Cat("assets/textures/hud_drip_", frame, "/pc/hud_drip_", frame, ".dds"));
         for (const HUDWeaponIcon::Row& row : HUDWeaponIcon::kRows)
             AddGameDataFile(Cat("assets/etypes/", row.weaponName, ".etp"));
         services = {EngineService::Behaviors, EngineService::EtemplateHeaders, EngineService::TuneData, EngineService::Models,
                     EngineService::Animation,
                     EngineService::CommonSpace, EngineService::CreatureTick, EngineService::Regions,
-                    EngineService::StringTables};
+                    EngineService::StringTables, EngineService::Pixmaps, EngineService::Cells};
         vyk::RenderDevice::SetInstance(&device);
         settings.dataPath = kRoot;
         settings.loadOverrideFile = false;
@@ -234,6 +240,31 @@ TEST_F(UiDataTest, EachBarTypeLoadsItsFillModelAndReel)
         delete entity;
     }
     EXPECT_TRUE(log.lines.empty()) << log.All();
+}
+
+// The HUD's cell group places the vial's glass and neck about the health bar's fill and the drip at its
+// spout.
+TEST_F(UiDataTest, TheHealthBarFindsItsGlassVialAndDripInTheHudCellGroup)
+{
+    LogCapture log;
+    Creature* entity = UI::CreateEntity("ui/hudhealthbar");
+    ASSERT_NE(entity, nullptr) << log.All();
+    auto* bar = dynamic_cast<HUDHealthBar*>(UI::BuildComponent(entity, nullptr));
+    ASSERT_NE(bar, nullptr) << log.All();
+    ASSERT_NE(bar->Glass(), nullptr) << log.All();
+    ASSERT_NE(bar->Vial(), nullptr) << log.All();
+    ASSERT_NE(bar->BloodDrip(), nullptr);
+    ASSERT_NE(bar->BloodDrip()->DripComponent(), nullptr) << "the drip's marker";
+    // The region stands the vial's fill on (-272, -176), 60 tall.
+    const vyk::Vec3 glass = PlacedTranslation(bar->Glass()->GetWorldMatrix());
+    const vyk::Vec3 vial = PlacedTranslation(bar->Vial()->GetWorldMatrix());
+    const vyk::Vec3 drip = PlacedTranslation(bar->BloodDrip()->DripComponent()->GetWorldMatrix());
+    for (const float x : {glass.x, vial.x, drip.x})
+        EXPECT_EQ(x, -272.0f);
+    EXPECT_LT(glass.y, -176.0f) << "the glass holds the fill from below";
+    EXPECT_GE(vial.y, -176.0f + 60.0f) << "the neck stands on top";
+    EXPECT_LT(drip.y, glass.y) << "the drip hangs below";
+    delete entity;
 }
 
 TEST_F(UiDataTest, FrontEndRegionGivesItsAnimatedScenePieces)
