@@ -49,6 +49,18 @@ def wind(seconds):
     return data
 
 
+def drip(seconds):
+    """A drop falling into liquid: a sine whose pitch rises quickly as it dies away."""
+    data = []
+    phase = 0.0
+    for i in range(int(RATE * seconds)):
+        t = i / RATE
+        frequency = 600.0 + 1400.0 * t / seconds
+        phase += 2 * math.pi * frequency / RATE
+        data.append(0.8 * math.sin(phase) * math.exp(-t * 30.0) * min(1.0, i / 32))
+    return data
+
+
 def spl(data, loop=False):
     frames = [max(-32767, min(32767, int(round(v * 32767)))) for v in data]
     loop_end = len(frames) if loop else 0
@@ -66,6 +78,8 @@ SOUNDS = {
     # Blocked blows: steel on steel, and a blow on a bare hand or arm.
     "sfx/combat/block_steel": lambda: spl(chime([1760.0, 2637.0], 0.05, 45.0)),
     "sfx/combat/block_hand": lambda: spl(chime([110.0], 0.08, 50.0)),
+    # The HUD's blood drop leaving the vial.
+    "sfx/scriptedsnd/general/gn_drip": lambda: spl(drip(0.12)),
 }
 
 

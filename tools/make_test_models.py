@@ -448,6 +448,56 @@ def curser(w, syms):
     w.end()
 
 
+# The HUD's bars: a quad in the screen's plane (x right, y up, facing +z) standing on its origin, as wide
+# and as tall as these in the UI's logical pixels (the screen is 640 by 480 of them), and a flat colour each.
+HUD_BAR_HALF_WIDTH = 6.0
+HUD_BAR_HEIGHT = 60.0
+HUD_BAR_COLOURS = {"health": (200, 30, 30, 255), "lore": (70, 120, 235, 255), "rage": (235, 140, 30, 255)}
+
+
+def hud_bar(colour):
+    """A bar's fill: its quad bound whole to the joint "fill", whose pivot is the bar's bottom, so that the
+    reel "hud_bar_fill" (the joint's height scaled from 0 to 1) fills it from the bottom up. The colour is in
+    its vertices over the plain white texture, as the menu cursor's is."""
+
+    def build(w, syms):
+        x, h = HUD_BAR_HALF_WIDTH, HUD_BAR_HEIGHT
+        corners = [(-x, 0.0, 0.0), (x, 0.0, 0.0), (x, h, 0.0), (-x, h, 0.0)]
+        w.begin("model", 5)
+        w.i32(5)
+        w.begin("default", 0)
+        w.begin("rendmodl", 1)
+        w.begin("matlarr", 0)
+        write_materials(w, syms, [(1, 0, [(0, 0.0, ["curser"], 0, 0, [(3, (255, 255, 255, 255), 0.0)])])])
+        w.end()
+        w.begin("vertarr", 0)
+        w.i32(len(corners))
+        for i, pos in enumerate(corners):
+            write_vertex(w, pos, (0.0, 0.0, 1.0), 0.0, i, 1)
+        w.end()
+        w.begin("uvcoords", 0)
+        write_uv_groups(w, [CORNER_UVS])
+        w.end()
+        w.begin("vcolarr", 0)
+        write_color_groups(w, [[colour] * len(corners)])
+        w.end()
+        w.begin("primarr", 0)
+        w.i32(1)
+        write_prim_group(w, 0, [0, 1, 2, 0, 2, 3])
+        w.end()
+        w.end()  # rendmodl
+        w.begin("modlskel", 0)
+        write_joints(w, syms, [("root", 0, -1, 0, 0, (0.0, 0.0, 0.0)), ("fill", 1, 0, 0, 4, (0.0, 0.0, 0.0))])
+        w.end()
+        w.begin("mdlattr", 0)
+        write_attributes(w, syms, ["VertexLighting"])
+        w.end()
+        w.end()  # default
+        w.end()  # model
+
+    return build
+
+
 def tga(width, height, pixels, alpha):
     """An uncompressed true-colour TGA, top row first; pixels are (r, g, b, a) rows."""
     depth = 32 if alpha else 24
@@ -479,6 +529,8 @@ def main():
     write("resources/models/crate/crate.chn", chunk_file(crate))
     write("resources/models/camera/exportedcamerainstance.chn", chunk_file(camera_instance))
     write("resources/models/hud/curser.chn", chunk_file(curser))
+    for name, colour in HUD_BAR_COLOURS.items():
+        write(f"resources/models/hud/{name}_bar.chn", chunk_file(hud_bar(colour)))
     dark, light = (90, 60, 40, 255), (140, 100, 60, 255)
     write(texture_file("boxcreature_body"),
           tga(4, 4, [[dark if (x + y) % 2 else light for x in range(4)] for y in range(4)], False))
@@ -488,6 +540,13 @@ def main():
     plank = [[(150, 110, 60, 255) if y % 2 else (120, 85, 45, 255) for x in range(4)] for y in range(4)]
     write(texture_file("crate"), tga(4, 4, plank, False))
     write(texture_file("curser"), tga(4, 4, [[(255, 255, 255, 255)] * 4] * 4, False))
+    # The HUD's blood drip swelling at the vial's spout, one frame a step: a red drop growing from the
+    # texture's top on a clear ground.
+    for frame in range(4):
+        radius = 1.5 + 1.5 * frame
+        drip = [[(180, 20, 20, 255) if math.hypot(x - 7.5, y - radius) <= radius else (0, 0, 0, 0)
+                 for x in range(16)] for y in range(16)]
+        write(texture_file(f"hud_drip_{frame}"), tga(16, 16, drip, True))
     # The demo effects' spark: white, opaque in the middle and fading to transparent at the rim.
     spark = []
     for y in range(32):

@@ -3,6 +3,7 @@
 
 #include "game/camera/view/CamViewManager.h"
 #include "game/core/GameAnimationManager.h"
+#include "game/core/GameHUD.h"
 #include "game/input/Input.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/save/SavedGameManager.h"
@@ -134,6 +135,7 @@ const std::pair<Service, EngineServiceOps> kUpperOps[] = {
      {[](const EngineSettings&) { CamViewManager::Create(); },
       [] {
           CamViewManager::Destroy();
+          DestroyGameHUD();
           DestroyGameUI();
       }}},
 };

@@ -4,6 +4,7 @@
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
+#include "game/core/GameHUD.h"
 #include "game/keeper/GameKeeper.h"
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/messages/GameMsgTypes.h"
@@ -506,6 +507,10 @@ void GameSpecific::RegisterDebugBehaviors()
 
 void GameSpecific::CreateCamView()
 {
-    if (CamViewManager* views = CamViewManager::Instance())
-        views->AddView(new (vyk::AllocKind::Camera) GameCamView);
+    CamViewManager* views = CamViewManager::Instance();
+    if (!views)
+        return;
+    // The view makes the game UI, which the HUD joins.
+    views->AddView(new (vyk::AllocKind::Camera) GameCamView);
+    CreateGameHUD(GetGameUI());
 }

@@ -75,8 +75,11 @@ HUD::~HUD()
     Release(m_dropLayer);
     for (Component* further : m_further)
         RemoveChild(further);
-    if (GameUI* ui = ::GetGameUI(); ui && ui->GetHUD() == this)
-        ui->SetHUD(nullptr);
+    if (GameUI* ui = ::GetGameUI()) {
+        ui->RemoveListener(this);
+        if (ui->GetHUD() == this)
+            ui->SetHUD(nullptr);
+    }
 }
 
 void HUD::Init(const Component::InitArgs& args)
@@ -90,8 +93,10 @@ void HUD::Init(const Component::InitArgs& args, RawComponentList& raws, const Bu
     GameUIAccessor::Init(args);
     const auto* own = dynamic_cast<const InitArgs*>(&args);
     m_ui = own ? own->ui : nullptr;
-    if (auto* game = dynamic_cast<GameUI*>(m_ui))
+    if (auto* game = dynamic_cast<GameUI*>(m_ui)) {
         game->SetHUD(this);
+        game->AddListener(this);
+    }
     if (m_ui)
         m_ui->AddChild(this);
     Build(raws, builders);
@@ -350,6 +355,16 @@ void HUD::Closed(HUDDarkGiftSelector* selector)
         AddChild(m_hintPopup.component);
     if (m_pauseMenu.component)
         AddChild(m_pauseMenu.component);
+}
+
+void HUD::GotPlayerState(malrek::MalrekState* /*state*/)
+{
+    Reattach();
+}
+
+void HUD::LostPlayerState(malrek::MalrekState* /*state*/)
+{
+    Reattach();
 }
 
 void HUD::FreezeWorld()

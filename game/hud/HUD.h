@@ -43,6 +43,7 @@ class HUD : public GameUIAccessor,
             public InputListener,
             public MenuListener,
             public HUDDarkGiftSelectorListener,
+            public GameUIListener,
             public HUDHooks {
 public:
     static constexpr int32_t kModeNone = 0;
@@ -122,6 +123,10 @@ public:
     // tree; its closing undoes it.
     void Opened(HUDDarkGiftSelector* selector) override;
     void Closed(HUDDarkGiftSelector* selector) override;
+    // The player's elements show only with a player state: its coming and going runs the visibility rules
+    // again.
+    void GotPlayerState(malrek::MalrekState* state) override;
+    void LostPlayerState(malrek::MalrekState* state) override;
 
     HUDHealthBar* HealthBar() const { return m_healthBar.component; }
     HUDLoreBar* LoreBar() const { return m_loreBar.component; }

@@ -36,7 +36,8 @@
 //                  is sampled across its corners, the steps take the mean of their vertex colours.
 //
 //   cellgroupgen <repository folder>           writes the files to <folder>/data/resources/levels/testcrypt/,
-//                                              where the game finds the cell group "testcrypt"
+//                                              where the game finds the cell group "testcrypt", and the
+//                                              HUD's cell group "ui/hud" to .../levels/ui/hud.chn
 //   cellgroupgen --check <repository folder>   fails when a committed file differs from what it writes
 
 #include "vykAnim/reel/AnimReel.h"
@@ -73,6 +74,7 @@ using vyk::Vec4;
 constexpr float kQuarterTurn = 1.5707964f;
 constexpr int32_t kDoorFrames = 31;
 const char* const kFolder = "/data/resources/levels/testcrypt/testcrypt";
+const char* const kHudFile = "/data/resources/levels/ui/hud.chn";
 constexpr uint16_t kLightmapSide = 8;
 
 // Cells, in the order of the group's cell array, which the BSP's leaves name.
@@ -181,7 +183,7 @@ Mesh Steps()
 // The texture the models name: only its name is written; the game reads the image.
 class TextureName final : public vyk::Pixmap {
 public:
-    TextureName() { SetName(Name("crate")); }
+    explicit TextureName(const char* name = "crate") { SetName(Name(name)); }
     bool UsesAlpha() const override { return false; }
     bool IsTranslucent() const override { return false; }
     int32_t GetWidth() const override { return 0; }
@@ -192,7 +194,9 @@ public:
 
 // Render data of the mesh: positions, one face normal per vertex, texture coordinates, the texture, its
 // material and one group of its triangles. The cell outlines have neither texture nor coordinates.
-RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh, bool textured = true)
+RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh, bool textured = true,
+                                             std::initializer_list<const char*> frames = {"crate"},
+                                             const Vec4& colour = vyk::ColorWhite)
 {
     using Slot = vyk::RenderModelElementIndex;
     RefCountPtr<vyk::RenderModelData> data = new vyk::RenderModelData;
@@ -222,7 +226,8 @@ RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh, bool textured = t
             texCoords->records.Add(uv);
         auto* textures = new vyk::RME_pixmaps;
         vyk::PixmapEntry texture;
-        texture.frames.Add(RefCountPtr<vyk::Pixmap>(new TextureName));
+        for (const char* frame : frames)
+            texture.frames.Add(RefCountPtr<vyk::Pixmap>(new TextureName(frame)));
         textures->records.Add(std::move(texture));
         data->SetElementMarked(Slot::uvs0, texCoords);
         data->SetElementMarked(Slot::texture0, textures);
@@ -234,8 +239,8 @@ RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh, bool textured = t
         controls->records.Add(vyk::MatLyrControls());
         auto* colors = new vyk::RME_matlyr_colors;
         vyk::MatLyrColor white;
-        white.colors[vyk::MatLyrColor::IndexOfKind(1)] = vyk::ColorWhite;
-        white.colors[vyk::MatLyrColor::IndexOfKind(2)] = vyk::ColorWhite;
+        white.colors[vyk::MatLyrColor::IndexOfKind(1)] = colour;
+        white.colors[vyk::MatLyrColor::IndexOfKind(2)] = colour;
         colors->records.Add(white);
         data->SetElementMarked(Slot::mtlctrl, entries);
         data->SetElementMarked(Slot::mlyrctrl0, controls);
@@ -703,6 +708,52 @@ std::string LightingFile(bool lightmaps)
 
 } // namespace
 
+// The HUD's cell group "ui/hud": no cells, only the four markers whose models the HUD draws in UI space
+// (logical pixels about the screen's centre, x right, y up, the models facing +z): the health vial's glass
+// and its vial, which stand over the vial's fill of the UI region "ui/hud" (a bar 12 wide and 60 tall from
+// (-272, -176)), the drip at the vial's spout, and the place a drop starts its fall. Each model is a quad of
+// one flat colour over the plain white texture "curser"; the drip's quad shows the texture frames
+// "hud_drip_0" to "hud_drip_3", which it steps through as it swells.
+RefCountPtr<vyk::EditModel> HudQuad(float halfWidth, float height, const Vec4& colour,
+                                    std::initializer_list<const char*> frames = {"curser"})
+{
+    Mesh mesh;
+    mesh.Quad({-halfWidth, 0, 0}, {halfWidth, 0, 0}, {halfWidth, height, 0}, {-halfWidth, height, 0});
+    RefCountPtr<vyk::EditModel> model = new vyk::EditModel;
+    model->renderData = RenderData(mesh, true, frames, colour);
+    return model;
+}
+
+std::string HudGroup()
+{
+    enum HudModel : int32_t { kGlass, kVial, kDrip, kDrop };
+    vyk::CellGroupData data;
+    // The glass is a pale rim behind the fill, the vial its dark neck above it.
+    data.models.Add(HudQuad(8, 64, Vec4{0.75f, 0.8f, 0.85f, 0.35f}));
+    data.models.Add(HudQuad(4, 10, Vec4{0.3f, 0.3f, 0.35f, 1}));
+    data.models.Add(HudQuad(2, 4, Vec4{0.8f, 0.1f, 0.1f, 1}, {"hud_drip_0", "hud_drip_1", "hud_drip_2", "hud_drip_3"}));
+    data.models.Add(HudQuad(2, 3, Vec4{0.8f, 0.1f, 0.1f, 1}));
+    const struct {
+        const char* name;
+        int32_t model;
+        Vec3 position;
+    } markers[] = {{"ui_hud_health_glass", kGlass, {-272, -178, 0}},
+                   {"ui_hud_health_vial", kVial, {-272, -114, 0}},
+                   {"ui_hud_blood_drip", kDrip, {-272, -182, 0}},
+                   {"ui_hud_blood_drop", kDrop, {-272, -186, 0}}};
+    for (const auto& m : markers) {
+        vyk::EditMarker marker;
+        marker.name = Name(m.name);
+        marker.modelIndex = m.model;
+        marker.position = m.position;
+        data.markers.Add(marker);
+    }
+    vyk::MemChunkOutput file(vyk::ChunkOutput::kBinary, 1 << 14, vyk::AllocKind::Cell);
+    data.WriteFile(file);
+    const vyk::DataBuffer written = file.Written();
+    return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+}
+
 int main(int argc, char** argv)
 {
     const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
@@ -712,13 +763,14 @@ int main(int argc, char** argv)
     }
     vyk::SymbolManager::Create();
     const struct {
-        const char* extension;
+        std::string file;
         std::string bytes;
-    } files[] = {{".chn", TestCrypt()}, {".lit", LightSettings()}, {".vtl", LightingFile(false)},
-                 {".slm", LightingFile(true)}};
+    } files[] = {{kFolder + std::string(".chn"), TestCrypt()}, {kFolder + std::string(".lit"), LightSettings()},
+                 {kFolder + std::string(".vtl"), LightingFile(false)},
+                 {kFolder + std::string(".slm"), LightingFile(true)}, {kHudFile, HudGroup()}};
     int result = 0;
     for (const auto& f : files) {
-        const std::string path = std::string(argv[argc - 1]) + kFolder + f.extension;
+        const std::string path = std::string(argv[argc - 1]) + f.file;
         if (check) {
             std::ifstream in(path, std::ios::binary);
             const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

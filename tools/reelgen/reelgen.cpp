@@ -6,7 +6,8 @@
 // the packed form, so that the game loads it as it is.
 //
 //   reelgen <repository folder>   writes <folder>/data/resources/animations/<name>/<name>.anc, where
-//                                 the game looks for the reel <name>: box_walk and the malrek_ reels
+//                                 the game looks for the reel <name>: box_walk, the malrek_ reels and
+//                                 hud_bar_fill
 
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"
@@ -386,6 +387,23 @@ bool WriteReel(const std::string& repository, const char* name, std::vector<Trac
 
 } // namespace
 
+// A HUD bar's fill, from empty to full over one second: the joint "fill" (bone 1), standing at its pivot,
+// the bar's bottom, grows from no height to its model's. The bars show a fill level by posing the reel at
+// that fraction of its length.
+std::vector<Track> BarFill()
+{
+    std::vector<Track> tracks;
+    for (uint16_t bone = kRoot; bone <= kBody; ++bone) {
+        for (uint8_t type = 0; type < 3; ++type) {
+            tracks.push_back({bone, kTranslation, type, [](float) { return 0.0f; }});
+            tracks.push_back({bone, kRotation, type, [](float) { return 0.0f; }});
+            const bool height = bone == kBody && type == 1;
+            tracks.push_back({bone, kScale, type, [height](float p) { return height ? p : 1.0f; }});
+        }
+    }
+    return tracks;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -397,5 +415,6 @@ int main(int argc, char** argv)
     bool wrote = WriteReel(repository, "box_walk", Walk(), kFrames, {{"footfall_left", 0.25f}, {"footfall_right", 0.75f}});
     for (const PlayerReel& reel : kPlayerReels)
         wrote = WriteReel(repository, reel.name, PoseTracks(reel), reel.frames) && wrote;
+    wrote = WriteReel(repository, "hud_bar_fill", BarFill()) && wrote;
     return wrote ? 0 : 1;
 }

@@ -1,6 +1,18 @@
 // The UI's shipped string table "ui/UI", read from the repository's data tree as the game reads it.
 
+#include "game/hud/HUD.h"
+#include "game/hud/HUDFactories.h"
+#include "game/hud/HUDDarkGifts.h"
+#include "game/hud/HUDElements.h"
+#include "game/hud/HUDBloodDrip.h"
+#include "game/hud/HUDHealthBar.h"
+#include "game/hud/HUDLayout.h"
+#include "game/hud/HUDLoreBar.h"
+#include "game/hud/HUDWeaponIcon.h"
+#include "game/hud/HilitComponent.h"
+#include "game/ui/component/AnimTimeSettable.h"
 #include "game/ui/component/AnimatedComponent.h"
+#include "game/ui/component/RigidModelComponent.h"
 #include "game/ui/component/ComponentFactories.h"
 #include "game/ui/component/LiteAnimation.h"
 #include "game/ui/component/PauseFade.h"
@@ -13,6 +25,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/TestText.h"
+#include "vykAnim/runtime/AnimLiteInst.h"
 #include "vykFile/resource/ResourceManager.h"
 #include "vykFile/tables/StringTableManager.h"
 #include "vykRender/model/Model.h"
@@ -42,13 +55,27 @@ protected:
                                  "assets/etypes/ui/pausefade.etp", "assets/etypes/ui/mainmenusky.etp",
                                  "assets/etypes/ui/mainmenureflectedsky.etp", "assets/etypes/ui/mainmenufire.etp",
                                  "assets/etypes/ui/mainmenuwall.etp", "assets/etypes/ui/gameui.etp",
+                                 "assets/etypes/list.txt",
                                  "resources/models/boxcreature/boxcreature.chn",
-                                 "resources/animations/box_walk/box_walk.anc", "resources/models/hud/curser.chn"})
+                                 "resources/animations/box_walk/box_walk.anc", "resources/models/hud/curser.chn",
+                                 "resources/models/hud/health_bar.chn", "resources/models/hud/lore_bar.chn",
+                                 "resources/models/hud/rage_bar.chn",
+                                 "resources/animations/hud_bar_fill/hud_bar_fill.anc", "resources/levels/ui/hud.chn",
+                                 "assets/textures/curser/pc/curser.dds"})
             files.backEnd->files[Cat(kRoot, file)] = ReadGameDataFile(VYK_GAME_DATA, file);
+        // The HUD's entity types, and the weapons its icon names.
+        for (const char* type : {"hud", "hudhealthbar", "hudlorebar", "hudragebar", "hudplayerpart", "hudenemypart",
+                                 "hudcharmhaze", "huddarkgifticon", "hudawarenessglow", "hudweaponsubicon", "hudhilit",
+                                 "hudenemyhealthbar", "hudenemyicon", "huddarkgiftselector", "hudhintpopup"})
+            AddGameDataFile(Cat("assets/etypes/ui/", type, ".etp"));
+        for (int32_t frame = 0; frame < 4; ++frame)
+            AddGameDataFile(Cat("assets/textures/hud_drip_", frame, "/pc/hud_drip_", frame, ".dds"));
+        for (const HUDWeaponIcon::Row& row : HUDWeaponIcon::kRows)
+            AddGameDataFile(Cat("assets/etypes/", row.weaponName, ".etp"));
         services = {EngineService::Behaviors, EngineService::EtemplateHeaders, EngineService::TuneData, EngineService::Models,
                     EngineService::Animation,
                     EngineService::CommonSpace, EngineService::CreatureTick, EngineService::Regions,
-                    EngineService::StringTables};
+                    EngineService::StringTables, EngineService::Pixmaps, EngineService::Cells};
         vyk::RenderDevice::SetInstance(&device);
         settings.dataPath = kRoot;
         settings.loadOverrideFile = false;
@@ -58,6 +85,7 @@ protected:
         RegisterCommonComponentFactories(*vyk::BehaviorManager::Instance());
         for (const ComponentFactory& factory : FrontEndSceneFactories())
             vyk::BehaviorManager::Instance()->Register(factory.name, factory.creator);
+        RegisterHUDComponentFactories(*vyk::BehaviorManager::Instance());
     }
     void TearDown() override
     {
@@ -65,6 +93,11 @@ protected:
         RemoveAllCreatureFactories();
         EngineFixture::TearDown();
         vyk::RenderDevice::SetInstance(nullptr);
+    }
+
+    void AddGameDataFile(const std::string& file)
+    {
+        files.backEnd->files[Cat(kRoot, file)] = ReadGameDataFile(VYK_GAME_DATA, file);
     }
 
     ScopedMemoryFileSystem files;
@@ -137,15 +170,11 @@ TEST_F(UiDataTest, HudRegionGivesTheScreenCutAndThePauseFade)
 {
     LogCapture log;
     RawComponentList raw = UI::LoadRegion("ui/hud");
-    const std::vector<std::string> names = SortedNames(raw);
-    EXPECT_EQ(names, (std::vector<std::string>{"ui_hud_pause_fade", "ui_hud_screen_cut"})) << log.All();
-
     Creature* cutEntity = FetchRawComponent(raw, "ui_hud_screen_cut");
     auto* cut = dynamic_cast<ScreenCut*>(UI::BuildComponent(cutEntity, nullptr));
     ASSERT_NE(cut, nullptr) << log.All();
     auto* fade = dynamic_cast<PauseFade*>(UI::BuildComponent(FetchRawComponent(raw, "ui_hud_pause_fade"), nullptr));
     ASSERT_NE(fade, nullptr) << log.All();
-    EXPECT_TRUE(raw.IsEmpty());
     EXPECT_FALSE(log.Has({"Could not load the actor class"})) << log.All();
 
     // Init made the entity a UI entity: out of the tick's message processing and the world's draw.
@@ -157,6 +186,85 @@ TEST_F(UiDataTest, HudRegionGivesTheScreenCutAndThePauseFade)
     EXPECT_TRUE(cut->IsVisible());
     EXPECT_FALSE(fade->IsPaused());
     EXPECT_FALSE(fade->IsVisible());
+}
+
+TEST_F(UiDataTest, TheHudTypeBindsEveryNamedComponentOfItsRegion)
+{
+    LogCapture log;
+    Creature* entity = UI::CreateEntity("ui/HUD");
+    ASSERT_NE(entity, nullptr) << log.All();
+    HUD::InitArgs args;
+    auto* hud = dynamic_cast<HUD*>(UI::BuildComponent(entity, &args));
+    ASSERT_NE(hud, nullptr) << log.All();
+    // Nothing missing, of a wrong class or of an unknown type; the weapons the icon names exist.
+    for (const char* fault : {"cannot fetch component", "is not of the expected type", "cannot create entity",
+                              "weapon factory", "Could not load the actor class"})
+        EXPECT_FALSE(log.Has({fault})) << fault << "\n" << log.All();
+
+    const std::pair<const char*, const Component*> bound[] = {
+        {"health bar", hud->HealthBar()},        {"lore bar", hud->LoreBar()},
+        {"lore glass", hud->LoreGlass()},        {"lore bottom", hud->LoreBottom()},
+        {"rage bar", hud->RageBar()},            {"awareness glow", hud->AwarenessGlow()},
+        {"dark gift icon", hud->DarkGiftIcon()}, {"selector", hud->Selector()},
+        {"charm haze", hud->CharmHaze()},        {"enemy health bar", hud->EnemyHealthBar()},
+        {"enemy glass", hud->EnemyGlass()},      {"enemy bottom", hud->EnemyBottom()},
+        {"enemy icon", hud->EnemyIcon()},        {"hint popup", hud->HintPopup()},
+        {"screen cut", hud->GetScreenCut()},     {"letterbox", hud->Letterbox()},
+        {"pause fade", hud->GetPauseFade()},     {"highlight 1", hud->Highlight(1)},
+        {"highlight 2", hud->Highlight(2)},      {"highlight 3", hud->Highlight(3)},
+        {"highlight 4", hud->Highlight(4)},
+    };
+    for (const auto& [what, component] : bound)
+        EXPECT_NE(component, nullptr) << what;
+    ASSERT_NE(hud->WeaponIcon(), nullptr);
+    for (int32_t row = 0; row < HUDWeaponIcon::kSubIconCount; ++row)
+        EXPECT_NE(hud->WeaponIcon()->GetSubIcon(row), nullptr) << HUDWeaponIcon::kRows[row].componentName;
+    // The region holds the named components alone.
+    EXPECT_TRUE(hud->FurtherComponents().IsEmpty());
+    delete entity;
+}
+
+// Each bar's entity type loads its flat-coloured fill model and the one-second reel the bar poses at its
+// fill level.
+TEST_F(UiDataTest, EachBarTypeLoadsItsFillModelAndReel)
+{
+    LogCapture log;
+    for (const char* type : {"ui/hudhealthbar", "ui/hudlorebar", "ui/hudragebar", "ui/hudenemyhealthbar"}) {
+        Creature* entity = UI::CreateEntity(type);
+        ASSERT_NE(entity, nullptr) << type << log.All();
+        ASSERT_NE(entity->GetModel(), nullptr) << type;
+        EXPECT_NE(entity->GetModelInstance().GetRenderContext(), nullptr) << type;
+        vyk::AnimLiteInst* fill = LiteAnimationOf(entity);
+        ASSERT_NE(fill, nullptr) << type;
+        EXPECT_NEAR(LiteAnimationLength(*fill), 1.0f, 1e-4f) << type;
+        delete entity;
+    }
+    EXPECT_TRUE(log.lines.empty()) << log.All();
+}
+
+// The HUD's cell group places the vial's glass and neck about the health bar's fill and the drip at its
+// spout.
+TEST_F(UiDataTest, TheHealthBarFindsItsGlassVialAndDripInTheHudCellGroup)
+{
+    LogCapture log;
+    Creature* entity = UI::CreateEntity("ui/hudhealthbar");
+    ASSERT_NE(entity, nullptr) << log.All();
+    auto* bar = dynamic_cast<HUDHealthBar*>(UI::BuildComponent(entity, nullptr));
+    ASSERT_NE(bar, nullptr) << log.All();
+    ASSERT_NE(bar->Glass(), nullptr) << log.All();
+    ASSERT_NE(bar->Vial(), nullptr) << log.All();
+    ASSERT_NE(bar->BloodDrip(), nullptr);
+    ASSERT_NE(bar->BloodDrip()->DripComponent(), nullptr) << "the drip's marker";
+    // The region stands the vial's fill on (-272, -176), 60 tall.
+    const vyk::Vec3 glass = PlacedTranslation(bar->Glass()->GetWorldMatrix());
+    const vyk::Vec3 vial = PlacedTranslation(bar->Vial()->GetWorldMatrix());
+    const vyk::Vec3 drip = PlacedTranslation(bar->BloodDrip()->DripComponent()->GetWorldMatrix());
+    for (const float x : {glass.x, vial.x, drip.x})
+        EXPECT_EQ(x, -272.0f);
+    EXPECT_LT(glass.y, -176.0f) << "the glass holds the fill from below";
+    EXPECT_GE(vial.y, -176.0f + 60.0f) << "the neck stands on top";
+    EXPECT_LT(drip.y, glass.y) << "the drip hangs below";
+    delete entity;
 }
 
 TEST_F(UiDataTest, FrontEndRegionGivesItsAnimatedScenePieces)

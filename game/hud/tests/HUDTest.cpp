@@ -113,6 +113,27 @@ TEST_F(HUDTest, ModeElementsShowByModePauseAndPlayerState)
     }
 }
 
+// In the game the HUD's mode is set before the player arrives with its state, and the state goes before
+// the mode: the elements follow the state whenever it comes or goes.
+TEST_F(HUDTest, ThePlayersElementsFollowAStateThatComesOrGoesAfterTheMode)
+{
+    BuildHUD();
+    ui.SetPlayerState(nullptr);
+    ui.SetMode(GameUI::kModeHUD);
+    hud->SetActive(HUD::kModePlayerAndEnemy);
+    EXPECT_FALSE(hud->HealthBar()->OwnVisible());
+    ui.SetPlayerState(&state);
+    EXPECT_TRUE(hud->HealthBar()->OwnVisible());
+    EXPECT_TRUE(hud->WeaponIcon()->OwnVisible());
+    EXPECT_TRUE(hud->EnemyIcon()->OwnVisible());
+    ui.SetPlayerState(nullptr);
+    EXPECT_FALSE(hud->HealthBar()->OwnVisible());
+    EXPECT_FALSE(hud->EnemyIcon()->OwnVisible());
+    // A HUD gone no longer hears of the state.
+    hud.reset();
+    ui.SetPlayerState(&state);
+}
+
 TEST_F(HUDTest, PauseFreezesTheWorldButTheUIAndRestoresItOnce)
 {
     BuildHUD();
