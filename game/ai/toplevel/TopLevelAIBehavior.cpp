@@ -25,6 +25,11 @@ TopLevelAIBehavior::TopLevelAIBehavior()
     combatState = &m_state;
 }
 
+TopLevelAIBehavior::~TopLevelAIBehavior()
+{
+    ReleaseTopLevel();
+}
+
 vyk::String TopLevelAIBehavior::Name()
 {
     return vyk::String::FromText(kBehaviorName);

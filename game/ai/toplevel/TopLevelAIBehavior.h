@@ -17,6 +17,7 @@ public:
     static constexpr float kLoseHeight = 64.0f;
 
     TopLevelAIBehavior();
+    ~TopLevelAIBehavior() override;
     vyk::String Name() override;
     void Start(const void* initData, const void* classData) override;
     void* GetStateData() override { return &m_state.maxHealth; }

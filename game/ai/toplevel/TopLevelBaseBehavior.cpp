@@ -48,7 +48,7 @@ void DrawCircle(vyk::RenderDevice& device, const vyk::Vec3& centre, float radius
 
 } // namespace
 
-TopLevelBaseBehavior::~TopLevelBaseBehavior()
+void TopLevelBaseBehavior::ReleaseTopLevel()
 {
     if (combatState && combatState->weaponSet)
         combatState->weaponSet->DeleteWeapons();

@@ -12,9 +12,6 @@ class Creature;
 // missiles stuck in it, hit-reaction sounds and lip sync, and it silences a dead creature.
 class TopLevelBaseBehavior : public CombatActorBehavior {
 public:
-    // Lets go of the weapons and the missiles stuck in the creature and takes it out of the crowd.
-    ~TopLevelBaseBehavior() override;
-
     void Start(const void* initData, const void* classData) override = 0;
     // Both answer the address of the state record's maxHealth/health pair, which the HUD's enemy display
     // reads.
@@ -46,6 +43,10 @@ public:
     bool HandleDraw(vyk::DrawMsg& msg) override;
 
 protected:
+    // Deletes the weapons, lets go of the missiles stuck in the creature and takes it out of the crowd. The
+    // derived destructor calls it while its embedded record still lives.
+    void ReleaseTopLevel();
+
     // The class's tune record, which the derived Start sets.
     MonsterTune tune;
 

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace aitest {
@@ -55,12 +56,14 @@ public:
             bytes.insert(bytes.end(), raw, raw + sizeof entry);
         }
     }
-    // A registered class "guardclass" owning a copy of the image.
+    // A registered class of its own name ("guardclass1", "guardclass2"...) owning a copy of the image.
     CreatureFactory* MakeClass() const
     {
+        static int32_t made = 0;
+        const std::string name = "guardclass" + std::to_string(++made);
         void* tune = operator new(bytes.size());
         std::memcpy(tune, bytes.data(), bytes.size());
-        auto* factory = new CreatureFactory(vyk::String::FromText("guardclass"), nullptr, nullptr,
+        auto* factory = new CreatureFactory(vyk::String::FromText(name.c_str()), nullptr, nullptr,
                                             vyk::String::FromText("toplevelai"), tune, vyk::String(), vyk::String(),
                                             {}, nullptr, {});
         factory->SetTuneDataSize(int32_t(bytes.size()));
