@@ -4,7 +4,8 @@
 // be read within the claimed image; whatever the values, nothing may crash, hang or read out of bounds, and
 // the extras may claim no more rows than the image holds. The melee combat block after the head is read
 // the same way: its fields, its three tables (no more rows than the image holds, each row read whole) and
-// the damage table's lookup over any class and level the script's bytes give.
+// the damage table's lookup over any class and level the script's bytes give. So are the senses, the
+// reaction block's hit sounds and names and the highlight block's two lists.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/ai/actor/MonsterTune.h"
@@ -90,6 +91,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         sum += float(unstoppable.grab);
     }
+    // The blocks after the combat block: the senses, every hit sound, both highlight lists row by row.
+    sum += tune.Perception().hearingRange + tune.Float(MonsterTuneLayout::kReaction, ReactionBlock::kLayTime);
+    for (int32_t weaponClass = -1; weaponClass <= 8; ++weaponClass)
+        for (int32_t level = -1; level <= 5; ++level)
+            CheckName(tune.HitSound(weaponClass, level), image, claimedSize);
+    CheckName(tune.Text(MonsterTuneLayout::kReaction, ReactionBlock::kSplashSound), image, claimedSize);
+    for (bool target : {false, true}) {
+        const int32_t count = tune.HighlightCount(target);
+        if (count < 0 || int64_t(count) * int64_t(sizeof(HighlightEntry)) > claimedSize)
+            abort();
+        for (int32_t i = -1; i <= count; ++i) {
+            HighlightEntry entry{};
+            if (tune.HighlightAt(target, i, entry) != (i >= 0 && i < count))
+                abort();
+            sum += entry.value;
+        }
+    }
+    if (tune.Block(MonsterTuneLayout::kHighlight, 24) && claimedSize < MonsterTuneLayout::kHighlight + 24)
+        abort();
+
     // The damage table in a block of its own size: any class and level reads inside it or answers 0.
     std::vector<int32_t> damages(1 + 8 * 5);
     for (size_t i = 0; i < damages.size(); ++i)

@@ -2,6 +2,7 @@
 
 #include "game/ai/combat/MobMgr.h"
 #include "game/ai/actor/ActorPrimitives.h"
+#include "game/ai/states/CrowdControl.h"
 #include "game/ai/states/WeaponStates.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/flythrough/CameraMsgs.h"
@@ -311,6 +312,8 @@ void GameSpecific::RegisterBehaviors()
 void GameSpecific::RegisterStartup()
 {
     MobMgr::CreateRegistry();
+    if (!CrowdControl::Instance())
+        CrowdControl::Create();
     m_tempHeap.reset(new (vyk::AllocKind::Game) TempDataHeap);
     m_quitRequested = false;
     if (vyk::SoundManager* sounds = vyk::SoundManager::Instance()) {
@@ -464,6 +467,8 @@ void GameSpecific::GameDestroy()
     if (AttachedMissileRegistry::Instance())
         AttachedMissileRegistry::Destroy();
     MobMgr::DestroyRegistry();
+    if (CrowdControl::Instance())
+        CrowdControl::Destroy();
     m_tempHeap.reset();
     s_locales.Clear();
 }

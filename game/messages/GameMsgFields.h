@@ -529,6 +529,46 @@ struct GameMsgFields<91> {
     vyk::String surfaceName;
 };
 
+// Whether the player may lift the creature with telekinesis: the answer and the player.
+template <>
+struct GameMsgFields<82> {
+    bool answer = false;
+    Creature* player = nullptr;
+};
+
+// Whether the player's telekinesis may act on the creature now: the answer, a word the creature clears
+// (the boss sets it) and the player.
+template <>
+struct GameMsgFields<83> {
+    bool answer = false;
+    int32_t second = 0;
+    Creature* player = nullptr;
+};
+
+// A hold or a blow on the creature is over: the creature that held or struck it, and a flag (1 for a hold).
+template <>
+struct GameMsgFields<85> {
+    Creature* holder = nullptr;
+    int32_t flag = 1;
+};
+
+// The player's creature selection for a dark gift (0 stealth ... 4 charm ... 6 telekinesis) passes over
+// the creature (on) or leaves it.
+template <>
+struct GameMsgFields<92> {
+    Creature* player = nullptr;
+    int32_t gift = 0;
+    bool on = false;
+};
+
+// The creature was chosen as the target of a dark gift; it answers the bone the reticle shows at.
+template <>
+struct GameMsgFields<93> {
+    Creature* player = nullptr;
+    int32_t gift = 0;
+    int32_t bone = 0;
+};
+
 template <>
 struct GameMsgFields<96> {
     int32_t hitReact = 0;

@@ -4,6 +4,11 @@
 // Then the melee combat block: the fight's timing and turning, the bare-hand weapon class (its word 4) and
 // the source of the creature's hits (its word 19), where attacks may start and land, the chance tables of
 // attack, defence and maneuver, and the special and unstoppable attacks with their regions.
+// After it: the senses (three sight entries, the hearing range and factor, the proximity range); the
+// reactions (a non-zero first word makes the creature invulnerable, the hit sounds by weapon class and hit
+// level, whether a special attack may be blocked, the held, thrown and landing creature's switches and
+// names); the dark-gift highlight (the charm reticle bone, the selection and target entries, the
+// telekinesis reticle bone); the head-look bones.
 // The fields follow each other without padding, four bytes each, in the order the game reads them.
 struct TopLevelAIExtraWeapon
 {
@@ -190,6 +195,77 @@ float crawlTime;
 float crawlHealthPercent;
 float crawlHealth;
 };
+struct TopLevelAISight
+{
+float range;
+float yaw;
+float pitchUp;
+float pitchDown;
+};
+struct TopLevelAIPerception
+{
+TopLevelAISight normal;
+TopLevelAISight lowLevel;
+TopLevelAISight highLevel;
+float hearingRange;
+float hearingFactor;
+float proximityRange;
+};
+struct TopLevelAIHitSounds
+{
+char* level0;
+char* level1;
+char* level2;
+char* level3;
+char* level4;
+};
+struct TopLevelAIReaction
+{
+int32 invulnerable;
+TopLevelAIHitSounds class0;
+TopLevelAIHitSounds class1;
+TopLevelAIHitSounds class2;
+TopLevelAIHitSounds class3;
+TopLevelAIHitSounds class4;
+TopLevelAIHitSounds class5;
+TopLevelAIHitSounds class6;
+TopLevelAIHitSounds class7;
+int32 reserved164;
+int32 reserved168;
+int32 reserved172;
+int32 specialBlockable;
+int32 decapitation;
+char* splashSound;
+char* splashEffect;
+float splashSlowdown;
+float layTime;
+int32 getUpAtOnce;
+int32 diesOnBack;
+};
+struct TopLevelAIHighlightEntry
+{
+float key;
+float red;
+float green;
+float blue;
+float value;
+};
+struct TopLevelAIHighlight
+{
+int32 charmBone;
+TopLevelAIHighlightEntry* selection;
+int32 selectionCount; // sizeof=selection
+TopLevelAIHighlightEntry* target;
+int32 targetCount; // sizeof=target
+int32 telekinesisBone;
+};
+struct TopLevelAIHeadLook
+{
+int32 bone0;
+int32 bone1;
+int32 bone2;
+int32 bone3;
+};
 struct TopLevelAITune
 {
 float health;
@@ -197,4 +273,8 @@ TopLevelAIWeapons weapons;
 TopLevelAIShadow shadow;
 int32 noCharm;
 TopLevelAICombat combat;
+TopLevelAIPerception perception;
+TopLevelAIReaction reaction;
+TopLevelAIHighlight highlight;
+TopLevelAIHeadLook headLook;
 };

@@ -1,6 +1,7 @@
 #include "game/ai/actor/ActorPrimitives.h"
 
 #include "game/ai/actor/Actor.h"
+#include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/messages/GameRand.h"
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/runtime/AnimFuncStateEntity.h"
@@ -241,8 +242,5 @@ void RegisterActorBehaviors()
     behaviors->Register(ActorFaceBehavior::kBehaviorName, vyk::CreateBehaviorOf<ActorFaceBehavior>);
     behaviors->Register(IdleBehavior::kBehaviorName, vyk::CreateBehaviorOf<IdleBehavior>);
     behaviors->Register(LookBehavior::kBehaviorName, vyk::CreateBehaviorOf<LookBehavior>);
-    // The AI creatures' classes name the AI's top level, which also names their tune header; until the top
-    // level is registered the name stands for a behaviour that does nothing, so that those classes load.
-    if (!behaviors->FindName(kTopLevelName))
-        behaviors->Register(kTopLevelName, vyk::CreateBehaviorOf<vyk::CreatureBehavior>);
+    RegisterTopLevelAIBehavior();
 }

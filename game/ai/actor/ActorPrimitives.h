@@ -118,8 +118,6 @@ private:
     uint32_t m_phase = 0;
 };
 
-// The behaviour name of the AI creatures' top level.
-inline constexpr const char* kTopLevelName = "toplevelai";
-
-// Registers the actor behaviours under their names; nothing without a behaviour manager.
+// Registers the actor behaviours and the AI top level under their names; nothing without a behaviour
+// manager.
 void RegisterActorBehaviors();

@@ -2,6 +2,7 @@
 
 #include "game/ai/combat/MeleeCombatTune.h"
 #include "game/ai/weapons/WeaponDescription.h"
+#include "vykScene/query/ViewVolume.h"
 #include "vykScene/template/StructImage.h"
 
 #include <cstddef>
@@ -27,6 +28,53 @@ static_assert(sizeof(MonsterTuneRecord) == 56);
 static_assert(offsetof(MonsterTuneRecord, weapons) == 4 && offsetof(MonsterTuneRecord, shadow) == 36 &&
               offsetof(MonsterTuneRecord, noCharm) == 52);
 
+// The blocks that follow the combat block, in this order: perception (the creature's sense settings: the
+// sight entries, then the hearing range and factor at 48 and 52), reactions, the dark-gift highlight and
+// the head-look bones. Their offsets are from the start of the record.
+namespace MonsterTuneLayout {
+inline constexpr int64_t kPerception = sizeof(MonsterTuneRecord) + MeleeCombatTune::kSize;
+inline constexpr int64_t kReaction = kPerception + int64_t(sizeof(vyk::SenseSettings));
+inline constexpr int64_t kHighlight = kReaction + 208;
+inline constexpr int64_t kHeadLook = kHighlight + 24;
+inline constexpr int64_t kEnd = kHeadLook + 16;
+} // namespace MonsterTuneLayout
+
+// Byte offsets in the reaction block: word 0 zero makes the creature vulnerable; from word 1 the hit
+// sounds, five hit levels for each of eight weapon classes (names); then the switches and names the held,
+// thrown and landing creature reads.
+namespace ReactionBlock {
+inline constexpr int32_t kInvulnerable = 0;
+inline constexpr int32_t kHitSounds = 4;
+inline constexpr int32_t kSpecialBlockable = 176; // zero: a class-3 attack can be neither evaded nor blocked
+inline constexpr int32_t kDecapitation = 180;
+inline constexpr int32_t kSplashSound = 184;
+inline constexpr int32_t kSplashEffect = 188;
+inline constexpr int32_t kSplashSlowdown = 192;
+inline constexpr int32_t kLayTime = 196;
+inline constexpr int32_t kGetUpAtOnce = 200;
+inline constexpr int32_t kDiesOnBack = 204;
+} // namespace ReactionBlock
+
+// One highlight entry of the dark-gift highlight block: the ramp's key time, the colour and the strength.
+struct HighlightEntry {
+    float key;
+    float red;
+    float green;
+    float blue;
+    float value;
+};
+static_assert(sizeof(HighlightEntry) == 20);
+
+// Byte offsets in the highlight block.
+namespace HighlightBlock {
+inline constexpr int32_t kCharmBone = 0;
+inline constexpr int32_t kSelectionEntries = 4;
+inline constexpr int32_t kSelectionCount = 8;
+inline constexpr int32_t kTargetEntries = 12;
+inline constexpr int32_t kTargetCount = 16;
+inline constexpr int32_t kTelekinesisBone = 20;
+} // namespace HighlightBlock
+
 // A read-only view of an AI creature class's tune record. The image is outside data: every field, name
 // and row is read within it, so a short or damaged image reads its missing fields as 0 and its weapons as
 // none. The view does not own the image.
@@ -48,6 +96,26 @@ public:
     // The melee combat block, right after the head.
     MeleeCombatTune Combat() const { return MeleeCombatTune(m_image, kCombatOffset); }
     static constexpr int64_t kCombatOffset = sizeof(MonsterTuneRecord);
+    // A word, float or name of a later block, 0 or null outside the image.
+    int32_t Word(int64_t block, int32_t offset) const { return m_image.Word(block + offset); }
+    float Float(int64_t block, int32_t offset) const { return m_image.Float(block + offset); }
+    const char* Text(int64_t block, int32_t offset) const { return m_image.Text(block + offset); }
+    // The address of the block, null when the image does not hold it whole.
+    const void* Block(int64_t offset, int64_t size) const
+    {
+        return offset + size <= m_image.Size() ? m_image.Bytes() + offset : nullptr;
+    }
+    vyk::SenseSettings Perception() const
+    {
+        vyk::SenseSettings settings{};
+        m_image.Read(MonsterTuneLayout::kPerception, settings);
+        return settings;
+    }
+    // The hit sound of the weapon class (0 to 7) and hit level (0 to 4); null for any other or none.
+    const char* HitSound(int32_t weaponClass, int32_t hitLevel) const;
+    // The highlight entry of the selection (target false) or target list; false past its end.
+    int32_t HighlightCount(bool target) const;
+    bool HighlightAt(bool target, int32_t index, HighlightEntry& entry) const;
     const vyk::StructImageView& View() const { return m_image; }
 
 private:

@@ -259,11 +259,13 @@ protected:
         vyk::RenderDevice::SetInstance(nullptr);
     }
 
-    // A creature outside the tick, animated by the fake animation, at the position and heading, carrying
-    // the behaviour as its top behaviour (given the creature, not yet inited).
-    Creature* MakeCreature(const char* name, const vyk::Vec3& at = {}, float heading = 0.0f)
+    // A creature outside the tick, animated by the fake animation, at the position and heading, of the
+    // class when one is given.
+    Creature* MakeCreature(const char* name, const vyk::Vec3& at = {}, float heading = 0.0f,
+                           CreatureFactory* creatureClass = nullptr)
     {
         CreatureCreateInfo info;
+        info.creatureClass = creatureClass;
         info.animation = &source;
         const vyk::String text = vyk::String::FromText(name);
         info.name = &text;

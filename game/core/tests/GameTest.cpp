@@ -48,6 +48,8 @@
 #include "game/ai/actor/Actor.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/actor/MonsterTune.h"
+#include "game/ai/states/CrowdControl.h"
+#include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/particles/GameParticleDatabase.h"
@@ -2614,6 +2616,79 @@ TEST_F(GameTest, ThePlayersAttackerCoordinatorIsRegisteredAndTheRegistryClockRun
     });
     EXPECT_FALSE(MobMgr::HasRegistry());
     EXPECT_EQ(hook->TempData(), nullptr);
+}
+
+// The crypt's guard runs the AI top level from its class data: it is in the crowd, answers its type,
+// keeps the player's attack, draws and sheathes its sword through the weapon links, and a charm selection
+// highlights it. Dead, it ignores attacks and hits and still answers its type.
+TEST_F(GameTest, TheCryptsGuardRunsTheAITopLevel)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer*, Creature* player, PlayerRoot*) {
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        EXPECT_STREQ(top->Name().CText(), "toplevelai");
+        MonsterStateData& state = top->MonsterState();
+        EXPECT_EQ(state.maxHealth, 100.0f);
+        EXPECT_TRUE(state.vulnerable);
+        EXPECT_NE(state.tuneBlocks[7], nullptr);
+        ASSERT_NE(CrowdControl::Instance(), nullptr);
+        EXPECT_TRUE(CrowdControl::Instance()->Contains(guard));
+
+        CreatureTypeMsg type;
+        EXPECT_TRUE(guard->HandleMsg(type));
+        EXPECT_EQ(type.type, 16);
+        AttackStartingMsg attack;
+        attack.attacker = player;
+        attack.attackId = 77;
+        attack.attackClass = 3;
+        EXPECT_TRUE(guard->HandleMsg(attack));
+        EXPECT_EQ(state.lastAttack.attackId, 77);
+        EXPECT_EQ(state.lastAttack.attacker, player);
+        EXPECT_EQ(attack.unblocked, 0) << "the guard's special attacks are not blockable";
+
+        WeaponLinkMsg draw;
+        draw.weaponKind = 1;
+        draw.linkJoint = state.tune.Weapons().HandAttach();
+        draw.action = 1;
+        EXPECT_TRUE(guard->HandleMsg(draw));
+        ASSERT_NE(state.weaponSet, nullptr);
+        EXPECT_TRUE(state.weaponSet->IsWeaponDrawnOfKind(1));
+        WeaponLinkMsg sheath = draw;
+        sheath.action = 2;
+        sheath.linkJoint = state.weaponSet->SheathBoneOf(1);
+        EXPECT_TRUE(guard->HandleMsg(sheath));
+        EXPECT_FALSE(state.weaponSet->IsWeaponDrawn());
+
+        DarkGiftSelectionMsg charm;
+        charm.player = player;
+        charm.gift = 4;
+        charm.on = true;
+        EXPECT_TRUE(guard->HandleMsg(charm));
+        EXPECT_NE(guard->HiliteOverride(), nullptr);
+        charm.on = false;
+        guard->HandleMsg(charm);
+        EXPECT_EQ(guard->HiliteOverride(), nullptr);
+
+        state.dead = true;
+        AttackStartingMsg late;
+        late.attacker = player;
+        late.attackId = 78;
+        guard->HandleMsg(late);
+        EXPECT_EQ(state.lastAttack.attackId, 77);
+        GetHitMsg hit;
+        hit.damage = 10.0f;
+        hit.attacker = player;
+        guard->HandleMsg(hit);
+        EXPECT_EQ(hit.result, 0);
+        EXPECT_EQ(state.health, 100.0f);
+        CreatureTypeMsg asked;
+        EXPECT_TRUE(guard->HandleMsg(asked));
+        EXPECT_EQ(asked.type, 16);
+        state.dead = false;
+    });
 }
 
 // The guard as the player's attacks reach it: the ids announced to it and the hits it takes.

@@ -61,7 +61,7 @@ TEST_F(MonsterTuneTest, TheGuardsImageDescribesItsSwordAndShadow)
     EXPECT_EQ(weapons.SecondaryClass(), nullptr);
     EXPECT_EQ(weapons.ExtraCount(), 0);
     EXPECT_EQ(weapons.HandAttach(), 12);
-    EXPECT_EQ(tune.ShadowKind(), 3);
+    EXPECT_EQ(tune.ShadowKind(), 0);
     EXPECT_EQ(tune.Shadow().maxDistance, 128.0f);
     EXPECT_FALSE(tune.NoCharm());
 
@@ -94,6 +94,26 @@ TEST_F(MonsterTuneTest, TheGuardsImageDescribesItsSwordAndShadow)
     EXPECT_EQ(combat.Float(MeleeCombatTune::kCrawlHealth), 10.0f);
     EXPECT_EQ(combat.Word(MeleeCombatTune::kHitSource), 0);
     EXPECT_GE(image.Size(), int32_t(MonsterTune::kCombatOffset + MeleeCombatTune::kSize));
+
+    // The blocks after the combat block: senses, reactions, highlight and head-look bones.
+    ASSERT_GE(image.Size(), int32_t(MonsterTuneLayout::kEnd));
+    EXPECT_EQ(tune.Perception().hearingRange, 480.0f);
+    EXPECT_EQ(tune.Perception().hearingFactor, 0.5f);
+    EXPECT_EQ(tune.Word(MonsterTuneLayout::kReaction, ReactionBlock::kInvulnerable), 0);
+    EXPECT_STREQ(tune.HitSound(3, 4), "sfx/combat/block_hand");
+    EXPECT_EQ(tune.HitSound(1, 0), nullptr);
+    EXPECT_EQ(tune.HitSound(8, 0), nullptr) << "no weapon class, no sound";
+    EXPECT_EQ(tune.Word(MonsterTuneLayout::kReaction, ReactionBlock::kDecapitation), 1);
+    EXPECT_EQ(tune.Float(MonsterTuneLayout::kReaction, ReactionBlock::kLayTime), 1.5f);
+    EXPECT_EQ(tune.Word(MonsterTuneLayout::kReaction, ReactionBlock::kDiesOnBack), 1);
+    ASSERT_EQ(tune.HighlightCount(false), 2);
+    ASSERT_EQ(tune.HighlightCount(true), 1);
+    HighlightEntry entry{};
+    ASSERT_TRUE(tune.HighlightAt(false, 1, entry));
+    EXPECT_EQ(entry.value, 0.4f);
+    EXPECT_FALSE(tune.HighlightAt(false, 2, entry));
+    EXPECT_EQ(tune.Word(MonsterTuneLayout::kHighlight, HighlightBlock::kTelekinesisBone), 14);
+    EXPECT_EQ(tune.Word(MonsterTuneLayout::kHeadLook, 0), 16);
 
     const vyk::StructImage sword = ShippedImage("WeaponTune", "weaponTune.h", "cryptsword.tun");
     EXPECT_GT(sword.Size(), 31 * 4) << "the names after the words";

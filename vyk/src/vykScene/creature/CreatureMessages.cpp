@@ -287,8 +287,12 @@ bool Creature::DefaultHandleCommonMsg(vyk::CommonMsg& msg, int32_t index)
     }
     case vyk::StartHilitMsg::kCommonIndex: {
         auto& hilit = static_cast<vyk::StartHilitMsg&>(msg);
+        if (!hilit.on) {
+            m_hiliteOverride.reset();
+            return true;
+        }
         m_hiliteOverride.reset(new (vyk::AllocKind::Creature) vyk::HilitRamp(
-            m_hiliteOverride.get(), hilit.durations, hilit.colours, hilit.amounts, hilit.mode));
+            m_hiliteOverride.get(), hilit.entryKeys, hilit.entryColours, hilit.entryValues, 0));
         return true;
     }
     default:

@@ -255,13 +255,14 @@ public:
     int32_t mode = 0;
 };
 
-// Starts a new highlight of the creature: as StartFadeMsg, with the highlight's strength per key.
+// Starts a new highlight of the creature, one entry per key: the key is the time the ramp takes to reach
+// the entry's colour, the value its strength. With on false the highlight ends.
 class StartHilitMsg : public CommonMsgOf<30> {
 public:
-    Array<float> durations{AllocKind::Msg};
-    Array<Vec4> colours{AllocKind::Msg};
-    Array<float> amounts{AllocKind::Msg};
-    int32_t mode = 0;
+    Array<float> entryKeys{AllocKind::Msg};
+    Array<Vec4> entryColours{AllocKind::Msg};
+    Array<float> entryValues{AllocKind::Msg};
+    bool on = true;
 };
 class SoundInst;
 

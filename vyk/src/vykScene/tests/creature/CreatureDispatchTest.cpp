@@ -264,13 +264,17 @@ TEST_F(CreatureDispatchTest, ANewFadeStartsFromTheColourTheOldOneReached)
     EXPECT_EQ(creature->FadeOverride()->Start(), (vyk::Vec4{0, 0, 0, 0}));
 
     vyk::StartHilitMsg hilit;
-    hilit.durations.Add(1.0f);
-    hilit.colours.Add({1, 0, 0, 1});
-    hilit.amounts.Add(0.5f);
+    hilit.entryKeys.Add(1.0f);
+    hilit.entryColours.Add({1, 0, 0, 1});
+    hilit.entryValues.Add(0.5f);
     EXPECT_TRUE(creature->HandleMsg(hilit));
     vyk::ProcessMsg half(0.5f, 1.0f);
     creature->HandleMsg(half);
     EXPECT_FLOAT_EQ(creature->FadeAmount(), 0.25f) << "the highlight drives the fade amount";
+    vyk::StartHilitMsg off;
+    off.on = false;
+    EXPECT_TRUE(creature->HandleMsg(off));
+    EXPECT_EQ(creature->HiliteOverride(), nullptr) << "a highlight turned off ends";
 }
 
 // An effect that counts its starts.
