@@ -1,6 +1,7 @@
 #include "game/planning/graph/PlanningData.h"
 
 #include "game/planning/PlannerFlags.h"
+#include "game/planning/data/PlanningManager.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykFile/fs/FileSystem.h"
@@ -127,21 +128,18 @@ void PlanningData::KeepFileBytes()
 
 void PlanningData::Dump()
 {
+    if (region) {
+        if (PlanningManager* manager = PlanningManager::Instance())
+            manager->Release(*region);
+    }
     vyk::FileSystem* files = vyk::FileSystem::Default();
     const vyk::String name = region ? PlanFileName(region->Name()) : fileName;
-    if (!vyk::BigFile::LoadingEnabled() && graph && blockIndex && files && !name.IsEmpty()) {
-        vyk::Array<uint8_t> current(vyk::AllocKind::Planner);
-        const vyk::Array<uint8_t>* bytes = &m_fileBytes;
-        if (m_fileBytes.IsEmpty()) {
-            WriteFile(current);
-            bytes = &current;
-        }
+    if (!vyk::BigFile::LoadingEnabled() && graph && blockIndex && files && !name.IsEmpty() && !m_fileBytes.IsEmpty()) {
         vyk::Array<uint8_t> onDisk(vyk::AllocKind::Planner);
-        const bool same = files->ReadFile(name, onDisk) && onDisk.Count() == bytes->Count() &&
-                          std::memcmp(onDisk.begin(), bytes->begin(), static_cast<size_t>(bytes->Count())) == 0;
+        const bool same = files->ReadFile(name, onDisk) && onDisk.Count() == m_fileBytes.Count() &&
+                          std::memcmp(onDisk.begin(), m_fileBytes.begin(), static_cast<size_t>(m_fileBytes.Count())) == 0;
         vyk::String failure;
-        if (!bytes->IsEmpty() && !same &&
-            !files->WriteWholeFile(name, bytes->begin(), static_cast<uint32_t>(bytes->Count()), &failure))
+        if (!same && !files->WriteWholeFile(name, m_fileBytes.begin(), static_cast<uint32_t>(m_fileBytes.Count()), &failure))
             DebugPrint("Planning file not saved: %s\n", failure.CText());
     }
     graph.reset();

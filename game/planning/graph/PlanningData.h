@@ -50,8 +50,9 @@ public:
     void KeepFileBytes();
     const vyk::Array<uint8_t>& FileBytes() const { return m_fileBytes; }
 
-    // The region goes: saves the planning file when its content changed (whole or not at all, failures
-    // reported), then frees the graph and the block index.
+    // The region goes: leaves the manager, saves the kept file bytes when they differ from the planning
+    // file (whole or not at all, failures reported), then frees the graph and the block index. A record
+    // never generated keeps no bytes and saves nothing.
     void Dump() override;
 
     // The record of the creature's home region, else of its current region; null for no creature, no

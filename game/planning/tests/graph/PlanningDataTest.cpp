@@ -1,5 +1,10 @@
 #include "game/planning/graph/PlanningData.h"
 
+#include "game/planning/PlannerFlags.h"
+#include "vykScene/creature/RegionDBase.h"
+#include "vykSys/debug/DebugFlags.h"
+#include "vykSys/debug/Options.h"
+
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SymbolScope.h"
@@ -305,6 +310,7 @@ TEST_F(PlanningDataDumpTest, SavesTheGraphAsGenerationLeftItAndOnlyWhenItChanged
     auto same = std::make_unique<PlanningData>();
     same->fileName = data->fileName;
     ASSERT_TRUE(ReadInto(*same, Bytes(saved.begin(), saved.end())));
+    same->KeepFileBytes();
     same->Dump();
     EXPECT_TRUE(ScratchFolder::Read(path) == saved);
     EXPECT_TRUE(std::filesystem::last_write_time(path) == old) << "a current file is left alone";
@@ -314,11 +320,57 @@ TEST_F(PlanningDataDumpTest, AFailingWriteIsReportedAndLeavesNothingHalfWritten)
 {
     PlanningData data;
     data.fileName = vyk::String::FromText("missing/region.pln");
+    data.KeepFileBytes();
     LogCapture log;
     data.Dump();
     EXPECT_TRUE(log.Has({"Planning file not saved", "missing/region.pln"})) << log.All();
     EXPECT_FALSE(scratch.Has("data/missing"));
     EXPECT_EQ(data.graph, nullptr);
+}
+
+TEST_F(PlanningDataDumpTest, ARecordNeverGeneratedSavesNothing)
+{
+    PlanningData data;
+    data.fileName = vyk::String::FromText("data/region.pln");
+    data.graph->AddNode({0, 0, 0});
+    data.Dump();
+    EXPECT_FALSE(scratch.Has("data/region.pln"));
+}
+
+// A region without cell groups: any planning file beside it is newer than its ground.
+TEST_F(PlanningDataDumpTest, LoadReadsAFreshFileUnlessARebuildIsForced)
+{
+    PlanningData source;
+    source.graph->AddNode({1, 2, 3});
+    const Bytes file = FileOf(source);
+    scratch.Write("data/yard.pln", std::string(file.begin(), file.end()));
+    RegionDBase region;
+    region.SetName(vyk::String::FromText("yard.rgn"));
+
+    vyk::MemoryOptionStore store;
+    vyk::OptionStore* previous = Args::SetStore(&store);
+    PlannerFlags::Register();
+    struct Case {
+        const char* what;
+        bool force;
+        bool present;
+        int32_t nodes;
+    };
+    for (const Case& test : {Case{"fresh", false, true, 1}, Case{"forced", true, true, 0}, Case{"missing", false, false, 0}}) {
+        if (test.force)
+            DebugFlags::Set(kDebugPlanner, PlannerDebugFlag::ForcePlanDatabaseBuild);
+        if (!test.present)
+            std::filesystem::remove(scratch / "data/yard.pln");
+        PlanningData data;
+        data.Load(region);
+        ASSERT_NE(data.graph, nullptr);
+        ASSERT_NE(data.blockIndex, nullptr);
+        EXPECT_EQ(data.graph->CountNodes(), test.nodes) << test.what;
+        EXPECT_EQ(data.fileName, "yard.pln") << test.what;
+    }
+    const DebugFlagGroup empty;
+    DebugFlags::Register(kDebugPlanner, &empty);
+    Args::SetStore(previous);
 }
 
 } // namespace
