@@ -62,10 +62,11 @@ public:
     // Owned; null only after a dump.
     std::unique_ptr<PlanningGraph> graph;
     std::unique_ptr<PlanBlockIndex> blockIndex;
-    // Set by generation; null before.
+    // Set by generation and when the planning manager hands the record to its region; null before.
     RegionDBase* region = nullptr;
     bool generated = false;
-    // The planning file; set by Load, else by the region when generation sets it.
+    // The planning file Load looked at. Dump saves to the region's planning file when there is a region,
+    // else to this one.
     vyk::String fileName;
 
 private:
