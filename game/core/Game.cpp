@@ -222,6 +222,7 @@ void Game::Started(EngineService service)
         StartSounds();
         break;
     case EngineService::Regions:
+        PlanningSystem::Init();
         vyk::ShowLoadedEtpsOption();
         hook->RegisterScriptTypes();
         break;
@@ -373,6 +374,7 @@ void Game::Shutdown()
     RemoveAllCreatureFactories();
     // The bigfiles' resources go while their loaders are still there to take them back.
     vyk::BigFile::Shutdown();
+    PlanningSystem::Shutdown();
     m_services.Stop();
     vyk::AllocLog::Mark("Game destroy complete");
 }

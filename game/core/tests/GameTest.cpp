@@ -7,6 +7,7 @@
 #include "vykFile/tables/StringTableManager.h"
 #include "game/planning/PlanningSystem.h"
 #include "game/planning/PlannerFlags.h"
+#include "game/planning/data/PlanningManager.h"
 #include "game/planning/graph/PlanningData.h"
 #include "game/planning/graph/TargetCheck.h"
 #include "game/planning/path/PlanPath.h"
@@ -1867,12 +1868,12 @@ TEST_F(GameTest, TheCryptsRegionHoldsAPlanningGraphWhoseNodesSitInTheirBlocks)
         ASSERT_NE(wanderer, nullptr);
         ASSERT_EQ(box->HomeRegion(), crypt);
         EXPECT_EQ(PlanningGraph::ForCreature(nullptr), nullptr);
-        EXPECT_EQ(PlanningGraph::ForCreature(box), nullptr) << "the region has no planning data";
-
-        auto owned = std::make_unique<PlanningData>();
-        PlanningData* data = owned.get();
-        crypt->SetPlanningData(std::move(owned));
-        EXPECT_EQ(PlanningData::ForCreature(box), data);
+        // The planning manager handed the region its record when the region loaded.
+        PlanningData* data = PlanningData::ForCreature(box);
+        ASSERT_NE(data, nullptr);
+        ASSERT_NE(PlanningManager::Instance(), nullptr);
+        EXPECT_EQ(PlanningManager::Instance()->Find(vyk::String::FromText("testcrypt.pln")), data);
+        EXPECT_EQ(data->region, crypt);
         EXPECT_EQ(PlanningGraph::ForCreature(box), data->graph.get());
         // Without a home region the current one counts; without either there is no graph.
         wanderer->ForgetRegion(crypt);

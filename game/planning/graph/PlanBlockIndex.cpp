@@ -1,5 +1,8 @@
 #include "game/planning/graph/PlanBlockIndex.h"
 
+#include "vykFile/chunk/ChunkOutput.h"
+#include "vykFile/chunk/ResourceInput.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -132,4 +135,56 @@ bool PlanBlockIterator::StepCoordinates()
         m_at[axis] = m_low[axis];
     }
     return false;
+}
+
+namespace {
+constexpr int32_t kBlockRecordBytes = 16;
+} // namespace
+
+bool PlanBlockIndex::Read(vyk::ResourceInput& input, uint32_t version, vyk::String& failure)
+{
+    m_valid = false;
+    if (version != kBlocksVersion) {
+        failure.Format(128, "block chunk of version %u", version);
+        return false;
+    }
+    const int32_t count = input.ReadInt32();
+    if (count < 0 || static_cast<int64_t>(count) * kBlockRecordBytes > input.BytesLeft()) {
+        failure.Format(128, "block count %d beyond the chunk", count);
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t bx = input.ReadInt32();
+        const int32_t by = input.ReadInt32();
+        const int32_t bz = input.ReadInt32();
+        const float spacing = input.ReadFloat();
+        // Sampling steps by the spacing: a tiny or wild one would never end.
+        if (!(spacing >= kMinimumSpacing && spacing <= PlanBlock::kNeverMarked)) {
+            failure.Format(128, "block spacing %g", static_cast<double>(spacing));
+            return false;
+        }
+        PlanBlock& block = GetBlock(bx, by, bz);
+        block.spacing = spacing;
+        block.marked = false;
+    }
+    if (input.Failed()) {
+        failure = vyk::String::FromText("block chunk cut short");
+        return false;
+    }
+    m_valid = true;
+    return true;
+}
+
+void PlanBlockIndex::Write(vyk::ChunkOutput& output) const
+{
+    output.BeginChunk(PlanFile::kBlocksId, kBlocksVersion);
+    output.WriteInt32(m_blocks.Count());
+    for (const auto& entry : m_blocks) {
+        const PlanBlock& block = entry.second;
+        output.WriteInt32(block.bx);
+        output.WriteInt32(block.by);
+        output.WriteInt32(block.bz);
+        output.WriteFloat(block.spacing);
+    }
+    output.EndChunk();
 }

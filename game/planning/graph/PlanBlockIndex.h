@@ -1,11 +1,17 @@
 #pragma once
 
+#include "vykScene/region/RegionFile.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/containers/Set.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Vec3.h"
 
 #include <cstdint>
+
+namespace vyk {
+class ChunkOutput;
+class ResourceInput;
+} // namespace vyk
 
 // One box of a region's space: the planning nodes whose positions lie in it, ascending, and how densely its
 // ground is to be sampled. A block sampled at a spacing is marked again only for a smaller one.
@@ -28,8 +34,10 @@ struct PlanBlock {
 // A region's planning nodes found by place: blocks of 288 x 288 x 180 units by key. The key keeps the low 10
 // bits of each block coordinate, so coordinates 1024 blocks apart share one block; a region stays within
 // 1024 blocks per axis. Blocks are made on demand and live as long as the index.
-class PlanBlockIndex {
+class PlanBlockIndex final : public PlanRecord {
 public:
+    static constexpr uint32_t kBlocksVersion = 0;
+
     static constexpr float kBlockSizeXY = 288.0f;
     static constexpr float kBlockSizeZ = 180.0f;
     // A mark never asks for a denser sampling than this.
@@ -51,6 +59,14 @@ public:
     PlanBlockIndex& operator=(const PlanBlockIndex&) = delete;
 
     bool IsValid() const { return m_valid; }
+    bool Valid() const override { return m_valid; }
+
+    // Reads a "planblok" payload of that version: each block listed gets its stored spacing and no mark.
+    // A count beyond the chunk, a spacing below kMinimumSpacing or another version leave the index invalid,
+    // with the reason in failure. The blocks' node sets are not stored: the reader of the nodes fills them.
+    bool Read(vyk::ResourceInput& input, uint32_t version, vyk::String& failure);
+    // Writes the "planblok" chunk: the blocks in key order with their spacings.
+    void Write(vyk::ChunkOutput& output) const;
 
     // The block with these coordinates (or one sharing their key), made empty and unmarked when missing.
     PlanBlock& GetBlock(int32_t bx, int32_t by, int32_t bz);

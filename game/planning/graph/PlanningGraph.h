@@ -4,6 +4,7 @@
 #include "vykSys/containers/Array.h"
 #include "vykSys/math/Box.h"
 #include "vykSys/math/Vec3.h"
+#include "vykScene/region/RegionFile.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -15,7 +16,9 @@ class PlanningData;
 class Polywalker;
 
 namespace vyk {
+class ChunkOutput;
 class Collideable;
+class ResourceInput;
 } // namespace vyk
 
 // A place where a creature can stand. The record is on the in-use list or the free list (nextNode).
@@ -52,7 +55,7 @@ struct PlanLinkInfo {
 
 // A region's planning graph: nodes joined by pairs of links, with free lists so that indices never move,
 // the link infos (never removed); its owner's block index finds the nodes by place.
-class PlanningGraph {
+class PlanningGraph final : public PlanRecord {
 public:
     // Node flags.
     static constexpr uint32_t kNodeOpen = 0x001;
@@ -79,11 +82,25 @@ public:
     static constexpr int32_t kInitialNodes = 100;
     static constexpr int32_t kInitialLinks = 500;
 
+    // The largest record or info count a planning file holds: its indices are int16.
+    static constexpr int32_t kMaxFileRecords = 32767;
+    static constexpr uint32_t kNodesVersion = 0;
+
     explicit PlanningGraph(PlanningData* owner = nullptr);
+    // Reads a "plannode" payload of that version. A payload that does not hold a sound graph (a count beyond
+    // the chunk, an index out of range, a list that meets a record twice, a position that is not finite,
+    // another version) leaves the graph invalid, with the reason in failure. The run-time marks of the
+    // nodes and links read are reset.
+    PlanningGraph(PlanningData* owner, vyk::ResourceInput& input, uint32_t version, vyk::String& failure);
     PlanningGraph(const PlanningGraph&) = delete;
     PlanningGraph& operator=(const PlanningGraph&) = delete;
 
     bool IsValid() const { return m_valid; }
+    bool Valid() const override { return m_valid; }
+
+    // Writes the "plannode" chunk. False, with a message and nothing written, when a count is beyond what
+    // the file's int16 indices hold.
+    bool WriteNodes(vyk::ChunkOutput& output) const;
     PlanningData* Owner() const { return m_owner; }
     // The owner's block index; null for a graph of no planning data, whose nodes are in no block.
     PlanBlockIndex* BlockIndex() const;
@@ -248,6 +265,11 @@ public:
     static constexpr int32_t kTemporaryNode = 3;
 
 private:
+    bool ReadNodes(vyk::ResourceInput& input, vyk::String& failure);
+    // The in-use and free lists of the records read: indices in range, no record met twice, links of the
+    // in-use nodes leading to in-use nodes.
+    bool CheckLists(vyk::String& failure) const;
+
     // The cheapest open node, -1 when there is none or it costs more than bound.
     static int32_t PopOpen(OpenList& open, float bound);
     void ExpandNode(OpenList& open, int32_t node, int32_t goal, bool restricted);

@@ -701,7 +701,8 @@ void PlanFile::Read(PlanReaders& graph, vyk::ResourceInput& input, std::unique_p
             break;
         std::unique_ptr<PlanRecord>* slot = sub.IdEquals(kNodesId) ? &nodes : sub.IdEquals(kBlocksId) ? &blocks : nullptr;
         if (slot) {
-            std::unique_ptr<PlanRecord> record = slot == &nodes ? graph.ReadNodes(input) : graph.ReadBlocks(input);
+            std::unique_ptr<PlanRecord> record = slot == &nodes ? graph.ReadNodes(input, sub.version)
+                                                                          : graph.ReadBlocks(input, sub.version);
             if (record && !record->Valid())
                 record.reset();
             *slot = std::move(record);

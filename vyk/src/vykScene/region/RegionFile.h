@@ -142,11 +142,12 @@ public:
     virtual bool Valid() const = 0;
 };
 
-// The planning graph's readers of the "plannode" and "planblok" chunks, the input at the chunk's payload.
+// The planning graph's readers of the "plannode" and "planblok" chunks, the input at the chunk's payload;
+// version is the chunk's own, which the reader judges.
 class PlanReaders {
 public:
-    virtual std::unique_ptr<PlanRecord> ReadNodes(vyk::ResourceInput& input) = 0;
-    virtual std::unique_ptr<PlanRecord> ReadBlocks(vyk::ResourceInput& input) = 0;
+    virtual std::unique_ptr<PlanRecord> ReadNodes(vyk::ResourceInput& input, uint32_t version) = 0;
+    virtual std::unique_ptr<PlanRecord> ReadBlocks(vyk::ResourceInput& input, uint32_t version) = 0;
 
 protected:
     ~PlanReaders() = default;

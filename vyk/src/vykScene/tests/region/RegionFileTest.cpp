@@ -585,12 +585,12 @@ private:
 
 class FakeGraph : public PlanReaders {
 public:
-    std::unique_ptr<PlanRecord> ReadNodes(vyk::ResourceInput& input) override
+    std::unique_ptr<PlanRecord> ReadNodes(vyk::ResourceInput& input, uint32_t) override
     {
         ++nodesRead;
         return std::make_unique<Record>(input.ReadInt32() == 1);
     }
-    std::unique_ptr<PlanRecord> ReadBlocks(vyk::ResourceInput& input) override
+    std::unique_ptr<PlanRecord> ReadBlocks(vyk::ResourceInput& input, uint32_t) override
     {
         ++blocksRead;
         return std::make_unique<Record>(input.ReadInt32() == 1);
