@@ -1,9 +1,9 @@
 // A planning graph of 20,000 nodes on the ground of a region of 10,000 by 10,000 units that rolls within 100
 // units: about one node to each 70 by 70 units, as the ground sampling lays them.
 //
-// NearestNode walks the graph's in-use list (newest first, the oldest of equals winning) beside a plain loop
-// over a packed array of the same positions, the least a nearest-point search can do without an index: the
-// graph's records keep more than the position, and its list runs in link order rather than memory order.
+// NearestNode scans the graph's node records (skipping the free ones, the oldest of equal distances winning)
+// beside a plain loop over a packed array of the same positions, the least a nearest-point search can do
+// without an index: the graph's records keep more than the position.
 //
 // A box holding about 1 % of the nodes (1,000 by 1,000 units over the ground's height) is searched through the
 // block index's iterator, each node it visits tested against the box, beside testing every node of the graph

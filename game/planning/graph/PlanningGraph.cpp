@@ -89,6 +89,7 @@ int32_t PlanningGraph::AllocNode()
     record.nextNode = m_firstNode;
     m_firstNode = node;
     record.firstLink = -1;
+    record.inUse = true;
     return node;
 }
 
@@ -256,20 +257,38 @@ float PlanningGraph::NodeDistance(int32_t a, int32_t b) const
 
 int32_t PlanningGraph::NearestNode(const vyk::Vec3& point) const
 {
-    // <= so that of equals the one nearest the list's end, the oldest, wins. The walk is bound by loading
-    // each node's successor, so the loop does no more than that and the distance.
+    // The records are scanned in memory order, which does not wait on each node's successor as a walk of
+    // the in-use list does. Only when the least distance is shared (or no distance is a number) does the
+    // list decide: <= along it, so that of equals the one nearest the list's end, the oldest, wins.
     const PlanNode* nodes = m_nodes.begin();
-    int32_t best = m_firstNode;
+    const int32_t count = m_nodes.Count();
+    int32_t best = -1;
+    int32_t sharing = 0;
     float bestSquared = std::numeric_limits<float>::infinity();
-    for (int32_t node = m_firstNode; node != -1;) {
-        const PlanNode& record = nodes[node];
-        const vyk::Vec3 d = record.position - point;
+    for (int32_t node = 0; node < count; ++node) {
+        if (!nodes[node].inUse)
+            continue;
+        const vyk::Vec3 d = nodes[node].position - point;
+        const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (squared < bestSquared) {
+            best = node;
+            bestSquared = squared;
+            sharing = 1;
+        } else if (squared == bestSquared) {
+            ++sharing;
+        }
+    }
+    if (sharing == 1)
+        return best;
+    best = m_firstNode;
+    bestSquared = std::numeric_limits<float>::infinity();
+    for (int32_t node = m_firstNode; node != -1; node = nodes[node].nextNode) {
+        const vyk::Vec3 d = nodes[node].position - point;
         const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
         if (squared <= bestSquared) {
             best = node;
             bestSquared = squared;
         }
-        node = record.nextNode;
     }
     return best;
 }

@@ -36,6 +36,8 @@ struct PlanNode {
     float searchCost = kFar;
     int32_t searchPrev = -1;
     int32_t openSlot = -1;
+    // Whether the record is on the in-use list, so that a scan of the array can skip the free ones.
+    bool inUse = false;
 };
 
 // One direction of a walkable connection. info holds the index of the connection's PlanLinkInfo in its low

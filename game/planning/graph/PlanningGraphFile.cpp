@@ -39,6 +39,7 @@ PlanningGraph::PlanningGraph(PlanningData* owner, vyk::ResourceInput& input, uin
     // The search, clear, probe and closed marks belong to the run that set them; a blocking-prone link
     // starts blocked until the barriers are looked at.
     for (int32_t node = m_firstNode; node != -1; node = m_nodes[node].nextNode) {
+        m_nodes[node].inUse = true;
         m_nodes[node].flags &= ~kNodeClear;
         for (int32_t link = m_nodes[node].firstLink; link != -1; link = m_links[link].nextLink) {
             int16_t flags = static_cast<int16_t>(m_links[link].flags & ~(kLinkClear | kLinkProbeMark | kLinkClosedByName));
@@ -69,6 +70,7 @@ bool PlanningGraph::ReadNodes(vyk::ResourceInput& input, vyk::String& failure)
         node.nextNode = input.ReadInt16();
         node.flags = input.ReadUInt32();
         node.type = input.ReadInt32();
+        node.inUse = false;
         if (!Finite(node.position)) {
             failure = vyk::String::FromText("a node position that is not finite");
             return false;

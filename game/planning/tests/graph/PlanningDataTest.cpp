@@ -160,6 +160,7 @@ TEST_F(SmallGraph, ReadsBackWithTheRunMarksResetAndTheNodesInTheirBlocks)
     const PlanningGraph& graph = *read.graph;
     EXPECT_EQ(graph.CountNodes(), 3);
     EXPECT_EQ(graph.NodePosition(c), (vyk::Vec3{100, 200, 180}));
+    EXPECT_EQ(graph.NearestNode({100, 200, 170}), c) << "the nodes read are the ones in use";
     EXPECT_EQ(graph.NodeFlags(a), PlanningGraph::kNodeBlockingProne) << "the clear mark goes, the rest stays";
     const int32_t ab = graph.FindLink(a, b);
     const int32_t ba = graph.FindLink(b, a);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -136,8 +137,12 @@ TEST(PlanningGraphTest, NearestNodeTakesTheOldestOfEquals)
     EXPECT_EQ(graph.NearestNode({4, 0, 0}), right);
     EXPECT_EQ(graph.NearestNode({40, 0, 0}), far);
     graph.RemoveNode(left);
+    EXPECT_EQ(graph.NearestNode({0, 0, 0}), right) << "the freed record, zeroed at the origin, is not a node";
     const int32_t again = graph.AddNode({-5, 0, 0});
+    // The reused record has the lowest index but is the newest: the older of the two equals wins.
     EXPECT_EQ(graph.NearestNode({0, 0, 0}), right);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(graph.NearestNode({nan, 0, 0}), again) << "no distance is a number: the list's first node";
     EXPECT_EQ(graph.NodeDistance(right, again), 10.0f);
     EXPECT_EQ(graph.NodeDistance(right, right), 0.0f);
 }
