@@ -413,8 +413,12 @@ void SubmitBatches(ModelDrawDevice& device, const DeviceGeometry& geometry, cons
             key |= ModelDrawKey::kSky;
         if (alphaInVertices && material.alpha < 1.0f)
             key |= ModelDrawKey::kSorted;
+        // An orthographic view is an overlay (the user interface) over the frame's world, at the near plane
+        // and writing no depth. In the opaque lists the world's batches, queued before it, would be drawn
+        // after it and cover it: its batches are sorted instead, after every opaque batch and, at their own
+        // view depth, after the world's blended triangles, which lie farther away.
         if (orthographic)
-            key |= ModelDrawKey::kOrthographic;
+            key |= ModelDrawKey::kOrthographic | ModelDrawKey::kSorted;
 
         float depth = 0.0f;
         if (key & (ModelDrawKey::kSorted | ModelDrawKey::kSortedAdditive))

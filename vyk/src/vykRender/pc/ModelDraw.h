@@ -75,7 +75,7 @@ namespace ModelDrawKey {
 constexpr uint32_t kSorted = 0x800;        // alpha blended, drawn back to front at the batch's depth
 constexpr uint32_t kSortedAdditive = 0x1000;
 constexpr uint32_t kSky = 0x50000;         // drawn first, without depth writes
-constexpr uint32_t kOrthographic = 0x10000; // no depth writes
+constexpr uint32_t kOrthographic = 0x10000; // no depth writes (the view's batches are sorted too)
 constexpr uint32_t kTwoLayer = 0x100000;   // the 32-byte stream
 constexpr uint32_t kLightmapShift = 21;
 } // namespace ModelDrawKey

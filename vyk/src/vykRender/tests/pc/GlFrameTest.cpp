@@ -429,6 +429,72 @@ TEST_F(GlModelTest, TheFaceTurnedToTheLightIsBrighterThanTheFaceTurnedAway)
     render->ClearLights();
 }
 
+// A user interface model drawn through an orthographic overlay camera after the world, as the camera view
+// draws its UI, shows over the world wherever the overlay places it, its depth in the overlay included; the
+// world shows around it.
+TEST_F(GlModelTest, AnOverlayModelShowsOverTheWorldDrawnBeforeIt)
+{
+    const uint8_t block[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
+    texturetest::Bytes dds = texturetest::Dxt1Dds(block);
+    ImageDescription image;
+    texturetest::DescribeWholeDds(image, dds);
+    white = render->CreatePixmap(image);
+    ASSERT_NE(white.Get(), nullptr);
+
+    // A square facing the camera, in the material's colour.
+    const auto square = [&](const Vec4& colour, float half, float z) {
+        rendertest::MaterialSetup material;
+        material.pixmap = white.Get();
+        material.controlFlags = MatLyrControls::kColorInForce;
+        material.diffuse = colour;
+        using Slot = RenderModelElementIndex;
+        RefCountPtr<RenderModelData> data =
+            rendertest::RenderDataBuilder()
+                .Positions({{-half, -half, z}, {half, -half, z}, {-half, half, z}, {half, half, z}})
+                .Records<RME_Vectors>(Slot::normals, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}})
+                .Records<RME_texcoords>(Slot::uvs0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+                .Material(material)
+                .Triangles(0, {0, 1, 2, 2, 1, 3})
+                .Data();
+        return std::unique_ptr<RigidRenderModel>(render->GetRenderModelBuilder()->CreateRigidRenderModel(data.Get()));
+    };
+    // The world: a red square at depth 10 wider than the view. The overlay: green squares of 32 UI units (the
+    // logical frame's pixels about its centre) a side, one in the overlay's plane, one 10 behind it.
+    std::unique_ptr<RigidRenderModel> world = square(Vec4{1.0f, 0.0f, 0.0f, 1.0f}, 20.0f, -10.0f);
+    std::unique_ptr<RigidRenderModel> onPlane = square(Vec4{0.0f, 1.0f, 0.0f, 1.0f}, 16.0f, 0.0f);
+    std::unique_ptr<RigidRenderModel> behind = square(Vec4{0.0f, 1.0f, 0.0f, 1.0f}, 16.0f, -10.0f);
+    ASSERT_TRUE(world && onPlane && behind);
+    std::unique_ptr<RenderContext> worldContext(render->CreateRenderContext(Matrix(), 0xFFFF, nullptr, nullptr));
+    world->AttachContext(worldContext.get());
+    Matrix left, right;
+    left.SetTranslation(Vec3{-160.0f, 120.0f, 0.0f});
+    right.SetTranslation(Vec3{160.0f, -120.0f, 0.0f});
+    std::unique_ptr<RenderContext> leftContext(render->CreateRenderContext(left, 0xFFFF, nullptr, nullptr));
+    std::unique_ptr<RenderContext> rightContext(render->CreateRenderContext(right, 0xFFFF, nullptr, nullptr));
+    onPlane->AttachContext(leftContext.get());
+    behind->AttachContext(rightContext.get());
+
+    FrontLight light;
+    ASSERT_TRUE(render->AddLight(&light));
+    world->Draw(worldContext.get());
+    Camera overlayCamera(0.0f, 0.0f, 0.0f, 1000.0f);
+    Viewport overlay(0.0f, 0.0f, 1.0f, 1.0f);
+    overlay.SetCamera(&overlayCamera);
+    render->SetView(&overlay);
+    onPlane->Draw(leftContext.get());
+    behind->Draw(rightContext.get());
+    render->SetView(&viewport);
+    DrawFrame();
+    overlay.SetCamera(nullptr);
+
+    // UI (-160, 120) is frame pixel (160, 120) from the top left; (160, -120) is (480, 360).
+    ExpectPixelNear(frame, 640, 160, 120, 0x00FF00, 8, "the overlay square in its plane");
+    ExpectPixelNear(frame, 640, 480, 360, 0x00FF00, 8, "the overlay square behind its plane");
+    ExpectPixelNear(frame, 640, 160, 160, 0xFF0000, 8, "the world below the first square");
+    ExpectPixelNear(frame, 640, 320, 240, 0xFF0000, 8, "the world between the squares");
+    render->ClearLights();
+}
+
 } // namespace
 
 namespace {

@@ -327,7 +327,8 @@ TEST_F(ModelDrawTest, BatchKeysAndDepthsFollowTheMaterialTheGeometryAndTheView)
          -100005.0f},
         {"the sky sphere: early, no depth writes, at its bias", false, 0, 0, 1.0f, 100000.0f, 0, true, false,
          0x50805, 100000.0f},
-        {"orthographic views write no depth", false, 0, 0, 1.0f, 0.0f, 1, false, true, 0x10005, 0.0f},
+        {"orthographic views write no depth and sort at their view depth", false, 0, 0, 1.0f, 0.0f, 1, false, true,
+         0x10805, 10.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
