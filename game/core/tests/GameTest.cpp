@@ -1894,6 +1894,12 @@ TEST_F(GameTest, TheCryptsRegionHoldsAPlanningGraphWhoseNodesSitInTheirBlocks)
         EXPECT_EQ(graph.CountNodes(), 3);
         EXPECT_EQ(graph.NearestNode({0, 1000, -190}), 2);
         EXPECT_FALSE(log.Has({"Planner Flags"})) << log.All();
+
+        // A region without planning data gives no graph; taking the record away dumps it from the manager.
+        crypt->SetPlanningData(nullptr);
+        EXPECT_EQ(PlanningData::ForCreature(box), nullptr);
+        EXPECT_EQ(PlanningGraph::ForCreature(box), nullptr);
+        EXPECT_EQ(PlanningManager::Instance()->Find(vyk::String::FromText("testcrypt.pln")), nullptr);
     });
 }
 
