@@ -10,16 +10,16 @@ namespace {
 
 using walkertest::Box;
 using walkertest::MakePoints;
-using walkertest::PointSpec;
+using walkertest::WrittenPoint;
 
 class PlanPathCursorTest : public PlanWorld {
 protected:
     PlanPathCursorTest() { walkertest::OpenFloor(world); }
 
-    PlanPath Made(std::initializer_list<PointSpec> specs)
+    PlanPath Made(std::initializer_list<WrittenPoint> written)
     {
         PlanPath path(graph);
-        path.SetPoints(MakePoints(specs));
+        path.SetPoints(MakePoints(written));
         return path;
     }
 };
@@ -170,7 +170,7 @@ TEST_F(PlanPathCursorTest, ARouteApproachesAPointWhenASegmentComesNearAndCloserT
 {
     struct Case {
         const char* what;
-        std::initializer_list<PointSpec> points;
+        std::initializer_list<WrittenPoint> points;
         bool approaches;
     };
     const Vec3 threat{0, 0, 0};

@@ -52,20 +52,20 @@ inline void OpenFloor(StaticWorld& world)
 }
 
 // One point of a route written out in a test.
-struct PointSpec {
+struct WrittenPoint {
     Vec3 position;
     uint8_t kind = RoutePoint::kPlain;
     uint8_t flags = 0;
 };
 
-inline RoutePoints MakePoints(std::initializer_list<PointSpec> specs)
+inline RoutePoints MakePoints(std::initializer_list<WrittenPoint> written)
 {
     RoutePoints points{vyk::AllocKind::PlannerEci};
-    for (const PointSpec& spec : specs) {
+    for (const WrittenPoint& each : written) {
         RoutePoint point;
-        point.position = spec.position;
-        point.kind = spec.kind;
-        point.pointFlags = spec.flags;
+        point.position = each.position;
+        point.kind = each.kind;
+        point.pointFlags = each.flags;
         points.Add(point);
     }
     return points;
