@@ -206,7 +206,7 @@ void PlannerDebugDrawView()
     if (!regions || (!waypoints && !graphs))
         return;
     for (const auto& [name, region] : regions->Registry()) {
-        auto* data = region ? static_cast<PlanningData*>(region->GetPlanningData()) : nullptr;
+        PlanningData* data = PlanningData::ForRegion(region);
         if (!data || !data->graph)
             continue;
         if (waypoints)

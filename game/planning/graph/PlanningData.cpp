@@ -150,7 +150,11 @@ PlanningData* PlanningData::ForCreature(const Creature* creature)
 {
     if (!creature)
         return nullptr;
-    RegionDBase* region = creature->HomeRegion() ? creature->HomeRegion() : creature->CurrentRegion();
+    return ForRegion(creature->HomeRegion() ? creature->HomeRegion() : creature->CurrentRegion());
+}
+
+PlanningData* PlanningData::ForRegion(const RegionDBase* region)
+{
     // Only the game puts a record in a region, and only this kind.
     return region ? static_cast<PlanningData*>(region->GetPlanningData()) : nullptr;
 }

@@ -58,6 +58,8 @@ public:
     // The record of the creature's home region, else of its current region; null for no creature, no
     // region, or a region without a record.
     static PlanningData* ForCreature(const Creature* creature);
+    // The region's record; null for no region or a region without one.
+    static PlanningData* ForRegion(const RegionDBase* region);
 
     // Owned; null only after a dump.
     std::unique_ptr<PlanningGraph> graph;

@@ -265,11 +265,14 @@ int32_t PlanningGraph::NearestNode(const vyk::Vec3& point) const
     int32_t best = -1;
     int32_t sharing = 0;
     float bestSquared = std::numeric_limits<float>::infinity();
+    const auto squaredDistance = [&](int32_t node) {
+        const vyk::Vec3 d = nodes[node].position - point;
+        return d.x * d.x + d.y * d.y + d.z * d.z;
+    };
     for (int32_t node = 0; node < count; ++node) {
         if (!nodes[node].inUse)
             continue;
-        const vyk::Vec3 d = nodes[node].position - point;
-        const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+        const float squared = squaredDistance(node);
         if (squared < bestSquared) {
             best = node;
             bestSquared = squared;
@@ -283,8 +286,7 @@ int32_t PlanningGraph::NearestNode(const vyk::Vec3& point) const
     best = m_firstNode;
     bestSquared = std::numeric_limits<float>::infinity();
     for (int32_t node = m_firstNode; node != -1; node = nodes[node].nextNode) {
-        const vyk::Vec3 d = nodes[node].position - point;
-        const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+        const float squared = squaredDistance(node);
         if (squared <= bestSquared) {
             best = node;
             bestSquared = squared;
