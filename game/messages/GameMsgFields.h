@@ -235,10 +235,13 @@ struct GameMsgFields<30> {
     Creature* answer = nullptr;
 };
 
+// An unstoppable blow reaches its target: how it was raised (1 by an animation event, whose value 0 is the
+// reaction's name) and the reaction the target is to play.
 template <>
 struct GameMsgFields<32> {
     int32_t fromAnimation = 1;
     int32_t value = 0;
+    const char* reaction = nullptr;
 };
 
 template <>

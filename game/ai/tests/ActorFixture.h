@@ -123,6 +123,9 @@ public:
         for (int32_t i = 0; i < int32_t(std::size(kStates)); ++i)
             if (std::strcmp(name.CText(), kStates[i]) == 0)
                 return i + 1;
+        for (size_t i = 0; i < moreStates.size(); ++i)
+            if (moreStates[i] == name.CText())
+                return int32_t(std::size(kStates) + i) + 1;
         return -2;
     }
     int32_t RequestState(int32_t index, vyk::AnimOwner*, int32_t machine) override
@@ -172,6 +175,11 @@ public:
         return 1;
     }
     void SetRootMotionMachine(int32_t) override {}
+    vyk::AnimationInst* Unlink() override
+    {
+        ++unlinks;
+        return nullptr;
+    }
 
     // Gives machine i a function state holding the value.
     void GiveValue(int32_t machine, float value)
@@ -182,6 +190,9 @@ public:
     float Value(int32_t machine) const { return m_functions[size_t(machine)].value; }
 
     static constexpr const char* kStates[] = {"idle", "walk", "turn", "lipsync"};
+    // States a test adds after those, played like them.
+    std::vector<std::string> moreStates;
+    int32_t unlinks = 0;
     int32_t state = 0;
     float time = 0.0f;
     float clipLength = 1.0f;
@@ -266,6 +277,7 @@ protected:
     {
         CreatureCreateInfo info;
         info.creatureClass = creatureClass;
+        info.region = homeRegion;
         info.animation = &source;
         const vyk::String text = vyk::String::FromText(name);
         info.name = &text;
@@ -311,6 +323,9 @@ protected:
     vyktest::ScopedService<vyk::CreatureTick> tick;
     vyktest::ScopedService<vyk::BehaviorManager> behaviors;
     FakeMachinesSource source;
+    // The home region of the creatures made next (none while null); it must outlive them or be forgotten by
+    // them first.
+    RegionDBase* homeRegion = nullptr;
 
 private:
     std::vector<Creature*> m_made;
