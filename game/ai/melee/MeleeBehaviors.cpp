@@ -1,6 +1,7 @@
 #include "game/ai/melee/MeleeBehaviors.h"
 
 #include "game/ai/melee/AttackBehavior.h"
+#include "game/ai/melee/DefendBehavior.h"
 #include "game/ai/melee/MoveToAttackBehavior.h"
 #include "game/ai/melee/UnstoppableBehavior.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -13,4 +14,5 @@ void RegisterMeleeBehaviors()
     behaviors->Register(AttackBehavior::kBehaviorName, vyk::CreateBehaviorOf<AttackBehavior>);
     behaviors->Register(UnstoppableBehavior::kBehaviorName, vyk::CreateBehaviorOf<UnstoppableBehavior>);
     behaviors->Register(MoveToAttackBehavior::kBehaviorName, vyk::CreateBehaviorOf<MoveToAttackBehavior>);
+    behaviors->Register(DefendBehavior::kBehaviorName, vyk::CreateBehaviorOf<DefendBehavior>);
 }

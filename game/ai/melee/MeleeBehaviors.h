@@ -1,5 +1,5 @@
 #pragma once
 
-// Registers "attack", "unstoppable" and "move_to_attack" under their names; nothing without a
+// Registers "attack", "unstoppable", "move_to_attack" and "defend" under their names; nothing without a
 // behaviour manager.
 void RegisterMeleeBehaviors();
