@@ -49,6 +49,11 @@
 #include "game/ai/actor/Actor.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/actor/MonsterTune.h"
+#include "game/ai/melee/AttackBehavior.h"
+#include "game/ai/melee/DefendBehavior.h"
+#include "game/ai/melee/MoveToAttackBehavior.h"
+#include "game/messages/GameBehaviorHelpers.h"
+#include "game/messages/GameRand.h"
 #include "game/ai/states/CrowdControl.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
@@ -2601,6 +2606,98 @@ TEST_F(GameTest, TheCryptsGuardWalksFacesLooksAndCarriesItsSword)
         EXPECT_FALSE(weapons.IsWeaponDrawn());
         state.weaponSet.reset();
         EXPECT_TRUE(sword->HasFlags(Creature::kScheduledForDeletion));
+    });
+}
+
+// The crypt's guard in a fight with malrek, its melee sub-behaviours started under its top level as the
+// fight starts them, with the fight's records: given "attack" the guard walks into its trigger region and
+// swings; its blow's announcement tells malrek the attack id and its hit lowers malrek's health. Then a blow
+// of malrek, announced and delivered as the player's attack framework does it, meets the guard in "defend"
+// with a block chance of 100: the guard answers it blocked and recoils.
+TEST_F(GameTest, TheCryptsGuardSwingsAtMalrekAndBlocksMalreksBlow)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        guard->SetFlags(Creature::kUpdateRateAlways);
+        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        MonsterStateData& state = top->MonsterState();
+        const MeleeCombatTune tune = state.tune.Combat();
+        CombatSteering steering;
+        MeleeCombatState fight;
+        fight.mob = MobMgr::ForTarget(player);
+        fight.mob->AddAttacker(guard);
+        MeleeCombatSubInitData record(&state);
+        record.target = player;
+        record.tune = &tune;
+        record.steering = &steering;
+        record.melee = &fight;
+        const auto distance = [&] {
+            const vyk::Vec3 apart = player->Position() - guard->Position();
+            return std::sqrt(apart.x * apart.x + apart.y * apart.y);
+        };
+        const auto frame = [&] {
+            ++FrameNumber;
+            layer->Update(dt);
+        };
+
+        const float startDistance = distance();
+        EXPECT_NEAR(startDistance, 205.0f, 5.0f);
+        const float health = root->State().GetHealth()->Health();
+        // The first attack's roll: 0 falls in the combo's chance.
+        GameRand::Script({0});
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<AttackBehavior>, &record);
+        auto* attack = dynamic_cast<AttackBehavior*>(top->SubBehavior());
+        ASSERT_NE(attack, nullptr);
+        EXPECT_TRUE(attack->IsSubBehaviorOfKind(vyk::CreateBehaviorOf<MoveToAttackBehavior>));
+        int32_t frames = 0;
+        for (; !(state.animName == "swing1") && frames < 150; ++frames)
+            frame();
+        ASSERT_STREQ(state.animName.CText(), "swing1") << "after " << frames << " frames";
+        const AttackRegion trigger = tune.TriggerPos();
+        EXPECT_LE(distance(), trigger.maxRange);
+        EXPECT_LT(distance(), startDistance - 48.0f);
+        const int32_t swingId = attack->attackId;
+        EXPECT_GE(swingId, 0);
+        for (int32_t more = 0; more < 30 && top->SubBehavior() == attack && !attack->IsFinished(); ++more)
+            frame();
+        EXPECT_EQ(root->State().incomingAttack.attackId, swingId);
+        EXPECT_LT(root->State().GetHealth()->Health(), health);
+
+        // Malrek's blow against the guard, which blocks whatever it rolls.
+        top->SetSubBehavior(nullptr, nullptr);
+        const CreatureFactory* guardClass = guard->GetClass();
+        ASSERT_NE(guardClass, nullptr);
+        const auto* image = static_cast<const uint8_t*>(guardClass->GetTuneData());
+        std::vector<uint8_t> blocking(image, image + guardClass->TuneDataSize());
+        const ChanceTriple always{{100.0f, 0.0f, 0.0f}};
+        std::memcpy(&blocking[size_t(MonsterTune::kCombatOffset + MeleeCombatTune::kDefaultDefence)], &always,
+                    sizeof always);
+        const MeleeCombatTune blockingTune(vyk::StructImageView(blocking.data(), int32_t(blocking.size())),
+                                           MonsterTune::kCombatOffset);
+        record.tune = &blockingTune;
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<DefendBehavior>, &record);
+        ASSERT_NE(dynamic_cast<DefendBehavior*>(top->SubBehavior()), nullptr);
+        AttackStartingMsg blow;
+        blow.attackId = NextAttackId();
+        blow.attacker = player;
+        blow.attackClass = 1;
+        blow.param = 1;
+        GameRand::Script({0});
+        guard->HandleMsg(blow);
+        EXPECT_EQ(state.lastAttack.attackId, blow.attackId);
+        GetHitMsg hit;
+        hit.damage = 10.0f;
+        hit.attacker = player;
+        hit.source = -3;
+        EXPECT_TRUE(guard->HandleMsg(hit));
+        EXPECT_EQ(hit.result, 1);
+        EXPECT_STREQ(state.animName.CText(), "block_high_center_recoil");
+        EXPECT_EQ(state.health, state.maxHealth);
+        top->SetSubBehavior(nullptr, nullptr);
+        fight.mob->RemoveAttacker(guard);
     });
 }
 
