@@ -1,14 +1,12 @@
 #include "game/ai/melee/AttackBehavior.h"
 
+#include "game/ai/melee/MeleeHelpers.h"
 #include "game/ai/melee/MoveToAttackBehavior.h"
 #include "game/ai/melee/UnstoppableBehavior.h"
 #include "game/keeper/GameKeeper.h"
-#include "game/messages/ClipAndBoneID.h"
 #include "game/messages/GameBehaviorHelpers.h"
-#include "game/messages/GameDebugFlags.h"
 #include "game/messages/GameRand.h"
 #include "game/script/classes/Sbasescript.h"
-#include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/message/CommonMsgs.h"
@@ -51,34 +49,6 @@ bool IsFlavor(const AttackChoice& attack, int32_t flavor)
 
 } // namespace
 
-float MeleeRoll100()
-{
-    return float(GameRand::Next() % 100);
-}
-
-bool MeleeCombatMessagesOn()
-{
-    return DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::CombatMessages);
-}
-
-const char* CreatureNameOf(const Creature* creature)
-{
-    return creature ? creature->Name().CText() : "";
-}
-
-void FillAttackBoneTransform(AttackStartingMsg& attack, Creature* creature)
-{
-    vyk::AnimationInst* animation = creature ? creature->GetAnimationInst() : nullptr;
-    // The record works its transform out once and keeps it, which is why it is changed here.
-    auto* bone = animation ? const_cast<ClipAndBoneID*>(dynamic_cast<const ClipAndBoneID*>(
-                                 animation->GetStateUserData(0)))
-                           : nullptr;
-    if (!bone)
-        return;
-    bone->GetCreatureBoneTransform(&attack.transform, creature);
-    attack.hasTransform = 1;
-}
-
 AttackBehavior::~AttackBehavior()
 {
     if (melee) {
@@ -103,15 +73,8 @@ vyk::String AttackBehavior::Name()
 
 void AttackBehavior::Init(const void* initData)
 {
-    if (!initData) {
-        Finish();
+    if (!InitMeleeSub(*this, initData))
         return;
-    }
-    InitMelee(*static_cast<const MeleeCombatSubInitData*>(initData));
-    if (!melee || !tune || !combatState) {
-        Finish();
-        return;
-    }
     melee->attack.index = -1;
     choicePending = false;
     lungeWarned = false;

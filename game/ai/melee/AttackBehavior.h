@@ -58,13 +58,3 @@ private:
     // Whether the creature becomes tired as the run ends.
     bool RollTired() const;
 };
-
-// Puts the creature's current attack bone (the clip-and-bone record of animation machine 0), when it has
-// one, into the announcement's transform.
-void FillAttackBoneTransform(AttackStartingMsg& attack, Creature* creature);
-// The creature's name for the messages, "" for none.
-const char* CreatureNameOf(const Creature* creature);
-// A chance roll of the melee tables: GameRand's next value modulo 100.
-float MeleeRoll100();
-// Whether the enemies' combat messages are shown (the enemy debug group's flag).
-bool MeleeCombatMessagesOn();

@@ -1,7 +1,7 @@
 #include "game/ai/melee/DefendBehavior.h"
 
 #include "game/ai/combat/CombatGeometry.h"
-#include "game/ai/melee/AttackBehavior.h"
+#include "game/ai/melee/MeleeHelpers.h"
 #include "game/ai/melee/MoveToAttackBehavior.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/message/CommonMsgs.h"
@@ -72,15 +72,8 @@ vyk::String DefendBehavior::Name()
 
 void DefendBehavior::Init(const void* initData)
 {
-    if (!initData) {
-        Finish();
+    if (!InitMeleeSub(*this, initData))
         return;
-    }
-    InitMelee(*static_cast<const MeleeCombatSubInitData*>(initData));
-    if (!melee || !tune || !combatState) {
-        Finish();
-        return;
-    }
     timer = tune->Float(MeleeCombatTune::kDefendTime);
     attackerWeapon.Set(nullptr);
     ending = false;

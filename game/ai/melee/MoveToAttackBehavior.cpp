@@ -1,5 +1,6 @@
 #include "game/ai/melee/MoveToAttackBehavior.h"
 
+#include "game/ai/melee/MeleeHelpers.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykSys/math/MathUtil.h"
 
@@ -43,15 +44,11 @@ vyk::String MoveToAttackBehavior::Name()
 
 void MoveToAttackBehavior::Init(const void* initData)
 {
-    if (!initData) {
-        Finish();
+    if (!InitMeleeSub(*this, initData))
         return;
-    }
-    const auto& record = *static_cast<const MoveToAttackInitData*>(initData);
-    InitMelee(record);
-    if (record.region)
-        region = *record.region;
-    timer = tune ? tune->ApproachTime() : 0.0f;
+    if (const AttackRegion* reach = static_cast<const MoveToAttackInitData*>(initData)->region)
+        region = *reach;
+    timer = tune->ApproachTime();
     firstFrame = true;
     wasTooClose = false;
     wasInRegion = false;

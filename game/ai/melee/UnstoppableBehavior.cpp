@@ -1,6 +1,6 @@
 #include "game/ai/melee/UnstoppableBehavior.h"
 
-#include "game/ai/melee/AttackBehavior.h"
+#include "game/ai/melee/MeleeHelpers.h"
 #include "vykAnim/runtime/ExternalAnim.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/creature/Creature.h"
@@ -40,15 +40,8 @@ vyk::String UnstoppableBehavior::Name()
 
 void UnstoppableBehavior::Init(const void* initData)
 {
-    if (!initData) {
-        Finish();
+    if (!InitMeleeSub(*this, initData))
         return;
-    }
-    InitMelee(*static_cast<const MeleeCombatSubInitData*>(initData));
-    if (!melee || !tune) {
-        Finish();
-        return;
-    }
     if (!tune->Unstoppable(melee->attack.index, entry))
         entry = UnstoppableAttackEntry{};
     alignment.Reset();

@@ -398,13 +398,7 @@ TEST_F(DefendBehaviorTest, ABlockWithoutHandInformationSaysSoOnceAndSparksWhenIt
 TEST_F(DefendBehaviorTest, AnAttackersWeaponDeletedBeforeTheSparkReadsAsNone)
 {
     Arm();
-    CreatureCreateInfo info;
-    const vyk::Vec3 origin;
-    info.position = &origin;
-    info.rotation = &origin;
-    const vyk::String name = vyk::String::FromText("axe");
-    info.name = &name;
-    Creature* axe = ::new (vyk::AllocKind::Creature) Creature(info);
+    Creature* axe = Loose("axe");
     DefendBehavior* defend = Defend();
     AttackStartingMsg blow = Blow(60);
     blow.weapon = axe;

@@ -189,6 +189,17 @@ protected:
         m_boned.push_back(std::unique_ptr<BonedFighter>(::new (vyk::AllocKind::Creature) BonedFighter(info)));
         return m_boned.back().get();
     }
+    // A creature at the origin that the fixture does not keep: the test deletes it.
+    static Creature* Loose(const char* name)
+    {
+        CreatureCreateInfo info;
+        const vyk::Vec3 origin;
+        info.position = &origin;
+        info.rotation = &origin;
+        const vyk::String text = vyk::String::FromText(name);
+        info.name = &text;
+        return ::new (vyk::AllocKind::Creature) Creature(info);
+    }
     // The record of a sub-behaviour of the fight, with the tune image as it is now.
     MeleeCombatSubInitData Record()
     {

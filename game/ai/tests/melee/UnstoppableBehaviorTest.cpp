@@ -152,13 +152,7 @@ TEST_F(UnstoppableBehaviorTest, AnAttackWhoseTargetIsDeletedMidSwingReadsAsNone)
 {
     image.Triple(T::kCounterAfterBlock, 100.0f, 0.0f, 0.0f).Word(T::kComboLength, 3).Region(T::kTriggerPos, Everywhere());
     fight.counterPending = true;
-    CreatureCreateInfo info;
-    const vyk::Vec3 origin;
-    info.position = &origin;
-    info.rotation = &origin;
-    const vyk::String name = vyk::String::FromText("victim");
-    info.name = &name;
-    Creature* victim = ::new (vyk::AllocKind::Creature) Creature(info);
+    Creature* victim = Loose("victim");
     MeleeCombatSubInitData record = Record();
     record.target = victim;
     Start<AttackBehavior>(guard, &record);
