@@ -4,6 +4,7 @@
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/states/CrowdControl.h"
 #include "game/ai/states/WeaponStates.h"
+#include "game/ai/throw/HeldBehaviors.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/flythrough/FlythroughCameraBehavior.h"
@@ -304,6 +305,7 @@ void GameSpecific::RegisterBehaviors()
     RegisterWorldBehaviors();
     RegisterActorBehaviors();
     RegisterWeaponStates();
+    RegisterHeldBehaviors();
     malrek::RegisterMalrekBehavior();
     static GameCameraLink cameraLink;
     PlayerCameraLink::Set(&cameraLink);
