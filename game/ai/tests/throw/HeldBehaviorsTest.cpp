@@ -2,9 +2,11 @@
 
 #include "game/ai/tests/MonsterFixture.h"
 #include "game/ai/throw/TrajectoryChecks.h"
+#include "game/messages/GameDebugFlags.h"
 #include "game/messages/Trajectory.h"
 #include "game/planning/walker/Polywalker.h"
 #include "tests/support/LogCapture.h"
+#include "vykSys/debug/Options.h"
 
 #include <gtest/gtest.h>
 
@@ -433,6 +435,51 @@ TEST_F(HeldTest, EveryHeldBehaviourAnswersStateThreeAndSwallowsHitsMissilesAndFa
     again.velocity = {0.0f, 0.0f, -99.0f};
     EXPECT_TRUE(guard->HandleMsg(again));
     EXPECT_EQ(falling->Velocity().z, 10.0f);
+}
+
+// The texts the device was asked to print at a point in the world, in order.
+std::vector<std::string> WorldTexts(const vyk::RecordingRenderDevice& device)
+{
+    std::vector<std::string> texts;
+    for (const vyk::RenderCall& call : device.Calls())
+        if (call.op == vyk::RenderOp::PrintAtWorld)
+            texts.emplace_back(call.text.CText());
+    return texts;
+}
+
+TEST_F(HeldTest, AFallShowsItsFailedTrajectoryUnlessMonsterPrintsAreOffAndTheLabelsFollowTheEnemyFlag)
+{
+    vyk::MemoryOptionStore store;
+    vyk::OptionStore* previousStore = Args::SetStore(&store);
+    DebugFlag gameFlags[GameDebugFlag::Count] = {};
+    DebugFlag enemyFlags[EnemyDebugFlag::Count] = {};
+    const DebugFlagGroup game = DebugFlagGroup::Make("Game", gameFlags, GameDebugFlag::Count);
+    const DebugFlagGroup enemy = DebugFlagGroup::Make("Enemy", enemyFlags, EnemyDebugFlag::Count);
+    DebugFlags::Register(kDebugGame, &game);
+    DebugFlags::Register(kDebugEnemy, &enemy);
+    StartHeldGuard(true, 0, 1, 0.5f, {0.0f, 0.0f, 100.0f});
+    const FallingInitData record(&top->MonsterState(), vyk::String(), vyk::String(), false, {});
+    FallingBehavior* falling = StartUnder<FallingBehavior>(&record);
+    const auto draw = [&] {
+        device.ClearCalls();
+        vyk::DrawMsg msg(&device);
+        guard->HandleMsg(msg);
+        return WorldTexts(device);
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(draw(), Texts{"FAILED TRAJECTORY"});
+    DebugFlags::Set(kDebugEnemy, EnemyDebugFlag::CombatMessages);
+    EXPECT_EQ(draw(), (Texts{"FALLING", "FAILED TRAJECTORY"}));
+    DebugFlags::Set(kDebugGame, GameDebugFlag::DontShowMonsterPrints);
+    EXPECT_EQ(draw(), Texts{"FALLING"});
+    while (!Under(falling))
+        Frame(guard, kDt);
+    EXPECT_EQ(draw(), Texts{"LANDING(LANDING)"}) << "a behaviour with a sub-behaviour shows no label";
+
+    const DebugFlagGroup empty;
+    DebugFlags::Register(kDebugGame, &empty);
+    DebugFlags::Register(kDebugEnemy, &empty);
+    Args::SetStore(previousStore);
 }
 
 TEST_F(HeldTest, LettingGoTellsTheCreatureWhoHeldIt)
