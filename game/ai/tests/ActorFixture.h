@@ -68,8 +68,10 @@ public:
         if (!floorOn || start.z < 0.0f || start.z + delta.z > 0.0f)
             return false;
         *end = {start.x, start.y, 0.0f};
-        if (result)
+        if (result) {
             result->normal = floorNormal;
+            result->collideable = floorOwner;
+        }
         return true;
     }
     void GetMasks(vyk::Collideable* collideable, uint32_t* categories, uint32_t* mask) override
@@ -89,6 +91,8 @@ public:
     bool waterOn = false;
     float waterZ = 0.0f;
     vyk::Vec3 floorNormal{0.0f, 0.0f, 1.0f};
+    // The collideable line probes find at the floor.
+    vyk::Collideable* floorOwner = nullptr;
     std::map<const vyk::Collideable*, std::pair<uint32_t, uint32_t>> masks;
     std::vector<struct Probe> probes;
 };

@@ -27,7 +27,7 @@ constexpr int32_t kHeldState = 3;
 constexpr int16_t kFailedLabelBone = 16;
 constexpr uint32_t kContactMask = 0xFFFFFFFF;
 // A reported contact's sides are neither triangle nor sphere.
-constexpr int32_t kReportedSide = 2;
+constexpr int32_t kReportedSide = vyk::ProbeResult::kNone;
 // The reaction index whose drop depends on the decapitation switch.
 constexpr int32_t kDecapitationIndex = 8;
 constexpr int32_t kReactionCount = 9;

@@ -6,6 +6,7 @@
 #include "game/messages/Trajectory.h"
 #include "game/planning/walker/Polywalker.h"
 #include "tests/support/LogCapture.h"
+#include "vykScene/collision/CollisionModel.h"
 #include "vykSys/debug/Options.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ TEST_F(HeldTest, GrabbedTurnsToTheGrabberAndPlaysTheReactionsItIsAsked)
     EXPECT_EQ(Animation(guard).advanced, held) << "the last pose is held";
 }
 
-TEST_F(HeldTest, GrabbedAnswersItsAttackerAndSheddsItsWalker)
+TEST_F(HeldTest, GrabbedAnswersItsAttackerAndShedsItsWalker)
 {
     StartHeldGuard();
     GrabbedBehavior* grabbed = Grab();
@@ -435,6 +436,48 @@ TEST_F(HeldTest, EveryHeldBehaviourAnswersStateThreeAndSwallowsHitsMissilesAndFa
     again.velocity = {0.0f, 0.0f, -99.0f};
     EXPECT_TRUE(guard->HandleMsg(again));
     EXPECT_EQ(falling->Velocity().z, 10.0f);
+}
+
+// A creature a thrown one strikes: it keeps the contacts it is told of.
+class StruckRecorder final : public ZR2CreatureBehavior {
+public:
+    bool HandleDetectorResults(vyk::DetectorResultsMsg& msg) override
+    {
+        for (uint32_t i = 0; i < msg.results; ++i)
+            reports.push_back(msg.reports[i]);
+        return true;
+    }
+    std::vector<vyk::ContactReport> reports;
+};
+
+TEST_F(HeldTest, AThrownCreatureWhoseCollisionReportsContactsTellsTheCreatureItStrikes)
+{
+    StartHeldGuard(true, 0, 1, 0.5f, {0.0f, 0.0f, 100.0f});
+    Creature* floor = MakeCreature("floor");
+    auto* struck = new (vyk::AllocKind::Behaviors) StruckRecorder;
+    floor->SetTopBehavior(struck);
+    struck->SetCreature(floor);
+    collision->floorOwner = floor;
+    vyk::Array<vyk::CollisionModel::SphereDesc> ball;
+    ball.Add({{0.0f, 0.0f, 0.0f}, 10.0f, vyk::kCollisionSolid, 0});
+    const std::unique_ptr<vyk::CollisionModel> model(vyk::CollisionModel::CreateFromSpheres(ball));
+    collision->Add(guard, model.get(), vyk::kCategoryDynamic, 0, "guard", 0);
+
+    const ThrownInitData record(&top->MonsterState(), MakeLinearTrajectory({0, 0, 100}, {0, 0, 0}), false,
+                                vyk::String(), vyk::String::FromText("land"));
+    ThrownBehavior* thrown = StartUnder<ThrownBehavior>(&record);
+    Frame(guard, 0.05f);
+    EXPECT_TRUE(struck->reports.empty()) << "nothing between the last point and this one";
+    RunUntilDone(thrown, 100);
+    ASSERT_EQ(struck->reports.size(), 1u) << "the floor is met once, at the path's end";
+    const vyk::ContactReport& report = struck->reports[0];
+    EXPECT_EQ(report.own.collideable, static_cast<vyk::Collideable*>(floor));
+    EXPECT_EQ(report.own.normal.z, -1.0f) << "turned round";
+    EXPECT_EQ(report.other.collideable, static_cast<vyk::Collideable*>(guard));
+    EXPECT_EQ(report.own.featureKind, vyk::ProbeResult::kNone);
+    EXPECT_EQ(report.other.featureKind, vyk::ProbeResult::kNone);
+    collision->Remove(guard);
+    collision->floorOwner = nullptr;
 }
 
 // The texts the device was asked to print at a point in the world, in order.
