@@ -5,6 +5,7 @@
 #include "game/ai/states/CrowdControl.h"
 #include "game/ai/melee/MeleeBehaviors.h"
 #include "game/ai/states/WeaponStates.h"
+#include "game/ai/throw/HeldBehaviors.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/flythrough/FlythroughCameraBehavior.h"
@@ -306,6 +307,7 @@ void GameSpecific::RegisterBehaviors()
     RegisterActorBehaviors();
     RegisterWeaponStates();
     RegisterMeleeBehaviors();
+    RegisterHeldBehaviors();
     malrek::RegisterMalrekBehavior();
     static GameCameraLink cameraLink;
     PlayerCameraLink::Set(&cameraLink);

@@ -290,10 +290,17 @@ struct GameMsgFields<17> {
     bool flag = false;
 };
 
-// A fall thrown on the creature: along the trajectory (mode 1, not owned; fatal when its landing lies far
-// below where the throw began) or with the velocity (mode 0), and the animations to drop and land with.
+// A fall thrown on the creature: along the trajectory (mode 1; fatal when its landing lies far below where
+// the throw began) or with the velocity (mode 0), and the animations to drop and land with. The message
+// owns the trajectory until a thrown behaviour takes it (and clears the field); one left over is deleted
+// with the message, which is therefore not copied.
 template <>
 struct GameMsgFields<34> {
+    GameMsgFields() = default;
+    GameMsgFields(const GameMsgFields&) = delete;
+    GameMsgFields& operator=(const GameMsgFields&) = delete;
+    ~GameMsgFields();
+
     int32_t fallMode = 0;
     vyk::String dropAnim;
     vyk::String landAnim;

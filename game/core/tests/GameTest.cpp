@@ -55,6 +55,9 @@
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/messages/GameRand.h"
 #include "game/ai/states/CrowdControl.h"
+#include "game/ai/throw/HeldBehaviors.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "game/ai/throw/TrajectoryChecks.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
 #include "game/messages/ZR2Msg.h"
@@ -143,6 +146,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -2792,6 +2796,68 @@ TEST_F(GameTest, TheCryptsGuardRunsTheAITopLevel)
         EXPECT_TRUE(guard->HandleMsg(asked));
         EXPECT_EQ(asked.type, 16);
         state.dead = false;
+    });
+}
+
+// The guard held as its script will hold it, then thrown down the nave along a path the throw check
+// accepts: it flies the path, lands within a unit of the path's end, lies on its back, gets up off it and
+// its landing ends, and with it the hold.
+TEST_F(GameTest, TheCryptsGuardThrownDownTheNaveLandsAtThePathsEndAndGetsUp)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        guard->SetFlags(Creature::kUpdateRateAlways);
+        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        MonsterStateData& state = top->MonsterState();
+        const vyk::BehaviorCreator grabbedKind = vyk::BehaviorManager::Instance()->FindName("grabbed");
+        ASSERT_NE(grabbedKind, nullptr);
+        const GrabbedInitData grab(&state, player);
+        top->ChangeSubBehavior(grabbedKind, &grab);
+        auto* grabbed = dynamic_cast<GrabbedBehavior*>(top->SubBehavior());
+        ASSERT_NE(grabbed, nullptr);
+        EXPECT_STREQ(state.animName.CText(), "grabbed_ready");
+
+        // Away from the player, up and along the nave.
+        vyk::Vec3 along = guard->Position() - player->Position();
+        along.z = 0.0f;
+        along = along.Normalized();
+        Trajectory* path = CheckThrowTrajectory(guard->Position() + vyk::Vec3{0.0f, 0.0f, 50.0f},
+                                                along * 200.0f + vyk::Vec3{0.0f, 0.0f, 150.0f}, 10.0f);
+        ASSERT_NE(path, nullptr);
+        const vyk::Vec3 end = path->endPoint;
+        EXPECT_GT(path->duration, 0.25f) << "a flight, not a fall on the spot";
+        EXPECT_GT((end - guard->Position()).Dot(along), 50.0f) << "down the nave";
+        FallMsg fall;
+        fall.fallMode = 1;
+        fall.trajectory = path;
+        fall.dropAnim = vyk::String::FromText("grabbed_react_release_drop");
+        fall.landAnim = vyk::String::FromText("grabbed_react_release_land");
+        EXPECT_TRUE(guard->HandleMsg(fall));
+        EXPECT_EQ(fall.trajectory, nullptr) << "the thrown behaviour took the path";
+        ASSERT_NE(dynamic_cast<ThrownBehavior*>(grabbed->SubBehavior()), nullptr);
+
+        bool landed = false;
+        bool gotUp = false;
+        for (int32_t frame = 0; frame < 300 && !grabbed->IsFinished(); ++frame) {
+            ++FrameNumber;
+            layer->Update(dt);
+            vyk::Behavior* thrown = grabbed->SubBehavior();
+            auto* landing = dynamic_cast<LandingBehavior*>(thrown ? thrown->SubBehavior() : nullptr);
+            if (landing && !landed) {
+                landed = true;
+                EXPECT_LE((guard->Position() - end).Length(), 1.0f);
+            }
+            if (landing && landing->GetPhase() == LandingBehavior::kStanding)
+                gotUp = gotUp || std::strcmp(state.animName.CText(), "get_up_off_back") == 0;
+        }
+        EXPECT_TRUE(landed);
+        EXPECT_TRUE(gotUp);
+        EXPECT_TRUE(grabbed->IsFinished()) << "the landing's end ends the hold";
+        EXPECT_EQ(state.health, 100.0f);
+        top->SetSubBehavior(nullptr, nullptr);
     });
 }
 
