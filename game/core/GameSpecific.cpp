@@ -3,6 +3,7 @@
 #include "game/ai/combat/MobMgr.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/states/CrowdControl.h"
+#include "game/ai/states/GetSuckedBehavior.h"
 #include "game/ai/states/WeaponStates.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/flythrough/CameraMsgs.h"
@@ -304,6 +305,7 @@ void GameSpecific::RegisterBehaviors()
     RegisterWorldBehaviors();
     RegisterActorBehaviors();
     RegisterWeaponStates();
+    RegisterGetSuckedBehavior();
     malrek::RegisterMalrekBehavior();
     static GameCameraLink cameraLink;
     PlayerCameraLink::Set(&cameraLink);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "game/messages/ZR2Msg.h"
+
+#include <cstdint>
+
+class Creature;
+
+// Contents a feeding player drains: four tuned lumps (health, lore, weapon, other), each drawn linearly
+// over the drain time, so that every lump runs out at the same moment. The drawn fraction only grows; at
+// 1 the contents are used up. Whoever holds the contents hears of the two ends of a draw: it completes when
+// the drawer's bite reaches the contents, and it stops when the drawer lets go, used up or not.
+class Suckable {
+public:
+    enum Quantity : int32_t { kHealth, kLore, kWeapon, kOther, kQuantityCount };
+
+    Suckable() = default;
+    virtual ~Suckable() = default;
+
+    // The whole amounts and the seconds they take to drain; 0 or less drains everything at the first draw.
+    void SetContents(const float lumps[kQuantityCount], float drainTime);
+    // Draws dt seconds' worth into the message's answers: the gains of this draw, the totals so far, the
+    // lumps, the fraction after and before, and whether the contents are used up. Nothing is drawn after
+    // that; a negative dt draws nothing.
+    void Draw(BloodSuckUpdateMsg& msg);
+    // The drawer's bite reached the contents; the drawer's stop, at whatever fraction was drawn.
+    void CompleteDraw(Creature* drawer) { OnDrawCompleted(drawer); }
+    void StopDraw() { OnDrawStopped(m_ratio); }
+
+    float Ratio() const { return m_ratio; }
+    bool IsUsedUp() const { return m_ratio >= 1.0f; }
+    float Lump(Quantity quantity) const { return m_lumps[quantity]; }
+
+protected:
+    virtual void OnDrawCompleted(Creature* /*drawer*/) {}
+    virtual void OnDrawStopped(float /*ratio*/) {}
+
+private:
+    float m_lumps[kQuantityCount] = {};
+    float m_drainTime = 0.0f;
+    float m_ratio = 0.0f;
+};
