@@ -246,6 +246,17 @@ float drownCutTime;
 float hitReactHoldOff;
 int32 getUpPresses;
 };
+struct MalrekFeedTune
+{
+MalrekTargetTest feedingTest;
+int32 feedingTestBone;
+char* feedEmitterClass;
+char* feedStreamClass;
+char* feedMouthEffect;
+char* feedFinishEffect;
+float feedSpecialFinishChance;
+int32 feedStyle;
+};
 struct malrekTune
 {
 int32 applied;
@@ -416,4 +427,5 @@ MalrekHandlerTune handlerTune;
 MalrekMoveTune move;
 MalrekAttackTune attack;
 MalrekHarmTune harm;
+MalrekFeedTune feed;
 };

@@ -2,6 +2,7 @@
 
 #include "game/player/classdata/MalrekInitData.h"
 #include "game/player/classdata/MalrekAttackTune.h"
+#include "game/player/classdata/MalrekFeedTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
 #include "game/player/gifts/DarkGift.h"
@@ -462,6 +463,23 @@ void MalrekTopLevelBehavior::ApplyMoveTune(const void* image, int32_t size)
     tune.drownCutTime = harm.drownCutTime;
     tune.hitReactHoldOff = harm.hitReactHoldOff;
     tune.getUpPresses = harm.getUpPresses;
+    ApplyFeedTune(image, size);
+}
+
+void MalrekTopLevelBehavior::ApplyFeedTune(const void* image, int32_t size)
+{
+    MalrekTuning& tune = *m_state.Tune();
+    MalrekFeedNames names;
+    const MalrekFeedTune feed = ReadMalrekFeedTune(image, size, &names);
+    tune.feedingTargetTest.Reset();
+    tune.feedingTargetTest.SetFromTune(feed.feedingTest);
+    tune.feedingTargetTest.bone = feed.feedingTestBone;
+    tune.feedEmitterClass = names.feedEmitterClass;
+    tune.feedStreamClass = names.feedStreamClass;
+    tune.feedMouthEffect = names.feedMouthEffect;
+    tune.feedFinishEffect = names.feedFinishEffect;
+    tune.feedSpecialFinishChance = feed.feedSpecialFinishChance;
+    tune.feedStyle = feed.feedStyle;
 }
 
 void MalrekTopLevelBehavior::ApplyAttackTune(const void* image, int32_t size)

@@ -146,4 +146,15 @@ struct MalrekTuning {
     float contactLowerHeight = 0.0f;
     float interactionAngle = 0.0f;
     float awarenessPeriod = 0.0f;
+
+    // Feeding, from the class data's feed record: the test a creature victim must pass before the bite
+    // (its bone the victim's feeding bone), the classes spawned at the victim and the effects at the mouth
+    // and of the finish (empty for none), the special finish's chance in percent and the style number.
+    vyk::TargetTest feedingTargetTest;
+    vyk::String feedEmitterClass;
+    vyk::String feedStreamClass;
+    vyk::String feedMouthEffect;
+    vyk::String feedFinishEffect;
+    float feedSpecialFinishChance = 0.0f;
+    int32_t feedStyle = 0;
 };
