@@ -257,6 +257,36 @@ char* feedFinishEffect;
 float feedSpecialFinishChance;
 int32 feedStyle;
 };
+struct MalrekSelectTune
+{
+float selectEyeHeight;
+float selectReach;
+float selectWallMargin;
+float selectConeYaw;
+float selectConePitch;
+float selectYawRate;
+float selectPitchRate;
+float selectYawLimit;
+float selectPitchDownLimit;
+float selectPitchUpLimit;
+float selectBodyTurnRate;
+float reticleStep;
+float firstPickDelayTime;
+float selectFadeInTime;
+float selectFadeOutTime;
+float markPullBack;
+char* selectEndSound;
+float selectViewMinRange;
+float selectViewMaxRange;
+float selectViewYawLimit;
+char* charmSelectAura;
+char* charmReticleClass;
+char* charmMarkClass;
+char* charmActionMarkClass;
+char* telekinesisSelectAura;
+char* telekinesisReticleClass;
+char* telekinesisMarkClass;
+};
 struct malrekTune
 {
 int32 applied;
@@ -428,4 +458,5 @@ MalrekMoveTune move;
 MalrekAttackTune attack;
 MalrekHarmTune harm;
 MalrekFeedTune feed;
+MalrekSelectTune select;
 };

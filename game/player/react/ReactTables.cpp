@@ -2,6 +2,7 @@
 
 #include "game/player/behaviors/feed/BloodSuckBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
+#include "game/player/behaviors/select/SelectCreatureBehavior.h"
 #include "game/player/behaviors/harm/HitReactBehaviors.h"
 #include "game/player/behaviors/locomotion/FallBehaviors.h"
 #include "game/player/behaviors/locomotion/FallToDeathBehavior.h"
@@ -97,6 +98,7 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_reaction", &malrek::CreateReactionBehavior},
     {"b_bloodsuck", &malrek::CreateBloodSuckBehavior},
     {"b_bloodsuckfinish", &malrek::CreateBloodSuckFinishBehavior},
+    {"b_selectcreature", &malrek::CreateSelectCreatureBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)
