@@ -28,6 +28,13 @@ void GetSuckedBehavior::Init(const void* initData)
     m_bone = record.bone;
 }
 
+bool GetSuckedBehavior::HandleInteractTest(InteractTestMsg& msg)
+{
+    msg.priority = 0;
+    msg.interactable = IsUsedUp() ? 0 : 1;
+    return true;
+}
+
 bool GetSuckedBehavior::HandleBloodSuckQuery(BloodSuckQueryMsg& msg)
 {
     msg.answer = IsUsedUp() ? 0 : 1;

@@ -30,6 +30,8 @@ public:
     vyk::String Name() override;
     void Init(const void* initData) override;
 
+    // The player may feed here until the creature is drained.
+    bool HandleInteractTest(InteractTestMsg& msg) override;
     bool HandleBloodSuckQuery(BloodSuckQueryMsg& msg) override;
     bool HandleBloodSuckInit(BloodSuckInitMsg& msg) override;
     bool HandleBloodSuckStart(BloodSuckStartMsg& msg) override;
