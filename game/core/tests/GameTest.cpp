@@ -2055,7 +2055,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek"})) << log.All();
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "vial"})) << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
         const uint32_t before = box->LastProcessedFrame();
@@ -2234,7 +2234,7 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek"};
+        const Names everyCreature = {"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "vial"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
