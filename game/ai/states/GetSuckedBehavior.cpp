@@ -28,44 +28,6 @@ void GetSuckedBehavior::Init(const void* initData)
     m_bone = record.bone;
 }
 
-bool GetSuckedBehavior::HandleInteractTest(InteractTestMsg& msg)
-{
-    msg.priority = 0;
-    msg.interactable = IsUsedUp() ? 0 : 1;
-    return true;
-}
-
-bool GetSuckedBehavior::HandleBloodSuckQuery(BloodSuckQueryMsg& msg)
-{
-    msg.answer = IsUsedUp() ? 0 : 1;
-    return true;
-}
-
-bool GetSuckedBehavior::HandleBloodSuckInit(BloodSuckInitMsg& msg)
-{
-    msg.kind = 0;
-    msg.bone = m_bone;
-    return true;
-}
-
-bool GetSuckedBehavior::HandleBloodSuckStart(BloodSuckStartMsg& msg)
-{
-    CompleteDraw(msg.sucker);
-    return true;
-}
-
-bool GetSuckedBehavior::HandleBloodSuckUpdate(BloodSuckUpdateMsg& msg)
-{
-    Draw(msg);
-    return true;
-}
-
-bool GetSuckedBehavior::HandleBloodSuckFinish(BloodSuckFinishMsg&)
-{
-    StopDraw();
-    return true;
-}
-
 void GetSuckedBehavior::OnDrawStopped(float ratio)
 {
     if (ratio >= 1.0f)

@@ -23,24 +23,18 @@ struct GetSuckedInitData : CombatActorInitData {
 // creature can be fed on: the creature lets itself be fed on until its health and lore are drained, and
 // answers the feeding player as a creature (kind 0) with its feeding bone. It finishes when the player
 // lets go of it used up.
-class GetSuckedBehavior : public CombatActorBehavior, public Suckable {
+class GetSuckedBehavior : public SuckableBehavior<CombatActorBehavior> {
 public:
     static constexpr const char* kBehaviorName = "getsucked";
 
     vyk::String Name() override;
     void Init(const void* initData) override;
 
-    // The player may feed here until the creature is drained.
-    bool HandleInteractTest(InteractTestMsg& msg) override;
-    bool HandleBloodSuckQuery(BloodSuckQueryMsg& msg) override;
-    bool HandleBloodSuckInit(BloodSuckInitMsg& msg) override;
-    bool HandleBloodSuckStart(BloodSuckStartMsg& msg) override;
-    bool HandleBloodSuckUpdate(BloodSuckUpdateMsg& msg) override;
-    bool HandleBloodSuckFinish(BloodSuckFinishMsg& msg) override;
-
     int32_t Bone() const { return m_bone; }
 
 protected:
+    int32_t VictimKind() override { return 0; }
+    int32_t VictimBone() override { return m_bone; }
     void OnDrawStopped(float ratio) override;
 
 private:

@@ -74,43 +74,10 @@ bool CollectableBehavior::HandleCreatureType(CreatureTypeMsg& msg)
     return true;
 }
 
-bool CollectableBehavior::HandleInteractTest(InteractTestMsg& msg)
-{
-    msg.priority = 0;
-    msg.interactable = IsUsedUp() ? 0 : 1;
-    return true;
-}
-
-bool CollectableBehavior::HandleBloodSuckQuery(BloodSuckQueryMsg& msg)
-{
-    msg.answer = IsUsedUp() ? 0 : 1;
-    return true;
-}
-
-bool CollectableBehavior::HandleBloodSuckInit(BloodSuckInitMsg& msg)
+int32_t CollectableBehavior::VictimKind()
 {
     CheckTuned();
-    msg.kind = m_tune.CollectableType();
-    msg.bone = m_tune.Bone();
-    return true;
-}
-
-bool CollectableBehavior::HandleBloodSuckStart(BloodSuckStartMsg& msg)
-{
-    CompleteDraw(msg.sucker);
-    return true;
-}
-
-bool CollectableBehavior::HandleBloodSuckUpdate(BloodSuckUpdateMsg& msg)
-{
-    Draw(msg);
-    return true;
-}
-
-bool CollectableBehavior::HandleBloodSuckFinish(BloodSuckFinishMsg&)
-{
-    StopDraw();
-    return true;
+    return m_tune.CollectableType();
 }
 
 void CollectableBehavior::OnDrawCompleted(Creature* drawer)

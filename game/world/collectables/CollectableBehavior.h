@@ -34,7 +34,7 @@ private:
 // with contents left, 4 when it stops with none. Its companion creature is hidden while drawn from, shown
 // again when contents remain and deleted with the last of them. A completed draw counts only while the
 // collectable is full, and only with a tuned type; a stopped draw only after one completed.
-class CollectableBehavior : public ZR2CreatureBehavior, public Suckable {
+class CollectableBehavior : public SuckableBehavior<ZR2CreatureBehavior> {
 public:
     static constexpr const char* kBehaviorName = "collectable";
     // The creature type of food, which the player's interaction search looks for.
@@ -56,18 +56,15 @@ public:
     void Init(const void* initData) override;
 
     bool HandleCreatureType(CreatureTypeMsg& msg) override;
-    bool HandleInteractTest(InteractTestMsg& msg) override;
-    bool HandleBloodSuckQuery(BloodSuckQueryMsg& msg) override;
-    bool HandleBloodSuckInit(BloodSuckInitMsg& msg) override;
-    bool HandleBloodSuckStart(BloodSuckStartMsg& msg) override;
-    bool HandleBloodSuckUpdate(BloodSuckUpdateMsg& msg) override;
-    bool HandleBloodSuckFinish(BloodSuckFinishMsg& msg) override;
 
     State GetState() const { return m_state; }
     const CollectableTune& Tune() const { return m_tune; }
     Creature* Companion() const { return m_companion.Get(); }
 
 protected:
+    // The tuned type, reported when untuned.
+    int32_t VictimKind() override;
+    int32_t VictimBone() override { return m_tune.Bone(); }
     void OnDrawCompleted(Creature* drawer) override;
     void OnDrawStopped(float ratio) override;
 

@@ -40,3 +40,49 @@ private:
     float m_drainTime = 0.0f;
     float m_ratio = 0.0f;
 };
+
+// The feeding messages answered from the contents, for a victim's behaviour of the base class: it can be
+// fed on, and interacted with, until its contents are used up; it names its kind and bone; the drawer's
+// bite, frames and stop go to the contents.
+template <class Base>
+class SuckableBehavior : public Base, public Suckable {
+public:
+    bool HandleInteractTest(InteractTestMsg& msg) override
+    {
+        msg.priority = 0;
+        msg.interactable = IsUsedUp() ? 0 : 1;
+        return true;
+    }
+    bool HandleBloodSuckQuery(BloodSuckQueryMsg& msg) override
+    {
+        msg.answer = IsUsedUp() ? 0 : 1;
+        return true;
+    }
+    bool HandleBloodSuckInit(BloodSuckInitMsg& msg) override
+    {
+        msg.kind = VictimKind();
+        msg.bone = VictimBone();
+        return true;
+    }
+    bool HandleBloodSuckStart(BloodSuckStartMsg& msg) override
+    {
+        CompleteDraw(msg.sucker);
+        return true;
+    }
+    bool HandleBloodSuckUpdate(BloodSuckUpdateMsg& msg) override
+    {
+        Draw(msg);
+        return true;
+    }
+    bool HandleBloodSuckFinish(BloodSuckFinishMsg&) override
+    {
+        StopDraw();
+        return true;
+    }
+
+protected:
+    // 0 for a creature, else the collectable's type; the bone the drawer drinks from.
+    virtual int32_t VictimKind() = 0;
+    virtual int32_t VictimBone() = 0;
+};
+
