@@ -174,6 +174,14 @@ TEST_F(BloodSuckTest, WithoutAFeedingTargetTheReadyFollowsAtOnceAndNobodyIsTold)
     EXPECT_TRUE(Victim::log.empty());
 }
 
+TEST_F(BloodSuckTest, TheFinishEnteredWithTheDefaultRecordPlays177ThenReady)
+{
+    Become("b_bloodsuckfinish");
+    EXPECT_EQ(State().animState, BloodSuckBehavior::kFinishAnim);
+    EXPECT_EQ(BloodSuckFinishBehavior::SharedFinishEffect(), nullptr);
+    EXPECT_TRUE(RunUntil("b_ready", 1.0f));
+}
+
 TEST_F(BloodSuckTest, AVictimDeletedMeanwhileEndsFeeding)
 {
     Feed(0);
