@@ -4,6 +4,7 @@
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/states/CrowdControl.h"
 #include "game/ai/melee/MeleeBehaviors.h"
+#include "game/ai/states/GetSuckedBehavior.h"
 #include "game/ai/states/WeaponStates.h"
 #include "game/ai/throw/HeldBehaviors.h"
 #include "game/camera/GameCamera.h"
@@ -308,6 +309,7 @@ void GameSpecific::RegisterBehaviors()
     RegisterWeaponStates();
     RegisterMeleeBehaviors();
     RegisterHeldBehaviors();
+    RegisterGetSuckedBehavior();
     malrek::RegisterMalrekBehavior();
     static GameCameraLink cameraLink;
     PlayerCameraLink::Set(&cameraLink);

@@ -58,6 +58,11 @@
 #include "game/ai/throw/HeldBehaviors.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "game/ai/throw/TrajectoryChecks.h"
+#include "game/ai/states/GetSuckedBehavior.h"
+#include "game/player/behaviors/feed/BloodSuckBehaviors.h"
+#include "game/player/behaviors/select/SelectCreatureBehavior.h"
+#include "game/world/collectables/CollectableBehavior.h"
+#include "vykRender/effect/ParticleEffect.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
 #include "game/messages/ZR2Msg.h"
@@ -2059,7 +2064,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek"})) << log.All();
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "vial"})) << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
         const uint32_t before = box->LastProcessedFrame();
@@ -2238,7 +2243,7 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek"};
+        const Names everyCreature = {"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "vial"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
@@ -3088,3 +3093,180 @@ TEST_F(GameTest, AGameWrittenInOneRunIsListedAndLoadedInTheNext)
         EXPECT_EQ(log.Count("Error"), 0) << log.All();
     });
 }
+
+// Feeding in the crypt: the action key feeds on what the player stands beside.
+class FeedingKeys : public PlayerKeys {
+public:
+    static constexpr int32_t kFeedKey = 0x38;
+
+    using PlayerKeys::PlayerKeys;
+    // The player stands 40 units south of the creature, facing it, and the awareness finds it.
+    void StandBeside(Creature* player, Creature* creature, malrek::MalrekTopLevelBehavior* root)
+    {
+        player->SetPosRot(creature->Position() - vyk::Vec3{0.0f, 40.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi * 0.5f});
+        root->State().Teleported();
+        for (int32_t i = 0; i < 30; ++i)
+            Frame();
+    }
+    void PressFeed()
+    {
+        Key(kFeedKey, true);
+        Frame();
+        Key(kFeedKey, false);
+    }
+    // Frames until the player's animation state is the number, at most the count.
+    bool FramesUntilAnim(malrek::MalrekTopLevelBehavior* root, int32_t state, int32_t count)
+    {
+        for (int32_t i = 0; i < count && root->State().animState != state; ++i)
+            Frame();
+        return root->State().animState == state;
+    }
+};
+
+std::vector<int32_t>& VialScriptCalls()
+{
+    static std::vector<int32_t> calls;
+    return calls;
+}
+
+// Hurt by 50 beside the crypt's blood vial, the action key feeds on it: the bite, the drink and the finish
+// of a new lore level, since its 20 lore pass the first level's 10. The vial heals 30, its lore arrives as
+// orbs that carry the player to level 1, and its script hears the completed draw of a bare-handed player
+// (method 3) and the vial used up (method 4).
+TEST_F(GameTest, BesideTheCryptsVialTheFeedKeyDrainsItIntoHealthAndALoreLevel)
+{
+    VialScriptCalls().clear();
+    const CollectableBehavior::ScriptHook previous =
+        CollectableBehavior::SetScriptHook([](Creature&, int32_t method) { VialScriptCalls().push_back(method); });
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* vial = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("vial"), nullptr);
+        ASSERT_NE(vial, nullptr);
+        root->Health()->TakeDamage(50.0f);
+        keys.StandBeside(player, vial, root);
+        const float hurt = root->Health()->Health();
+        const float levelGain = root->Health()->GetMaxHealthForLevel(1) - root->Health()->GetMaxHealthForLevel(0);
+        ASSERT_TRUE(root->State().CanBloodSuck());
+
+        keys.PressFeed();
+        EXPECT_TRUE(keys.Is("b_bloodsuck")) << keys.Name();
+        EXPECT_TRUE(keys.FramesUntilAnim(root, malrek::BloodSuckBehavior::kBiteAnim, 30));
+        EXPECT_TRUE(keys.FramesUntilAnim(root, malrek::BloodSuckBehavior::kDrinkAnim, 120));
+        for (int32_t i = 0; i < 150; ++i)
+            keys.Frame();
+        EXPECT_TRUE(keys.Is("b_bloodsuck")) << "drinking waits while the 20 orbs are queued";
+        EXPECT_EQ(root->Lore()->QueuedOrbCount(), 20);
+        EXPECT_NEAR(root->Health()->Health() - hurt, 30.0f, 0.01f);
+        EXPECT_EQ(VialScriptCalls(), (std::vector<int32_t>{CollectableBehavior::kCompleted}));
+        // The orbs' effects in the crypt play on without end, so their end is made here, one a frame.
+        for (int32_t i = 0; i < 600 && !keys.Is("b_bloodsuckfinish"); ++i) {
+            if (vyk::ParticleEffect* orb = root->Lore()->OldestOrb())
+                orb->Stop();
+            keys.Frame();
+        }
+        ASSERT_TRUE(keys.Is("b_bloodsuckfinish")) << keys.Name();
+        EXPECT_EQ(root->State().animState, malrek::BloodSuckBehavior::kLevelFinishAnim);
+        EXPECT_EQ(root->Lore()->QueuedOrbCount(), 0);
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 240)) << keys.Name();
+        for (int32_t i = 0; i < 600 && root->Lore()->Level() < 1; ++i)
+            keys.Frame();
+        EXPECT_EQ(root->Lore()->Level(), 1);
+        EXPECT_NEAR(root->Health()->Health() - hurt, 30.0f + levelGain, 0.01f);
+        EXPECT_EQ(VialScriptCalls(), (std::vector<int32_t>{CollectableBehavior::kCompleted, CollectableBehavior::kUsedUp}));
+    });
+    CollectableBehavior::SetScriptHook(previous);
+}
+
+// A top level for a crypt box that lies dead: type 1, state 25, fed on through "getsucked".
+class DeadBoxTopLevel final : public CombatActorBehavior {
+public:
+    void Init(const void* record) override { InitCombatActor(*static_cast<const CombatActorInitData*>(record)); }
+    bool HandleCreatureType(CreatureTypeMsg& msg) override
+    {
+        msg.type = type;
+        return true;
+    }
+    bool HandleCreatureState(CreatureStateMsg& msg) override
+    {
+        msg.state = state;
+        return true;
+    }
+    int32_t type = 1;
+    int32_t state = 25;
+};
+
+// A dead box running "getsucked" is fed on as a creature: the lore it gives counts at once, without orbs.
+TEST_F(GameTest, FeedingOnADeadBoxThatGetsSuckedRaisesTheLoreAtOnce)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_a"), nullptr);
+        ASSERT_NE(box, nullptr);
+        CombatActorStateData state;
+        const CombatActorInitData record(&state);
+        auto* top = static_cast<DeadBoxTopLevel*>(
+            vyk::CreateBehavior(box, vyk::CreateBehaviorOf<DeadBoxTopLevel>, &record, nullptr));
+        const GetSuckedInitData sucked(&state, 20.0f, 8.0f, 2.0f, 0);
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<GetSuckedBehavior>, &sucked);
+        keys.StandBeside(player, box, root);
+        ASSERT_TRUE(root->State().CanBloodSuck());
+        keys.PressFeed();
+        ASSERT_TRUE(keys.FramesUntilAnim(root, malrek::BloodSuckBehavior::kDrinkAnim, 150)) << keys.Name();
+        const float before = root->Lore()->Lore();
+        keys.Frame();
+        keys.Frame();
+        EXPECT_GT(root->Lore()->Lore(), before);
+        EXPECT_EQ(root->Lore()->QueuedOrbCount(), 0);
+        EXPECT_TRUE(keys.Is("b_bloodsuck")) << keys.Name();
+    });
+}
+
+// A box that answers type 2, straight ahead: charm's selection picks nothing during the first pick delay,
+// then the box, marked as one charm acts on; leaving the selection requests 157 and ends the gift's use.
+TEST_F(GameTest, CharmsSelectionPicksTheBoxAheadAfterTheFirstPickDelayAndEndsRequesting157)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_b"), nullptr);
+        ASSERT_NE(box, nullptr);
+        CombatActorStateData state;
+        const CombatActorInitData record(&state);
+        auto* top = static_cast<DeadBoxTopLevel*>(
+            vyk::CreateBehavior(box, vyk::CreateBehaviorOf<DeadBoxTopLevel>, &record, nullptr));
+        top->type = 2;
+        top->state = 16;
+        player->SetPosRot(box->Position() - vyk::Vec3{0.0f, 184.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi * 0.5f});
+        root->State().Teleported();
+        MalrekTuning& tune = *root->State().Tune();
+        tune.charmActionMarkClass = vyk::String::FromText("boxcreature");
+        DarkGift* gift = root->State().GetSelectedGift();
+        ASSERT_NE(gift, nullptr);
+        gift->Use();
+
+        void* selection = malrek::BuildCharmSelection(&root->State());
+        root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_selectcreature"), selection);
+        FreePlayerInitData(selection);
+        auto* selecting = dynamic_cast<malrek::SelectCreatureBehavior*>(root->SubBehavior());
+        ASSERT_NE(selecting, nullptr);
+        for (float t = 0.0f; t < tune.select.firstPickDelayTime - 0.05f; t += PlayerKeys::kFrame) {
+            keys.Frame();
+            ASSERT_EQ(root->State().selectedCreature.Get(), nullptr);
+        }
+        for (int32_t i = 0; i < 10; ++i)
+            keys.Frame();
+        EXPECT_EQ(root->State().selectedCreature.Get(), box);
+        EXPECT_TRUE(selecting->ActionMark()->IsShown());
+        ASSERT_NE(selecting->ActionMark()->GetCreature(), nullptr);
+        EXPECT_LT(std::fabs(selecting->ActionMark()->GetCreature()->Position().x - box->Position().x), 1.0f);
+
+        PlayerInitData* ready = NewPlayerInitData(&root->State());
+        root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_ready"), ready);
+        FreePlayerInitData(ready);
+        EXPECT_EQ(root->State().animState, 157);
+        EXPECT_FALSE(gift->IsInUse());
+    });
+}
+

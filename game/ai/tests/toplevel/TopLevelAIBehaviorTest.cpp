@@ -189,11 +189,11 @@ TEST_F(TopLevelAITest, TelekinesisAndHidingAndLosingTheTarget)
     EXPECT_FALSE(guard->HandleMsg(selectable)) << "type 16 is outside category 1: passed on";
     IsTelekinesisActionableMsg actionable;
     actionable.player = player;
-    actionable.second = 3;
+    actionable.throwKind = 3;
     actionable.answer = true;
     EXPECT_TRUE(guard->HandleMsg(actionable));
     EXPECT_FALSE(actionable.answer) << "an unanswered state question refuses";
-    EXPECT_EQ(actionable.second, 0);
+    EXPECT_EQ(actionable.throwKind, 0);
     EXPECT_FALSE(top->CanBeTelekinesedBy(nullptr));
     EXPECT_TRUE(top->CanBeTelekinesedBy(player)) << "nothing between the two lifted points";
 
