@@ -2,12 +2,14 @@
 
 #include "game/planning/PlanningSystem.h"
 #include "game/planning/graph/PlanningData.h"
+#include "game/planning/walker/RouteRefinement.h"
 #include "vykScene/collision/CollisionTiming.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykSys/log/DebugLog.h"
+#include "vykSys/math/Random.h"
 #include "vykSys/time/Timer.h"
 
 namespace {
@@ -60,6 +62,14 @@ const vyk::String& PlanHelperGetNodeSeriesMsg::ClassName()
 
 void PlanningGraphBuilder::Generate(PlanningData& data, RegionDBase& region)
 {
+    // The refinement of bent connections draws from the engine's generator: generation runs on a sequence
+    // of its own, so that a region always gives the same graph, and play's sequence goes on untouched.
+    // Its smoothing makes all its tries, however long they take.
+    const vyk::Random play = vyk::GlobalRandom;
+    // A generator made afresh: seeding alone leaves the lag indices where play left them.
+    vyk::GlobalRandom = vyk::Random{};
+    vyk::GlobalRandom.Seed(PlanningGraph::kSampleSeed);
+    const UntimedRefinement untimed;
     data.region = &region;
     ProcessPortals(data, region);
     PlanNodeList newNodes(vyk::AllocKind::Planner);
@@ -75,6 +85,7 @@ void PlanningGraphBuilder::Generate(PlanningData& data, RegionDBase& region)
     graph.ShrinkToFit();
     SetPlanningReady(true);
     data.generated = true;
+    vyk::GlobalRandom = play;
 }
 
 void PlanningGraphBuilder::ConnectNewNodes(PlanningGraph& graph, const PlanNodeList& newNodes)

@@ -94,7 +94,7 @@ void PlanningGraph::SampleBox(PlanNodeList& newNodes, const vyk::Box& box, float
     const auto ny = static_cast<int32_t>(cellsY);
     const float dx = width / static_cast<float>(nx);
     const float dy = depth / static_cast<float>(ny);
-    // A generator of its own, seeded every time: a region sampled again gives the same nodes.
+    // A generator of its own, made and seeded every time: a region sampled again gives the same nodes.
     vyk::Random random;
     random.Seed(kSampleSeed);
     PlanNodeList made(vyk::AllocKind::Planner);
