@@ -37,6 +37,7 @@
 #include "game/ui/component/Text.h"
 #include "game/ui/menu/GameMenuItem.h"
 #include "vykInput/common/CommonInput.h"
+#include "vykScene/behavior/BehaviorManager.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
 #include "game/core/GameDebugMenus.h"
@@ -74,6 +75,7 @@
 #include "platform/input/InputInjection.h"
 #include "platform/store/SettingsStore.h"
 #include "tests/support/DriverLeakScope.h"
+#include "tests/support/FakeInput.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingMoviePlayer.h"
@@ -155,6 +157,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1896,17 +1899,20 @@ TEST_F(GameTest, TheCryptsRegionHoldsAPlanningGraphWhoseNodesSitInTheirBlocks)
         EXPECT_EQ(PlanningGraph::ForCreature(wanderer), data->graph.get());
 
         PlanningGraph& graph = *data->graph;
+        const int32_t generated = graph.CountNodes();
         const vyk::Vec3 floors[] = {{0, -160, 0}, {32, 160, 0}, {0, 1024, -192}};
+        int32_t last = -1;
         for (const vyk::Vec3& at : floors) {
             const int32_t node = graph.AddNode(at);
+            last = node;
             const PlanBlock* block = data->blockIndex->FindBlock(PlanBlockIndex::BlockCoordinateXY(at.x),
                                                                  PlanBlockIndex::BlockCoordinateXY(at.y),
                                                                  PlanBlockIndex::BlockCoordinateZ(at.z));
             ASSERT_NE(block, nullptr) << at.y;
             EXPECT_TRUE(block->nodes.Contains(node)) << at.y;
         }
-        EXPECT_EQ(graph.CountNodes(), 3);
-        EXPECT_EQ(graph.NearestNode({0, 1000, -190}), 2);
+        EXPECT_EQ(graph.CountNodes(), generated + 3);
+        EXPECT_EQ(graph.NearestNode({0, 1024, -191}), last);
         EXPECT_FALSE(log.Has({"Planner Flags"})) << log.All();
 
         // A region without planning data gives no graph; taking the record away dumps it from the manager.
@@ -2044,6 +2050,187 @@ TEST_F(GameTest, APathOverTheCryptsGraphIsWalkedRefinedAndDrawnInTheGamesFrames)
     });
 }
 
+// The differences between two planning graphs: counts, links, flags and types exactly, positions and
+// route points to 0.01. Empty when there are none.
+std::string PlanningGraphDifference(const PlanningData& made, const PlanningData& shipped)
+{
+    const PlanningGraph& a = *made.graph;
+    const PlanningGraph& b = *shipped.graph;
+    std::ostringstream out;
+    auto far = [](const vyk::Vec3& p, const vyk::Vec3& q) {
+        return std::fabs(p.x - q.x) > 0.01f || std::fabs(p.y - q.y) > 0.01f || std::fabs(p.z - q.z) > 0.01f;
+    };
+    if (a.NodeRecordCount() != b.NodeRecordCount() || a.LinkRecordCount() != b.LinkRecordCount() ||
+        a.LinkInfoCount() != b.LinkInfoCount() || a.FirstNode() != b.FirstNode() ||
+        made.blockIndex->BlockCount() != shipped.blockIndex->BlockCount()) {
+        out << "counts: nodes " << a.NodeRecordCount() << "/" << b.NodeRecordCount() << ", links "
+            << a.LinkRecordCount() << "/" << b.LinkRecordCount() << ", infos " << a.LinkInfoCount() << "/"
+            << b.LinkInfoCount() << ", blocks " << made.blockIndex->BlockCount() << "/"
+            << shipped.blockIndex->BlockCount() << "\n";
+        return out.str();
+    }
+    for (int32_t i = 0; i < a.NodeRecordCount(); ++i) {
+        const PlanNode& p = *a.GetNode(i);
+        const PlanNode& q = *b.GetNode(i);
+        if (far(p.position, q.position) || p.firstLink != q.firstLink || p.nextNode != q.nextNode ||
+            p.flags != q.flags || p.type != q.type)
+            out << "node " << i << "\n";
+    }
+    for (int32_t i = 0; i < a.LinkRecordCount(); ++i) {
+        const PlanLink& p = *a.GetLink(i);
+        const PlanLink& q = *b.GetLink(i);
+        if (p.target != q.target || p.nextLink != q.nextLink || p.flags != q.flags || p.info != q.info)
+            out << "link " << i << "\n";
+    }
+    for (int32_t i = 0; i < a.LinkInfoCount(); ++i) {
+        const RoutePoints& p = a.GetLinkInfo(i)->points;
+        const RoutePoints& q = b.GetLinkInfo(i)->points;
+        bool same = p.Count() == q.Count();
+        for (int32_t k = 0; same && k < p.Count(); ++k)
+            same = !far(p[k].position, q[k].position) && p[k].kind == q[k].kind;
+        if (!same) {
+            out << "route of info " << i << " (" << p.Count() << "/" << q.Count() << " points";
+            for (int32_t k = 0; k < std::min(p.Count(), q.Count()); ++k)
+                out << " " << (p[k].position - q[k].position).Length();
+            out << ")\n";
+        }
+    }
+    return out.str();
+}
+
+// A planning file's bytes read into a record.
+std::unique_ptr<PlanningData> ReadPlanningBytes(const uint8_t* bytes, int32_t count)
+{
+    auto data = std::make_unique<PlanningData>();
+    vyk::MemResourceInput input(bytes, count);
+    EXPECT_TRUE(data->Read(input, vyk::String::FromText("testcrypt.pln")));
+    return data;
+}
+
+std::unique_ptr<PlanningData> ReadShippedPlanningFile()
+{
+    std::ifstream file(std::string(VYK_GAME_DATA) + "/resources/levels/testcrypt/testcrypt.pln", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(bytes.empty()) << "no shipped planning file";
+    return ReadPlanningBytes(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
+}
+
+constexpr const char* kPlanningReportLines[] = {
+    "    connecting planning nodes\n", "    total expand time = ",        "        probe time        = ",
+    "                    nbody time= ", "                    prim time = ", "    num nodes connect = "};
+
+// The command that remakes the shipped planning file.
+constexpr const char* kRemakePlanningFile =
+    "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy scripts/run -b '-Planner Flags\\Force plan database build=1'";
+
+// The crypt's shipped planning file, newer than its cell groups, is read when the crypt loads: the plan
+// helpers' areas are all sampled, so nothing is generated and nothing reported. A path from the yard to
+// the crypt planned on it and walked by a walker ends by its goal.
+TEST_F(GameTest, TheCryptLoadsItsShippedPlanningFileAndAPathFromTheYardToTheCryptIsWalkedOnIt)
+{
+    UseBundledData("testcrypt");
+    const std::filesystem::path file = home / "data/resources/levels/testcrypt/testcrypt.pln";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    const std::unique_ptr<PlanningData> shipped = ReadShippedPlanningFile();
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
+        ASSERT_NE(crypt, nullptr) << log.All();
+        PlanningData* data = PlanningData::ForRegion(crypt);
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(data->generated);
+        EXPECT_EQ(PlanningGraphDifference(*data, *shipped), "");
+        for (const char* line : kPlanningReportLines)
+            EXPECT_EQ(log.Count(line), 0) << line << log.All();
+
+        layer->Update(0.016f);
+        Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
+        ASSERT_NE(box, nullptr);
+        const vyk::Vec3 yard{0, -160, 0};
+        const vyk::Vec3 altar{0, 1024, -192};
+        std::unique_ptr<PlanPath> path(PlanPath::CreateToPoint(box, yard, altar, 0x12, box, nullptr));
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->GetStatus(), PlanPath::kComplete);
+        Polywalker walker;
+        ASSERT_TRUE(walker.Start(box, path->GetStartPoint(), PlanPath::kClearanceMask));
+        while (path->Advance()) {
+            const vyk::Vec3 toward = path->GetCurrentPoint().position - walker.Position();
+            const vyk::Vec3 flat{toward.x, toward.y, 0.0f};
+            if (flat.Length() > 0.0f)
+                walker.Walk(flat.Normalized(), flat.Length());
+        }
+        EXPECT_LT((walker.Position() - altar).Length(), 6.0f);
+    });
+    // The run left the file as it was: the graph it kept is the one it read.
+    std::ifstream saved(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    const std::unique_ptr<PlanningData> reread =
+        ReadPlanningBytes(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
+    EXPECT_EQ(PlanningGraphDifference(*reread, *shipped), "");
+}
+
+// A forced generation of the crypt makes the shipped file's graph again, with its report; a build-only
+// run makes the same graph and reports nothing.
+TEST_F(GameTest, TheShippedPlanningFileIsWhatGenerationMakesNowLoudOrQuiet)
+{
+    const std::unique_ptr<PlanningData> shipped = ReadShippedPlanningFile();
+    for (const bool quiet : {false, true}) {
+        if (quiet)
+            UseCommandLine({"-b", "-Planner Flags\\Force plan database build=1"});
+        else
+            UseCommandLine({"-Planner Flags\\Force plan database build=1"});
+        if (!quiet)
+            UseBundledData("testcrypt");
+        WithTheMainLayer([&](vyk::ProcessLayer*, LogCapture& log) {
+            EXPECT_EQ(PlanningSystem::IsQuiet(), quiet);
+            RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
+            ASSERT_NE(crypt, nullptr) << log.All();
+            PlanningData* data = PlanningData::ForRegion(crypt);
+            ASSERT_NE(data, nullptr);
+            ASSERT_GT(data->FileBytes().Count(), 16);
+            const std::unique_ptr<PlanningData> made =
+                ReadPlanningBytes(data->FileBytes().begin(), data->FileBytes().Count());
+            EXPECT_EQ(PlanningGraphDifference(*made, *shipped), "")
+                << "the shipped planning file is out of date; remake it with: " << kRemakePlanningFile;
+            EXPECT_GT(made->graph->CountNodes(), 40);
+            for (const char* line : kPlanningReportLines)
+                EXPECT_EQ(log.Count(line), quiet ? 0 : 1) << line << log.All();
+        });
+    }
+}
+
+// A box of the crypt given the polywalker test stands on the nave's floor, turns while channel 23 is held
+// and walks the floor.
+TEST_F(GameTest, ATestPolywalkerInTheCryptTurnsWithChannel23AndWalksTheFloor)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        layer->Update(0.016f);
+        Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_c"), nullptr);
+        ASSERT_NE(box, nullptr) << log.All();
+        const vyk::BehaviorCreator creator = vyk::BehaviorManager::Instance()->FindName("testpolywalker");
+        ASSERT_NE(creator, nullptr);
+        vyk::CreateBehavior(box, creator, nullptr, nullptr);
+        // Stepped every frame, wherever the view is.
+        box->SetFlags(Creature::kUpdateRateAlways);
+        const vyk::Vec3 start = box->Position();
+        const float heading = box->Rotation().z;
+        FakeChannelSource keys;
+        keys.digital[23] = vyk::DigitalDown;
+        CommonInput::Instance()->SetDigital(23, &keys, 23);
+        for (int32_t i = 0; i < 30; ++i) {
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+        }
+        CommonInput::Instance()->SetDigital(23, nullptr, 23);
+        float turned = box->Rotation().z - heading;
+        vyk::WrapAnglePi(&turned);
+        EXPECT_GT(std::fabs(turned), 0.5f);
+        EXPECT_GT((box->Position() - start).Length(), 20.0f);
+        EXPECT_NEAR(box->Position().z, 0.0f, 0.5f) << "on the nave's floor";
+    });
+}
+
 // The game's data copied whole, started with the level its option file names: the test region loads
 // when the main layer is made, and its creatures tick with the frames.
 TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
@@ -2055,7 +2242,8 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         ASSERT_NE(crypt, nullptr) << log.All();
         EXPECT_FALSE(regions->IsBusy());
         // The text's actors and the actor of the cell group's typed marker.
-        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard", "guard", "malrek"})
+        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard", "guard", "malrek", "plan_yard",
+                                 "plan_nave", "plan_stair", "plan_crypt"})
             EXPECT_TRUE(crypt->ActorExists(vyk::String::FromText(name))) << name;
         vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
         Names ticking;
@@ -2064,7 +2252,9 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "vial"})) << log.All();
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "plan_crypt",
+                                  "plan_nave", "plan_stair", "plan_yard", "vial"}))
+            << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
         const uint32_t before = box->LastProcessedFrame();
@@ -2243,7 +2433,8 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "vial"};
+        const Names everyCreature = {"box_a",  "box_b",      "box_c",     "box_guard",  "guard",    "keeper",
+                                     "malrek", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
