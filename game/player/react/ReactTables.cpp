@@ -1,5 +1,6 @@
 #include "game/player/react/ReactTables.h"
 
+#include "game/player/behaviors/climbing/LadderBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/player/behaviors/harm/HitReactBehaviors.h"
 #include "game/player/behaviors/locomotion/FallBehaviors.h"
@@ -94,6 +95,11 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_onground", &malrek::CreateOnGroundBehavior},
     {"b_getup", &malrek::CreateGetupBehavior},
     {"b_reaction", &malrek::CreateReactionBehavior},
+    {"b_ontoladder", &malrek::CreateOntoLadderBehavior},
+    {"b_ladder", &malrek::CreateLadderBehavior},
+    {"b_offofladder", &malrek::CreateOffOfLadderBehavior},
+    {"b_downoffladder", &malrek::CreateDownOffLadderBehavior},
+    {"b_ladderjump", &malrek::CreateLadderJumpBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)
