@@ -238,6 +238,8 @@ public:
     void TurnInPlace(bool snap, float angle);
     // While the player's probe debug flag is on, the probe's segment joins the render device's debug lines.
     static void RecordProbeSegment(const vyk::Vec3& start, const vyk::Vec3& end, const vyk::Vec4& colour);
+    // The same for a probe that may have hit: red up to the hit, green whole when it met nothing.
+    static void RecordProbe(const vyk::Vec3& start, const vyk::Vec3& end, bool hit);
     // The probe at ledge height along forward; its hit is kept in the flags word's MalrekState::WallAhead bit.
     bool ForwardProbe(vyk::Vec3* start, vyk::Vec3* end, vyk::Vec3* vector, vyk::ProbeResult* result);
     // Moves the creature toward the pose by one step; true when it arrived in this call.

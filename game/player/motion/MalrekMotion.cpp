@@ -53,7 +53,7 @@ constexpr vyk::Vec4 kProbeMissColour{0.0f, 1.0f, 0.0f, 1.0f};
 bool MotionProbe(Creature* player, const vyk::Vec3& start, vyk::Vec3* end, vyk::ProbeResult* result)
 {
     const bool hit = vyk::ProbeLine(start, end, player, result, kMotionProbeMask, kMotionProbeFlags);
-    MalrekBehavior::RecordProbeSegment(start, *end, hit ? kProbeHitColour : kProbeMissColour);
+    MalrekBehavior::RecordProbe(start, *end, hit);
     return hit;
 }
 
@@ -70,6 +70,11 @@ void MalrekBehavior::RecordProbeSegment(const vyk::Vec3& start, const vyk::Vec3&
         return;
     if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
         device->DebugLines().Add({colour, start, colour, end});
+}
+
+void MalrekBehavior::RecordProbe(const vyk::Vec3& start, const vyk::Vec3& end, bool hit)
+{
+    RecordProbeSegment(start, end, hit ? kProbeHitColour : kProbeMissColour);
 }
 
 void MalrekBehavior::RequestAnimState(int32_t state)

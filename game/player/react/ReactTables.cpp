@@ -1,6 +1,8 @@
 #include "game/player/react/ReactTables.h"
 
 #include "game/player/behaviors/climbing/LadderBehaviors.h"
+#include "game/player/behaviors/climbing/LedgeBehaviors.h"
+#include "game/player/behaviors/climbing/WallHugBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/player/behaviors/harm/HitReactBehaviors.h"
 #include "game/player/behaviors/locomotion/FallBehaviors.h"
@@ -100,6 +102,10 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_offofladder", &malrek::CreateOffOfLadderBehavior},
     {"b_downoffladder", &malrek::CreateDownOffLadderBehavior},
     {"b_ladderjump", &malrek::CreateLadderJumpBehavior},
+    {"b_edgegrab", &malrek::CreateEdgeGrabBehavior},
+    {"b_edgegrabpullup", &malrek::CreateEdgeGrabPullupBehavior},
+    {"b_wallhug", &malrek::CreateWallHugBehavior},
+    {"b_wallhugout", &malrek::CreateWallHugOutBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

@@ -26,9 +26,6 @@ namespace {
 // The climb's probes meet the world's solid geometry, the player's own collideable excluded.
 constexpr uint32_t kClimbProbeMask = 32;
 constexpr uint32_t kClimbProbeFlags = vyk::kProbeSolid;
-// The probe segments as the debug lines show them.
-constexpr vyk::Vec4 kProbeHitColour{1.0f, 0.0f, 0.0f, 1.0f};
-constexpr vyk::Vec4 kProbeMissColour{0.0f, 1.0f, 0.0f, 1.0f};
 // The pivot drawing: marker sizes and the length of the facing line.
 constexpr float kPivotMarkerSize = 32.0f;
 constexpr float kFacingLineLength = 50.0f;
@@ -342,7 +339,7 @@ int32_t LadderBehavior::TryTopExit()
     vyk::ProbeResult hit;
     const bool met =
         vyk::ProbeSweptSphere(start, &end, tune.ladderTopProbeRadius, player, &hit, kClimbProbeMask, kClimbProbeFlags);
-    RecordProbeSegment(start, end, met ? kProbeHitColour : kProbeMissColour);
+    RecordProbe(start, end, met);
     if (!met) {
         ChangeBehaviorNow(GetBehaviorCreator("b_offofladder"), nullptr);
         return kOverTheTop;
@@ -358,7 +355,7 @@ bool LadderBehavior::TryBottomExit()
     vyk::Vec3 end = player->Position() + vyk::Vec3{0.0f, 0.0f, tune.ladderBottomProbeTo};
     vyk::ProbeResult hit;
     const bool met = vyk::ProbeLine(start, &end, player, &hit, kClimbProbeMask, kClimbProbeFlags);
-    RecordProbeSegment(start, end, met ? kProbeHitColour : kProbeMissColour);
+    RecordProbe(start, end, met);
     if (met)
         ChangeBehaviorNow(GetBehaviorCreator("b_downoffladder"), nullptr);
     return met;

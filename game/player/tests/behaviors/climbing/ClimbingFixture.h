@@ -22,9 +22,11 @@ protected:
         AddClass("ladder");
     }
 
-    // The player at the origin facing the ladder, with the climb values, standing ready.
+    // The player at the place facing +x, with the climb values and a walk-off that falls, standing ready.
     void MakeClimber(vyk::Vec3 at = {})
     {
+        move.walkOffGravity = -500.0f;
+        move.walkOffSpeed = -40.0f;
         MakePlayer(at);
         MalrekTuning& tune = *State().Tune();
         tune.ladderTopProbeHeight = 60.0f;
