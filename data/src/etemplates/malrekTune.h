@@ -246,6 +246,27 @@ float drownCutTime;
 float hitReactHoldOff;
 int32 getUpPresses;
 };
+struct MalrekClimbTune
+{
+float ladderTopProbeHeight;
+float ladderTopProbeReach;
+float ladderTopProbeRadius;
+float ladderBottomProbeFrom;
+float ladderBottomProbeTo;
+float ladderExitDelay;
+float edgeHangTime;
+float edgeRegrabDelay;
+float edgeHangDistance;
+float edgeApproachSpeed;
+float edgeTurnRate;
+float edgeHangDrop;
+float wallHugProbeRadius;
+float wallHugProbeHeight;
+float wallHugProbeReach;
+float wallHugProbeSide;
+float wallHugPeekOffset;
+float wallHugPeekRate;
+};
 struct malrekTune
 {
 int32 applied;
@@ -416,4 +437,5 @@ MalrekHandlerTune handlerTune;
 MalrekMoveTune move;
 MalrekAttackTune attack;
 MalrekHarmTune harm;
+MalrekClimbTune climb;
 };

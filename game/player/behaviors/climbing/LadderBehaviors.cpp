@@ -308,7 +308,7 @@ void LadderBehavior::StepClimb(vyk::ProcessMsg& msg)
         msg.dt = 0.0f;
         return;
     }
-    const bool cycleOver = (Animate(msg, &consumed, true) & kAnimStateFinished) != 0;
+    const bool cycleOver = (Animate(msg, &consumed, true) & kCycleOver) != 0;
     msg.dt = 0.0f;
     if (!cycleOver)
         return;

@@ -104,6 +104,9 @@ private:
 class LadderBehavior final : public LadderBaseBehavior {
 public:
     static constexpr int32_t kReaction = 13;
+    // The event bit of a climb cycle's end: its sequence played to the end, one rung climbed. The climbs
+    // loop, so that a climb that goes on plays on.
+    static constexpr int32_t kCycleOver = 2;
     enum ClimbState : int32_t { kHolding = 0, kClimbingUp = 1, kClimbingDown = 2 };
     // What the probe above the player met.
     enum TopExit : int32_t { kLadderAbove = 0, kOverTheTop = 1, kBlockedAbove = 2 };
