@@ -202,6 +202,8 @@ TEST_F(LadderBehaviorsTest, APlayerBelowTheLadderOrWithoutOneFalls)
         if (i == 0)
             player->SetPosition({23.0f, 0.0f, -5.0f});
         if (i == 1) {
+            // Its face leaves the world with it, as a creature's collideable does.
+            std::erase_if(world->planes, [&](const PlaneWorld::Plane& plane) { return plane.owner == ladder; });
             tick->ScheduleCreatureForDeletion(ladder);
             tick->DeleteScheduledCreatures();
             ladder = nullptr;
