@@ -207,6 +207,9 @@ public:
     int32_t Animate(const vyk::ProcessMsg& msg, float* consumed, bool blockLateral,
                     const vyk::Vec3* translationScale = nullptr, const vyk::Vec3* rotationScale = nullptr,
                     Polywalker* walker = nullptr, vyk::AnimMotion* motionOut = nullptr);
+    // Animate over the whole of the frame's time, forward or backward motion stopped against a contact,
+    // the creature moved; the frame's time is spent. The event bits of the advance.
+    int32_t AnimateWholeFrame(vyk::ProcessMsg& msg);
     // The position and rotation the root motion, scaled, would lead to, with the slide rule.
     void ComputeMove(const vyk::AnimMotion& motion, vyk::Vec3* position, vyk::Vec3* rotation, float scaleX,
                      float scaleY, float scaleZ) const;

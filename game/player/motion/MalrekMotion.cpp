@@ -132,6 +132,14 @@ int32_t MalrekBehavior::Animate(const vyk::ProcessMsg& msg, float* consumed, boo
     return result;
 }
 
+int32_t MalrekBehavior::AnimateWholeFrame(vyk::ProcessMsg& msg)
+{
+    float consumed = 0.0f;
+    const int32_t events = Animate(msg, &consumed, true);
+    msg.dt = 0.0f;
+    return events;
+}
+
 void MalrekBehavior::ComputeMove(const vyk::AnimMotion& motion, vyk::Vec3* position, vyk::Vec3* rotation,
                                  float scaleX, float scaleY, float scaleZ) const
 {

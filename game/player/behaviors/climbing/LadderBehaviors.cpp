@@ -203,10 +203,8 @@ void OntoLadderBehavior::HandleProcess(vyk::ProcessMsg& msg)
     }
     m_state->flags |= MalrekState::KeepAirborne;
     const int32_t playing = m_state->animState;
-    float consumed = 0.0f;
-    const int32_t events = Animate(msg, &consumed, true);
     const float dt = msg.dt;
-    msg.dt = 0.0f;
+    const int32_t events = AnimateWholeFrame(msg);
 
     vyk::Vec3 target = TranslationOf(mountPoint);
     if (!fromAir)
@@ -291,7 +289,6 @@ void LadderBehavior::HandleProcess(vyk::ProcessMsg& msg)
 void LadderBehavior::StepClimb(vyk::ProcessMsg& msg)
 {
     const int32_t stick = m_state->stickDirection;
-    float consumed = 0.0f;
     if (climbState == kHolding) {
         if (stick == MalrekState::kStickForward) {
             const int32_t above = TryTopExit();
@@ -304,13 +301,10 @@ void LadderBehavior::StepClimb(vyk::ProcessMsg& msg)
                 return;
             SetClimb(kClimbingDown, kClimbDownAnim);
         }
-        Animate(msg, &consumed, true);
-        msg.dt = 0.0f;
+        AnimateWholeFrame(msg);
         return;
     }
-    const bool cycleOver = (Animate(msg, &consumed, true) & kCycleOver) != 0;
-    msg.dt = 0.0f;
-    if (!cycleOver)
+    if (!(AnimateWholeFrame(msg) & kCycleOver))
         return;
     if (climbState == kClimbingUp && stick == MalrekState::kStickForward) {
         const int32_t above = TryTopExit();
@@ -396,10 +390,7 @@ void OffOfLadderBehavior::HandleProcess(vyk::ProcessMsg& msg)
         msg.dt = 0.0f;
         return;
     }
-    float consumed = 0.0f;
-    const bool over = (Animate(msg, &consumed, true) & kAnimStateFinished) != 0;
-    msg.dt = 0.0f;
-    if (over)
+    if (AnimateWholeFrame(msg) & kAnimStateFinished)
         ChangeBehaviorNow(GetBehaviorCreator("b_fall"), nullptr);
 }
 
@@ -429,10 +420,7 @@ void DownOffLadderBehavior::HandleProcess(vyk::ProcessMsg& msg)
         msg.dt = 0.0f;
         return;
     }
-    float consumed = 0.0f;
-    const bool over = (Animate(msg, &consumed, true) & kAnimStateFinished) != 0;
-    msg.dt = 0.0f;
-    if (over)
+    if (AnimateWholeFrame(msg) & kAnimStateFinished)
         ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
 }
 
@@ -443,13 +431,7 @@ void LadderJumpBehavior::Init(const void* initData)
     Creature* player = GetPlayer();
     if (!root || !player)
         return;
-    RequestAnimState(takeoffAnim);
-    m_state->flags &= ~(MalrekState::Gliding | MalrekState::JumpReleased | MalrekState::WallAhead);
-    boostLeft = 0.0f;
-    takingOff = 1;
-    leadIn = kLeadIn;
-    root->RestoreJumps();
-    root->motion.velocity = {};
+    BeginTakeoff(root);
     root->airLimitForward = 0.0f;
     root->airLimitSide = 0.0f;
     root->airLimitBack = 0.0f;

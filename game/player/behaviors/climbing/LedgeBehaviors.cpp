@@ -66,9 +66,7 @@ void EdgeGrabBehavior::HandleProcess(vyk::ProcessMsg& msg)
     if (RunReaction(kReaction))
         return;
     const float dt = msg.dt;
-    float consumed = 0.0f;
-    Animate(msg, &consumed, true);
-    msg.dt = 0.0f;
+    AnimateWholeFrame(msg);
     hangTimer -= dt;
     if (phase == kApproaching) {
         Approach(dt);
@@ -185,10 +183,7 @@ void EdgeGrabPullupBehavior::HandleProcess(vyk::ProcessMsg& msg)
         return;
     }
     m_state->flags |= MalrekState::KeepAirborne;
-    float consumed = 0.0f;
-    const bool over = (Animate(msg, &consumed, true) & kAnimStateFinished) != 0;
-    msg.dt = 0.0f;
-    if (over)
+    if (AnimateWholeFrame(msg) & kAnimStateFinished)
         ChangeBehaviorNow(GetBehaviorCreator("b_fall"), nullptr);
 }
 

@@ -41,9 +41,8 @@ WallHugBehavior::~WallHugBehavior()
     vyk::WrapAnglePi(&rotation.z);
     player->SetRotation(rotation);
     RequestAnimState(kStepAwayAnim);
-    const vyk::ProcessMsg step(kStepAwayStart, 1.0f);
-    float consumed = 0.0f;
-    Animate(step, &consumed, true);
+    vyk::ProcessMsg step(kStepAwayStart, 1.0f);
+    AnimateWholeFrame(step);
     m_state->flags &= ~MalrekState::WallHugging;
 }
 
@@ -104,10 +103,8 @@ void WallHugBehavior::HandleProcess(vyk::ProcessMsg& msg)
         }
     }
     const float dt = msg.dt;
-    float consumed = 0.0f;
-    if (Animate(msg, &consumed, true) & kReachedWall)
+    if (AnimateWholeFrame(msg) & kReachedWall)
         againstWall = 1;
-    msg.dt = 0.0f;
     if (againstWall)
         ProbeWall();
     const MalrekTuning& tune = *m_state->Tune();
@@ -206,9 +203,7 @@ void WallHugOutBehavior::HandleProcess(vyk::ProcessMsg& msg)
         return;
     }
     const float dt = msg.dt;
-    float consumed = 0.0f;
-    const bool over = (Animate(msg, &consumed, true) & kAnimStateFinished) != 0;
-    msg.dt = 0.0f;
+    const bool over = (AnimateWholeFrame(msg) & kAnimStateFinished) != 0;
     Turn(dt);
     if (over)
         ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
