@@ -1,4 +1,6 @@
 #include "game/player/behaviors/climbing/LadderBehaviors.h"
+#include "game/player/motion/PlayerMotion.h"
+#include "vykRender/debug/DebugDraw.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/tests/behaviors/climbing/ClimbingFixture.h"
 
@@ -264,6 +266,40 @@ TEST_F(LadderBehaviorsTest, OnTheLadderThePlayerAnswersTheLadderState)
     EXPECT_TRUE(root->DispatchMsg(msg));
     EXPECT_EQ(msg.state, LadderBaseBehavior::kLadderState);
     EXPECT_EQ(msg.param, 0.5f);
+}
+
+// While the ladder pivot flag of the game's group is on, the ladder's origin and the mount point are
+// marked 32 each way and the player's facing drawn 50 long; the message is left to others.
+TEST_F(LadderBehaviorsTest, ThePivotDrawingMarksTheLadderTheMountAndTheFacing)
+{
+    DebugFlag flags[GameDebugFlag::Count] = {};
+    const DebugFlagGroup game = DebugFlagGroup::Make("Game", flags, GameDebugFlag::Count);
+    DebugFlags::Register(kDebugGame, &game);
+    OnLadder(40.0f);
+    vyk::DrawMsg draw(&device);
+    device.ClearCalls();
+    EXPECT_FALSE(root->DispatchMsg(draw));
+    EXPECT_EQ(device.CallsOf(vyk::RenderOp::DrawLine).Count(), 0);
+
+    flags[GameDebugFlag::ShowLadderPivotPoints].value = 1;
+    EXPECT_FALSE(root->DispatchMsg(draw));
+    const vyk::Array<const vyk::RenderCall*> lines = device.CallsOf(vyk::RenderOp::DrawLine);
+    ASSERT_EQ(lines.Count(), 5);
+    const Vec3 lift = vyk::DebugDraw::kLift;
+    const Vec3 centres[] = {kLadderAt, {kLadderAt.x - 17.0f, 0.0f, 0.0f}};
+    for (int32_t marker = 0; marker < 2; ++marker) {
+        for (int32_t arm = 0; arm < 2; ++arm) {
+            const vyk::RenderCall& line = *lines[marker * 2 + arm];
+            EXPECT_NEAR((line.PointAt(0) + line.PointAt(3) - (centres[marker] + lift) * 2.0f).Length(), 0.0f, 1e-3f);
+            EXPECT_NEAR((line.PointAt(3) - line.PointAt(0)).Length(), 64.0f, 1e-3f);
+        }
+    }
+    const vyk::RenderCall& facing = *lines[4];
+    EXPECT_NEAR((facing.PointAt(0) - (player->Position() + lift)).Length(), 0.0f, 1e-3f);
+    EXPECT_NEAR((facing.PointAt(3) - facing.PointAt(0) - malrek::HeadingForward(player->Rotation().z) * 50.0f).Length(),
+                0.0f, 1e-3f);
+    const DebugFlagGroup empty;
+    DebugFlags::Register(kDebugGame, &empty);
 }
 
 } // namespace
