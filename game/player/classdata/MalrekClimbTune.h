@@ -1,10 +1,10 @@
 #pragma once
 
-#include "game/player/classdata/MalrekHarmTune.h"
+#include "game/player/classdata/MalrekSelectTune.h"
 
 #include <cstdint>
 
-// The player's ladder, ledge and wall-hug values in the class data, after the harm record (little-endian,
+// The player's ladder, ledge and wall-hug values in the class data, after the selection record (little-endian,
 // packed). Heights are above the player's feet, distances in units, times in seconds, speeds in units per
 // second and the turn rate in degrees per second.
 struct MalrekClimbTune {
@@ -37,7 +37,7 @@ struct MalrekClimbTune {
 };
 static_assert(sizeof(MalrekClimbTune) == 72);
 
-constexpr int64_t kMalrekClimbTuneOffset = kMalrekHarmTuneOffset + int64_t(sizeof(MalrekHarmTune));
+constexpr int64_t kMalrekClimbTuneOffset = kMalrekSelectTuneOffset + int64_t(sizeof(MalrekSelectTune));
 
 // The record within the class data image; a short image reads zeros for what it lacks.
 MalrekClimbTune ReadMalrekClimbTune(const void* image, int32_t size);

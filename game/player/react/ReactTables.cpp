@@ -3,7 +3,9 @@
 #include "game/player/behaviors/climbing/LadderBehaviors.h"
 #include "game/player/behaviors/climbing/LedgeBehaviors.h"
 #include "game/player/behaviors/climbing/WallHugBehaviors.h"
+#include "game/player/behaviors/feed/BloodSuckBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
+#include "game/player/behaviors/select/SelectCreatureBehavior.h"
 #include "game/player/behaviors/harm/HitReactBehaviors.h"
 #include "game/player/behaviors/locomotion/FallBehaviors.h"
 #include "game/player/behaviors/locomotion/FallToDeathBehavior.h"
@@ -97,6 +99,9 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_onground", &malrek::CreateOnGroundBehavior},
     {"b_getup", &malrek::CreateGetupBehavior},
     {"b_reaction", &malrek::CreateReactionBehavior},
+    {"b_bloodsuck", &malrek::CreateBloodSuckBehavior},
+    {"b_bloodsuckfinish", &malrek::CreateBloodSuckFinishBehavior},
+    {"b_selectcreature", &malrek::CreateSelectCreatureBehavior},
     {"b_ontoladder", &malrek::CreateOntoLadderBehavior},
     {"b_ladder", &malrek::CreateLadderBehavior},
     {"b_offofladder", &malrek::CreateOffOfLadderBehavior},
