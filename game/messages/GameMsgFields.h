@@ -55,6 +55,13 @@ struct GameMsgFields<1> {
     float param = 0.5f;
 };
 
+// Where a camera should look: the answering creature's focus point and rotation.
+template <>
+struct GameMsgFields<2> {
+    vyk::Vec3 position;
+    vyk::Vec3 rotation;
+};
+
 // Something creatures may notice: its source, its kind (3 an attack without a target, 16 an attack on a
 // target, 19 a finished stealth kill), how loud it is and the creature it was aimed at, if any.
 template <>

@@ -11,7 +11,7 @@
 #define ZR2_GAME_MSGS(MSG, RESERVED)                                           \
     MSG(0, "get_hit__msg", GetHit, 1)                                          \
     MSG(1, "creature_state_msg", CreatureState, 1)                             \
-    RESERVED(2, "get_camera_focus_posrot_msg", GetCameraFocusPosrot)           \
+    MSG(2, "get_camera_focus_posrot_msg", GetCameraFocusPosrot, 1)             \
     MSG(3, "interesting_event_msg", InterestingEvent, 1)                       \
     MSG(4, "creature_type_msg", CreatureType, 1)                               \
     MSG(5, "", InteractTest, 1)                                                \

@@ -15,8 +15,11 @@
 //              The yard's floor leaves a hole 128 units square in its far east corner (x 96..224, y
 //              -288..-160) over a pit 512 deep, whose walls and floor are one model with the attribute
 //              "FallToDeath": it stops nothing, and a creature that meets it has fallen to its death.
+//              Against the nave's west wall stands a gallery 128 high (x -192..-128, y 416..608), with a
+//              ladder on its east face (at y 576, its model's attribute "Ladder").
 //   terrains   the floors, the nave's two walls (one name, so the second becomes "nave_wall|5"), the steps,
-//              which both the nave and the stair list, the pit, and the box creature as an external model
+//              which both the nave and the stair list, the pit, the gallery and its ladder, which the nave
+//              lists, and the box creature as an external model
 //              (last: a lightmap file's reader stops at a terrain it cannot light).
 //   lights     a torch in the nave (omni), a lamp over the crypt's altar (spot) and the moonlight over the
 //              yard (directed), each with its terrains.
@@ -82,10 +85,10 @@ enum CellIndex : int16_t { kNave, kCrypt, kStair, kYard };
 // Models, in the order of the group's model array.
 // Each wall has a model of its own: lightmap geometry is built per model, so terrains that shared one
 // would share one lightmap layout.
-enum ModelIndex : int32_t { kNaveFloor, kYardFloor, kCryptFloor, kWall, kSteps, kSecondWall, kPit };
+enum ModelIndex : int32_t { kNaveFloor, kYardFloor, kCryptFloor, kWall, kSteps, kSecondWall, kPit, kGallery, kLadder };
 // Terrains, in the order of the group's terrain records.
 enum TerrainIndex : int32_t { kNaveFloorTerrain, kWestWall, kEastWall, kYardFloorTerrain, kStepsTerrain,
-                              kCryptFloorTerrain, kPitTerrain, kIdol };
+                              kCryptFloorTerrain, kPitTerrain, kGalleryTerrain, kLadderTerrain, kIdol };
 
 Symbol Name(const char* text)
 {
@@ -157,6 +160,42 @@ Mesh Wall()
 {
     Mesh mesh;
     mesh.Quad({-320, 0, 0}, {320, 0, 0}, {320, 0, 256}, {-320, 0, 256});
+    return mesh;
+}
+
+// The gallery: a block against the nave's west wall, 64 wide (x), 192 long (y) and 128 high, around its
+// own centre on the floor. Its east face, along the nave, carries the ladder near its north end and is
+// long enough south of it to press against, up to the corner with the south face; the south face is plain,
+// to be caught from a jump. The west face stands against the wall and is left out.
+constexpr float kGalleryHalfX = 32;
+constexpr float kGalleryHalfY = 96;
+constexpr float kGalleryHeight = 128;
+const Vec3 kGalleryCentre{-160, 512, 0};
+
+Mesh Gallery()
+{
+    const float x = kGalleryHalfX;
+    const float y = kGalleryHalfY;
+    const float h = kGalleryHeight;
+    Mesh mesh;
+    mesh.Quad({-x, -y, h}, {x, -y, h}, {x, y, h}, {-x, y, h});
+    mesh.Quad({x, -y, 0}, {x, y, 0}, {x, y, h}, {x, -y, h});
+    mesh.Quad({x, y, 0}, {-x, y, 0}, {-x, y, h}, {x, y, h});
+    mesh.Quad({-x, -y, 0}, {x, -y, 0}, {x, -y, h}, {-x, -y, h});
+    return mesh;
+}
+
+// The ladder: a board 32 wide and as high as the gallery, standing 4 units out from the face it leans on,
+// its origin on the floor at that face and its x axis out into the room; its model's attribute "Ladder"
+// makes it a ladder to the player.
+const Vec3 kLadderFoot{-128, 576, 0};
+
+Mesh Ladder()
+{
+    const float h = kGalleryHeight;
+    Mesh mesh;
+    mesh.Quad({4, -16, 0}, {4, 16, 0}, {4, 16, h}, {4, -16, h});
+    mesh.Quad({0, -16, h}, {4, -16, h}, {4, 16, h}, {0, 16, h});
     return mesh;
 }
 
@@ -363,7 +402,8 @@ vyk::EditCell Cell(const char* name, const Box& bounds, std::initializer_list<in
 void AddCells(vyk::CellGroupData& data)
 {
     vyk::EditCell nave =
-        Cell("nave", Box{{-192, 0, 0}, {192, 640, 256}}, {kNaveFloorTerrain, kWestWall, kEastWall, kStepsTerrain});
+        Cell("nave", Box{{-192, 0, 0}, {192, 640, 256}},
+             {kNaveFloorTerrain, kWestWall, kEastWall, kStepsTerrain, kGalleryTerrain, kLadderTerrain});
     nave.portals.Add(
         Portal("yard_door", "yard", {{-64, 0, 0}, {-64, 0, 128}, {64, 0, 128}, {64, 0, 0}}, {0, 1, 0}));
     nave.portals.Add(
@@ -413,7 +453,7 @@ RefCountPtr<vyk::CellBSP> Tree()
 // The group's models' meshes, in the order of its model array.
 std::vector<Mesh> Meshes()
 {
-    return {Floor(192, 320), YardFloor(), Floor(192, 192), Wall(), Steps(), Wall(), Pit()};
+    return {Floor(192, 320), YardFloor(), Floor(192, 192), Wall(), Steps(), Wall(), Pit(), Gallery(), Ladder()};
 }
 
 void Fill(vyk::CellGroupData& data)
@@ -422,6 +462,7 @@ void Fill(vyk::CellGroupData& data)
         data.models.Add(Model(mesh));
     // The model's attributes are its collision's too, once it is read.
     data.models[kPit]->attributes.SetBool(Name("FallToDeath"), true);
+    data.models[kLadder]->attributes.SetBool(Name("Ladder"), true);
     data.reels.Add(DoorSwing());
 
     // The walls turned about z so that each faces into the nave: the west one +x, the east one -x.
@@ -432,6 +473,8 @@ void Fill(vyk::CellGroupData& data)
     data.terrains.Add(Terrain("stair_steps", kSteps, {0, 0, 0}));
     data.terrains.Add(Terrain("crypt_floor", kCryptFloor, {0, 1024, -192}));
     data.terrains.Add(Terrain("yard_pit", kPit, kPitCentre));
+    data.terrains.Add(Terrain("gallery", kGallery, kGalleryCentre));
+    data.terrains.Add(Terrain("gallery_ladder", kLadder, kLadderFoot));
     vyk::EditTerrain idol = Terrain("idol", -1, {0, 1152, -192}, {0, 0, 2 * kQuarterTurn});
     idol.externalModel = Name("boxcreature");
     data.terrains.Add(std::move(idol));

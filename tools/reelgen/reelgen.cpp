@@ -100,6 +100,9 @@ std::vector<Track> Walk()
 // the body and the head; the legs and arms are written for a skeleton that has them.
 struct Pose {
     float travel = 0.0f;
+    // The root's travel to the left (+y) and up (+z).
+    float side = 0.0f;
+    float rise = 0.0f;
     // Roll (about x, the lean to a side), pitch (about y, positive leans forward) and yaw.
     float body[3] = {};
     float head[3] = {};
@@ -313,14 +316,86 @@ const PlayerReel kPlayerReels[] = {
      }},
 };
 
+// Climbing and hanging: arms raised above the head, the body close to what is climbed.
+Pose Reach(float arms)
+{
+    Pose p = ArmsOut(arms, 5.0f);
+    p.head[1] = -10.0f;
+    return p;
+}
+
+// One rung (32 units) a cycle, up or down, the arms taking turns.
+Pose ClimbRung(float phase, float direction)
+{
+    Pose p = Reach(150.0f + Swing(phase, 15.0f));
+    p.rise = direction * 32.0f * phase;
+    p.leftLeg = Swing(phase, 30.0f);
+    p.rightLeg = Swing(phase, 30.0f, 0.5f);
+    return p;
+}
+
+// Pressed against a wall, shuffling sideways (direction 1 to the left, -1 to the right) at 60 units a
+// second, or leaning out past its end to that side.
+Pose Shuffle(float phase, float direction)
+{
+    Pose p = ArmsOut(20.0f, -5.0f);
+    p.side = direction * 60.0f * Seconds(31) * phase;
+    p.leftLeg = Swing(phase, 10.0f);
+    p.rightLeg = Swing(phase, 10.0f, 0.5f);
+    return p;
+}
+
+Pose LeanOut(float phase, float direction)
+{
+    Pose p = ArmsOut(20.0f, -5.0f);
+    p.body[0] = -direction * 20.0f * Ease(phase, 0.0f, 1.0f);
+    p.head[0] = -direction * 10.0f * Ease(phase, 0.0f, 1.0f);
+    return p;
+}
+
+const PlayerReel kClimbReels[] = {
+    {"malrek_climbhold", 31, [](float t) { return Reach(150.0f + 3.0f * std::sin(kTurn * t)); }},
+    {"malrek_climbup", 16, [](float t) { return ClimbRung(t, 1.0f); }},
+    {"malrek_climbdown", 16, [](float t) { return ClimbRung(t, -1.0f); }},
+    // Off the top of a ladder: up past its top first, then forward over it.
+    {"malrek_climboff", 16,
+     [](float t) {
+         Pose p = Reach(150.0f * (1.0f - Ease(t, 0.5f, 1.0f)));
+         p.rise = 48.0f * Ease(t, 0.0f, 0.6f);
+         p.travel = 24.0f * Ease(t, 0.5f, 1.0f);
+         return p;
+     }},
+    // Off the bottom: a step back from the ladder.
+    {"malrek_stepoff", 10,
+     [](float t) {
+         Pose p = Crouch(0.3f * std::sin(0.5f * kTurn * t));
+         p.travel = -16.0f * t;
+         return p;
+     }},
+    // Up from a hang onto the ledge: above its top first, then forward onto it.
+    {"malrek_pullup", 19,
+     [](float t) {
+         Pose p = Reach(150.0f * (1.0f - Ease(t, 0.3f, 0.8f)));
+         p.rise = 72.0f * Ease(t, 0.0f, 0.6f);
+         p.travel = 40.0f * Ease(t, 0.5f, 1.0f);
+         return p;
+     }},
+    {"malrek_hug", 10, [](float t) { return ArmsOut(20.0f * Ease(t, 0.0f, 1.0f), -5.0f * Ease(t, 0.0f, 1.0f)); }},
+    {"malrek_hugstep", 10, [](float t) { return ArmsOut(20.0f * (1.0f - Ease(t, 0.0f, 1.0f)), 0.0f); }},
+    {"malrek_shuffleplus", 31, [](float t) { return Shuffle(t, 1.0f); }},
+    {"malrek_shuffleminus", 31, [](float t) { return Shuffle(t, -1.0f); }},
+    {"malrek_leanplus", 10, [](float t) { return LeanOut(t, 1.0f); }},
+    {"malrek_leanminus", 10, [](float t) { return LeanOut(t, -1.0f); }},
+};
+
 // The channels of the reel: the root's translation and the joints' rotations.
 std::vector<Track> PoseTracks(const PlayerReel& reel)
 {
     const PoseAt pose = reel.pose;
     std::vector<Track> tracks = {
         {kRoot, kTranslation, 0, [pose](float t) { return pose(t).travel; }},
-        {kRoot, kTranslation, 1, [](float) { return 0.0f; }},
-        {kRoot, kTranslation, 2, [](float) { return 0.0f; }},
+        {kRoot, kTranslation, 1, [pose](float t) { return pose(t).side; }},
+        {kRoot, kTranslation, 2, [pose](float t) { return pose(t).rise; }},
         {kLeftLeg, kRotation, 1, [pose](float t) { return pose(t).leftLeg; }},
         {kRightLeg, kRotation, 1, [pose](float t) { return pose(t).rightLeg; }},
     };
@@ -431,6 +506,8 @@ int main(int argc, char** argv)
     const std::string repository = argv[1];
     bool wrote = WriteReel(repository, "box_walk", Walk(), kFrames, {{"footfall_left", 0.25f}, {"footfall_right", 0.75f}});
     for (const PlayerReel& reel : kPlayerReels)
+        wrote = WriteReel(repository, reel.name, PoseTracks(reel), reel.frames) && wrote;
+    for (const PlayerReel& reel : kClimbReels)
         wrote = WriteReel(repository, reel.name, PoseTracks(reel), reel.frames) && wrote;
     wrote = WriteReel(repository, kGuardSwing.name, PoseTracks(kGuardSwing), kGuardSwing.frames) && wrote;
     wrote = WriteReel(repository, "hud_bar_fill", BarFill()) && wrote;

@@ -287,6 +287,27 @@ char* telekinesisSelectAura;
 char* telekinesisReticleClass;
 char* telekinesisMarkClass;
 };
+struct MalrekClimbTune
+{
+float ladderTopProbeHeight;
+float ladderTopProbeReach;
+float ladderTopProbeRadius;
+float ladderBottomProbeFrom;
+float ladderBottomProbeTo;
+float ladderExitDelay;
+float edgeHangTime;
+float edgeRegrabDelay;
+float edgeHangDistance;
+float edgeApproachSpeed;
+float edgeTurnRate;
+float edgeHangDrop;
+float wallHugProbeRadius;
+float wallHugProbeHeight;
+float wallHugProbeReach;
+float wallHugProbeSide;
+float wallHugPeekOffset;
+float wallHugPeekRate;
+};
 struct malrekTune
 {
 int32 applied;
@@ -459,4 +480,5 @@ MalrekAttackTune attack;
 MalrekHarmTune harm;
 MalrekFeedTune feed;
 MalrekSelectTune select;
+MalrekClimbTune climb;
 };

@@ -3,6 +3,7 @@
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/RumbleManager.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
+#include "tests/support/FakeInput.h"
 #include "tests/support/TestText.h"
 #include "vykFile/tables/StringTableManager.h"
 #include "game/planning/PlanningSystem.h"
@@ -19,6 +20,7 @@
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
+#include "game/player/behaviors/climbing/WallHugBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "vykSys/math/MathUtil.h"
 #include "game/player/gifts/DarkGift.h"
@@ -3465,3 +3467,205 @@ TEST_F(GameTest, CharmsSelectionPicksTheBoxAheadAfterTheFirstPickDelayAndEndsReq
     });
 }
 
+// The player of the crypt on a stick of the test's own, for the gallery by the nave's west wall: its
+// ladder, its plain south face and its long east face. The stick reads as a pad's would, -1 to 1, y pulled
+// back; the use button is pressed for one frame.
+class Climber {
+public:
+    static constexpr float kFrame = 1.0f / 60.0f;
+    static constexpr float kGalleryTop = 128.0f;
+
+    Climber(vyk::ProcessLayer* layer, Creature* player, malrek::MalrekTopLevelBehavior* root)
+        : keys(layer, player, root), m_player(player), m_root(root), m_input(root->State().input)
+    {
+        root->State().input = &stick;
+    }
+    ~Climber() { m_root->State().input = m_input; }
+
+    void Stick(float x, float y)
+    {
+        stick.analog[0] = x;
+        stick.analog[1] = y;
+    }
+    void Frame()
+    {
+        keys.Frame();
+        stick.digital.clear();
+    }
+    void Press(int32_t button) { stick.digital[button] = vyk::DigitalPressed | vyk::DigitalDown; }
+    // The player standing ready at the place, facing the heading.
+    bool PlaceAt(const vyk::Vec3& at, float heading)
+    {
+        Stick(0.0f, 0.0f);
+        m_player->SetPosRot(at, {0.0f, 0.0f, heading});
+        m_root->State().Teleported();
+        return keys.Settle();
+    }
+    // Frames until the named behaviour runs, at most the count, each noted; whether it does.
+    bool Until(const char* behavior, int32_t count)
+    {
+        for (int32_t i = 0; i < count && !keys.Is(behavior); ++i) {
+            Frame();
+            Note();
+        }
+        return keys.Is(behavior);
+    }
+    void Note()
+    {
+        if (path.empty() || path.back() != keys.Name())
+            path.push_back(keys.Name());
+        if (m_root->State().animState == 118)
+            climbedUp = true;
+    }
+    bool Passed(const char* behavior) const { return std::find(path.begin(), path.end(), behavior) != path.end(); }
+
+    FakeChannelSource stick;
+    PlayerKeys keys;
+    std::vector<std::string> path;
+    bool climbedUp = false;
+
+private:
+    Creature* m_player;
+    malrek::MalrekTopLevelBehavior* m_root;
+    const vyk::ChannelSource* m_input;
+};
+
+// Forward at the ladder grabs it and climbs it rung by rung and over the top, to stand on the gallery; a
+// climb back down steps off onto the floor, where the ladder just left is not grabbed again before its
+// delay is over.
+TEST_F(GameTest, TheGallerysLadderIsClimbedOverTheTopAndDownAgain)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        Climber climber(layer, player, root);
+        ASSERT_TRUE(climber.PlaceAt({-60.0f, 576.0f, 0.0f}, vyk::kPi));
+        climber.Stick(0.0f, -1.0f);
+        ASSERT_TRUE(climber.Until("b_ladder", 90)) << climber.keys.Name();
+        EXPECT_TRUE(climber.Passed("b_ontoladder"));
+        ASSERT_TRUE(climber.Until("b_offofladder", 240)) << climber.keys.Name();
+        EXPECT_TRUE(climber.climbedUp);
+        climber.Stick(0.0f, 0.0f);
+        ASSERT_TRUE(climber.Until("b_fall", 60)) << climber.keys.Name();
+        ASSERT_TRUE(climber.Until("b_ready", 120)) << climber.keys.Name();
+        EXPECT_TRUE(climber.keys.OnGround());
+        EXPECT_NEAR(player->Position().z, Climber::kGalleryTop, 2.0f);
+        EXPECT_LT(player->Position().x, -128.0f) << "on the gallery";
+
+        // Part way up, back climbs down to the floor and steps off.
+        ASSERT_TRUE(climber.PlaceAt({-60.0f, 576.0f, 0.0f}, vyk::kPi));
+        climber.Stick(0.0f, -1.0f);
+        ASSERT_TRUE(climber.Until("b_ladder", 90)) << climber.keys.Name();
+        for (int32_t i = 0; i < 50; ++i)
+            climber.Frame();
+        ASSERT_TRUE(climber.keys.Is("b_ladder"));
+        EXPECT_GT(player->Position().z, 16.0f);
+        climber.Stick(0.0f, 1.0f);
+        ASSERT_TRUE(climber.Until("b_downoffladder", 240)) << climber.keys.Name();
+        climber.Stick(0.0f, 0.0f);
+        ASSERT_TRUE(climber.Until("b_ready", 60)) << climber.keys.Name();
+        EXPECT_NEAR(player->Position().z, 0.0f, 2.0f);
+
+        // Jumping off part way up with the stick at the ladder drops the player, the ladder still in reach;
+        // it is not grabbed again before the exit delay is over.
+        ASSERT_TRUE(climber.PlaceAt({-60.0f, 576.0f, 0.0f}, vyk::kPi));
+        climber.Stick(0.0f, -1.0f);
+        ASSERT_TRUE(climber.Until("b_ladder", 90)) << climber.keys.Name();
+        for (int32_t i = 0; i < 70; ++i)
+            climber.Frame();
+        ASSERT_TRUE(climber.keys.Is("b_ladder"));
+        climber.path.clear();
+        climber.Press(malrek::MalrekBehavior::kJumpButton);
+        bool inReachWithinDelay = false;
+        bool grabbedWithinDelay = false;
+        for (int32_t i = 0; i < 60 && !climber.keys.Is("b_ready") && !climber.keys.Is("b_run"); ++i) {
+            const float timer = root->ladderExitTimer[0] - Climber::kFrame;
+            climber.Frame();
+            climber.Note();
+            inReachWithinDelay = inReachWithinDelay || (timer > 1e-4f && root->State().ladder);
+            grabbedWithinDelay = grabbedWithinDelay || (timer > 1e-4f && climber.keys.Is("b_ontoladder"));
+        }
+        EXPECT_TRUE(climber.Passed("b_fall")) << ::testing::PrintToString(climber.path);
+        EXPECT_TRUE(inReachWithinDelay);
+        EXPECT_FALSE(grabbedWithinDelay) << ::testing::PrintToString(climber.path);
+        climber.Stick(0.0f, 0.0f);
+    });
+}
+
+// A forward jump at the gallery's plain face catches its ledge: the player hangs the hang drop below the top,
+// facing the wall; forward once the hang time is over pulls it up to stand on the top.
+TEST_F(GameTest, AJumpAtTheGallerysFaceCatchesTheLedgeAndForwardPullsUpOntoIt)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        Climber climber(layer, player, root);
+        const MalrekTuning& tune = *root->State().Tune();
+        ASSERT_TRUE(climber.PlaceAt({-160.0f, 376.0f, 0.0f}, vyk::kHalfPi));
+        climber.Stick(0.0f, -0.6f);
+        climber.stick.digital[malrek::MalrekBehavior::kJumpButton] = vyk::DigitalPressed | vyk::DigitalDown;
+        climber.keys.Frame();
+        for (int32_t i = 0; i < 90 && !climber.keys.Is("b_edgegrab"); ++i) {
+            climber.stick.digital[malrek::MalrekBehavior::kJumpButton] = vyk::DigitalDown;
+            climber.keys.Frame();
+            climber.Note();
+        }
+        ASSERT_TRUE(climber.keys.Is("b_edgegrab")) << ::testing::PrintToString(climber.path);
+        climber.stick.digital.clear();
+        climber.Stick(0.0f, 0.0f);
+        for (int32_t i = 0; i < 30; ++i)
+            climber.Frame();
+        ASSERT_TRUE(climber.keys.Is("b_edgegrab"));
+        EXPECT_NEAR(player->Position().z, Climber::kGalleryTop - tune.edgeHangDrop, 1.0f);
+        float facing = player->Rotation().z - vyk::kHalfPi;
+        vyk::WrapAnglePi(&facing);
+        EXPECT_NEAR(facing, 0.0f, 0.01f) << "facing the wall";
+        EXPECT_NEAR(416.0f - player->Position().y, tune.edgeHangDistance, 1.0f);
+
+        climber.Stick(0.0f, -1.0f);
+        ASSERT_TRUE(climber.Until("b_edgegrabpullup", 10));
+        climber.Stick(0.0f, 0.0f);
+        ASSERT_TRUE(climber.Until("b_ready", 180)) << ::testing::PrintToString(climber.path);
+        EXPECT_NEAR(player->Position().z, Climber::kGalleryTop, 2.0f);
+        EXPECT_GT(player->Position().y, 416.0f) << "on the top";
+    });
+}
+
+// Hugging the gallery's long face, left shuffles along it to the corner and leans out there, the look point
+// reaching the peek offset past it; the stick pulled back toward that side leaves through the way out, a
+// quarter turned from the wall.
+TEST_F(GameTest, HuggingTheGallerysFaceShufflesToTheCornerLeansOutAndLeavesAQuarterTurned)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        Climber climber(layer, player, root);
+        const MalrekTuning& tune = *root->State().Tune();
+        ASSERT_TRUE(climber.PlaceAt({-104.0f, 520.0f, 0.0f}, vyk::kPi));
+        climber.Press(96);
+        ASSERT_TRUE(climber.Until("b_wallhug", 2)) << climber.keys.Name();
+        auto* hug = dynamic_cast<malrek::WallHugBehavior*>(root->SubBehavior());
+        ASSERT_NE(hug, nullptr);
+        for (int32_t i = 0; i < 60 && !hug->AgainstWall(); ++i)
+            climber.Frame();
+        ASSERT_TRUE(hug->AgainstWall());
+
+        climber.Stick(-1.0f, 0.0f);
+        climber.Frame();
+        EXPECT_EQ(root->State().animState, malrek::WallHugBehavior::kShufflePlusAnim);
+        for (int32_t i = 0; i < 240 && root->State().animState != malrek::WallHugBehavior::kLeanPlusAnim; ++i)
+            climber.Frame();
+        ASSERT_EQ(root->State().animState, malrek::WallHugBehavior::kLeanPlusAnim);
+        EXPECT_LT(player->Position().y, 416.0f + tune.wallHugProbeSide) << "at the corner";
+        EXPECT_GT(player->Position().y, 384.0f);
+        for (int32_t i = 0; i < 90; ++i)
+            climber.Frame();
+        GetCameraFocusPosrotMsg focus;
+        EXPECT_TRUE(player->HandleMsg(focus));
+        EXPECT_NEAR(focus.position.y - player->Position().y, -tune.wallHugPeekOffset, 1e-3f) << "past the corner";
+        EXPECT_NEAR(focus.position.x, player->Position().x, 1e-3f);
+
+        const float hugging = player->Rotation().z;
+        climber.Stick(-1.0f, 0.45f);
+        ASSERT_TRUE(climber.Until("b_wallhugout", 2)) << climber.keys.Name();
+        climber.Stick(0.0f, 0.0f);
+        ASSERT_TRUE(climber.Until("b_ready", 90)) << climber.keys.Name();
+        float turned = player->Rotation().z - hugging;
+        vyk::WrapAnglePi(&turned);
+        EXPECT_NEAR(std::fabs(turned), vyk::kHalfPi, 1e-3f);
+    });
+}

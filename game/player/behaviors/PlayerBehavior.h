@@ -207,6 +207,9 @@ public:
     int32_t Animate(const vyk::ProcessMsg& msg, float* consumed, bool blockLateral,
                     const vyk::Vec3* translationScale = nullptr, const vyk::Vec3* rotationScale = nullptr,
                     Polywalker* walker = nullptr, vyk::AnimMotion* motionOut = nullptr);
+    // Animate over the whole of the frame's time, forward or backward motion stopped against a contact,
+    // the creature moved; the frame's time is spent. The event bits of the advance.
+    int32_t AnimateWholeFrame(vyk::ProcessMsg& msg);
     // The position and rotation the root motion, scaled, would lead to, with the slide rule.
     void ComputeMove(const vyk::AnimMotion& motion, vyk::Vec3* position, vyk::Vec3* rotation, float scaleX,
                      float scaleY, float scaleZ) const;
@@ -238,6 +241,8 @@ public:
     void TurnInPlace(bool snap, float angle);
     // While the player's probe debug flag is on, the probe's segment joins the render device's debug lines.
     static void RecordProbeSegment(const vyk::Vec3& start, const vyk::Vec3& end, const vyk::Vec4& colour);
+    // The same for a probe that may have hit: red up to the hit, green whole when it met nothing.
+    static void RecordProbe(const vyk::Vec3& start, const vyk::Vec3& end, bool hit);
     // The probe at ledge height along forward; its hit is kept in the flags word's MalrekState::WallAhead bit.
     bool ForwardProbe(vyk::Vec3* start, vyk::Vec3* end, vyk::Vec3* vector, vyk::ProbeResult* result);
     // Moves the creature toward the pose by one step; true when it arrived in this call.

@@ -53,7 +53,7 @@ constexpr vyk::Vec4 kProbeMissColour{0.0f, 1.0f, 0.0f, 1.0f};
 bool MotionProbe(Creature* player, const vyk::Vec3& start, vyk::Vec3* end, vyk::ProbeResult* result)
 {
     const bool hit = vyk::ProbeLine(start, end, player, result, kMotionProbeMask, kMotionProbeFlags);
-    MalrekBehavior::RecordProbeSegment(start, *end, hit ? kProbeHitColour : kProbeMissColour);
+    MalrekBehavior::RecordProbe(start, *end, hit);
     return hit;
 }
 
@@ -70,6 +70,11 @@ void MalrekBehavior::RecordProbeSegment(const vyk::Vec3& start, const vyk::Vec3&
         return;
     if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
         device->DebugLines().Add({colour, start, colour, end});
+}
+
+void MalrekBehavior::RecordProbe(const vyk::Vec3& start, const vyk::Vec3& end, bool hit)
+{
+    RecordProbeSegment(start, end, hit ? kProbeHitColour : kProbeMissColour);
 }
 
 void MalrekBehavior::RequestAnimState(int32_t state)
@@ -125,6 +130,14 @@ int32_t MalrekBehavior::Animate(const vyk::ProcessMsg& msg, float* consumed, boo
     }
     m_alignTargetValid = UpdateAlignTarget(*consumed);
     return result;
+}
+
+int32_t MalrekBehavior::AnimateWholeFrame(vyk::ProcessMsg& msg)
+{
+    float consumed = 0.0f;
+    const int32_t events = Animate(msg, &consumed, true);
+    msg.dt = 0.0f;
+    return events;
 }
 
 void MalrekBehavior::ComputeMove(const vyk::AnimMotion& motion, vyk::Vec3* position, vyk::Vec3* rotation,

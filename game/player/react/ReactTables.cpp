@@ -1,5 +1,8 @@
 #include "game/player/react/ReactTables.h"
 
+#include "game/player/behaviors/climbing/LadderBehaviors.h"
+#include "game/player/behaviors/climbing/LedgeBehaviors.h"
+#include "game/player/behaviors/climbing/WallHugBehaviors.h"
 #include "game/player/behaviors/feed/BloodSuckBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/player/behaviors/select/SelectCreatureBehavior.h"
@@ -99,6 +102,15 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_bloodsuck", &malrek::CreateBloodSuckBehavior},
     {"b_bloodsuckfinish", &malrek::CreateBloodSuckFinishBehavior},
     {"b_selectcreature", &malrek::CreateSelectCreatureBehavior},
+    {"b_ontoladder", &malrek::CreateOntoLadderBehavior},
+    {"b_ladder", &malrek::CreateLadderBehavior},
+    {"b_offofladder", &malrek::CreateOffOfLadderBehavior},
+    {"b_downoffladder", &malrek::CreateDownOffLadderBehavior},
+    {"b_ladderjump", &malrek::CreateLadderJumpBehavior},
+    {"b_edgegrab", &malrek::CreateEdgeGrabBehavior},
+    {"b_edgegrabpullup", &malrek::CreateEdgeGrabPullupBehavior},
+    {"b_wallhug", &malrek::CreateWallHugBehavior},
+    {"b_wallhugout", &malrek::CreateWallHugOutBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

@@ -3,6 +3,7 @@
 
 #include "game/player/classdata/MalrekInitData.h"
 #include "game/player/classdata/MalrekAttackTune.h"
+#include "game/player/classdata/MalrekClimbTune.h"
 #include "game/player/classdata/MalrekFeedTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekSelectTune.h"
@@ -278,7 +279,8 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     for (float& timer : m_state.timers)
         timer -= dt;
     frameCountdown -= dt;
-    ladderRegrabTimer -= dt;
+    ladderExitTimer[0] -= dt;
+    m_state.ledgeLockout -= dt;
     m_state.switchCountdown -= dt;
     m_state.awarenessCountdown -= dt;
     if (healthDrain && !(m_state.flags & MalrekState::ActionLock))
@@ -513,6 +515,30 @@ void MalrekTopLevelBehavior::ApplyAttackTune(const void* image, int32_t size)
     tune.attackShakeC = attack.attackShakeC;
 }
 
+void MalrekTopLevelBehavior::ApplyClimbTune(const void* image, int32_t size)
+{
+    MalrekTuning& tune = *m_state.Tune();
+    const MalrekClimbTune climb = ReadMalrekClimbTune(image, size);
+    tune.ladderTopProbeHeight = climb.ladderTopProbeHeight;
+    tune.ladderTopProbeReach = climb.ladderTopProbeReach;
+    tune.ladderTopProbeRadius = climb.ladderTopProbeRadius;
+    tune.ladderBottomProbeFrom = climb.ladderBottomProbeFrom;
+    tune.ladderBottomProbeTo = climb.ladderBottomProbeTo;
+    tune.ladderExitDelay = climb.ladderExitDelay;
+    tune.edgeHangTime = climb.edgeHangTime;
+    tune.edgeRegrabDelay = climb.edgeRegrabDelay;
+    tune.edgeHangDistance = climb.edgeHangDistance;
+    tune.edgeApproachSpeed = climb.edgeApproachSpeed;
+    tune.edgeTurnRate = climb.edgeTurnRate * kDegreesToRadians;
+    tune.edgeHangDrop = climb.edgeHangDrop;
+    tune.wallHugProbeRadius = climb.wallHugProbeRadius;
+    tune.wallHugProbeHeight = climb.wallHugProbeHeight;
+    tune.wallHugProbeReach = climb.wallHugProbeReach;
+    tune.wallHugProbeSide = climb.wallHugProbeSide;
+    tune.wallHugPeekOffset = climb.wallHugPeekOffset;
+    tune.wallHugPeekRate = climb.wallHugPeekRate;
+}
+
 void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
 {
     const Creature* player = Player();
@@ -593,6 +619,7 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
     ApplyEngageTune();
     ApplyMoveTune(image, size);
     ApplyAttackTune(image, size);
+    ApplyClimbTune(image, size);
 
     RestoreJumps();
     ApplyEnvironment(image, size, className.CText());

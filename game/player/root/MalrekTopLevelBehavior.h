@@ -79,6 +79,8 @@ public:
     void ApplyAttackTune(const void* image, int32_t size);
     // The tuning's feeding values from the class data's feed record.
     void ApplyFeedTune(const void* image, int32_t size);
+    // The ladder, ledge and wall-hug values of the class data's climb record.
+    void ApplyClimbTune(const void* image, int32_t size);
     // An instance of the named sound into out; nothing for an empty name or one the sound manager lacks.
     static void LookupSound(const char* name, std::unique_ptr<vyk::SoundInst, MalrekState::SoundDestroyer>& out);
     // The active jump back to the tuning record's normal jump and its profiles.
@@ -131,9 +133,10 @@ public:
     bool CombatTimerRunning() const { return m_combatTimerRunning; }
     // While false the awareness pass offers no feeding candidate and the state lets nobody be fed on.
     bool feedingAllowed = true;
-    // What the react rules read of the root and the player behaviours set: the countdown before a ladder may
-    // be grabbed again (counted down with the frame's timers), and two switches.
-    float ladderRegrabTimer = 0.0f;
+    // What the react rules read of the root and the player behaviours set: the ladder-exit timer (counted
+    // down with the frame's timers; no ladder is grabbed before it runs out) with the value it started
+    // from, and two switches.
+    float ladderExitTimer[2] = {};
     bool blocked = false;
     bool noInAirAcceleration = false;
     // The interaction flags of creature types 0 to 14: a pickup, a thing to use, a thing to push, always

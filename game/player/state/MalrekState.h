@@ -438,7 +438,7 @@ public:
     };
     enum ContactSlot : int32_t { kContactFront = 0, kContactBack = 1 };
     Contact contacts[2];
-    // While above 0 no ledge is found.
+    // While above 0 no ledge is found; counted down with the root's timers.
     float ledgeLockout = 0.0f;
     // The landing timer and its start value; the walk-off pair an edge walked off sets.
     float landingTimer[2] = {};

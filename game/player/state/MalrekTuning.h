@@ -109,6 +109,27 @@ struct MalrekTuning {
     float attackShakeB = 0.0f;
     float attackShakeC = 0.0f;
 
+    // Ladders, ledges and walls, from the class data's climb record (see MalrekClimbTune for the meanings);
+    // the ledge's turn rate in radians per second.
+    float ladderTopProbeHeight = 0.0f;
+    float ladderTopProbeReach = 0.0f;
+    float ladderTopProbeRadius = 0.0f;
+    float ladderBottomProbeFrom = 0.0f;
+    float ladderBottomProbeTo = 0.0f;
+    float ladderExitDelay = 0.0f;
+    float edgeHangTime = 0.0f;
+    float edgeRegrabDelay = 0.0f;
+    float edgeHangDistance = 0.0f;
+    float edgeApproachSpeed = 0.0f;
+    float edgeTurnRate = 0.0f;
+    float edgeHangDrop = 0.0f;
+    float wallHugProbeRadius = 0.0f;
+    float wallHugProbeHeight = 0.0f;
+    float wallHugProbeReach = 0.0f;
+    float wallHugProbeSide = 0.0f;
+    float wallHugPeekOffset = 0.0f;
+    float wallHugPeekRate = 0.0f;
+
     // Death, rebirth, drowning and hit reactions, copied from the class data's record of them (see
     // MalrekHarmTune for the meanings); an empty name plays no sound or effect.
     vyk::String deathSound;

@@ -96,6 +96,11 @@ TEST_F(TestCryptWalkTest, FloorsStepsAndWallsAnswerTheGroundMask)
     EXPECT_NEAR(at.x, -192.0f, 1e-3f);
     EXPECT_EQ(HitTerrain({0, 320, 40}, {300, 320, 40}, Polywalker::kDefaultGroundMask, &at), "nave_wall|5");
     EXPECT_NEAR(at.x, 192.0f, 1e-3f);
+    EXPECT_EQ(HitTerrain({0, 576, 40}, {-300, 576, 40}, Polywalker::kDefaultGroundMask, &at), "gallery_ladder");
+    EXPECT_NEAR(at.x, -124.0f, 1e-3f);
+    EXPECT_EQ(HitTerrain({-160, 400, 160}, {-160, 400, -40}, Polywalker::kDefaultGroundMask, &at), "nave_floor");
+    EXPECT_EQ(HitTerrain({-160, 500, 160}, {-160, 500, -40}, Polywalker::kDefaultGroundMask, &at), "gallery");
+    EXPECT_NEAR(at.z, 128.0f, 1e-3f);
     EXPECT_EQ(HitTerrain({0, 760, -20}, {0, 600, -20}, Polywalker::kDefaultGroundMask, &at), "stair_steps")
         << "a riser faces the way down and stops a line back up the stair";
     EXPECT_NEAR(at.y, 656.0f, 1e-3f);

@@ -30,14 +30,7 @@ void JumpBehavior::Init(const void* initData)
     Creature* player = GetPlayer();
     if (!root || !player)
         return;
-    RequestAnimState(takeoffAnim);
-
-    m_state->flags &= ~(MalrekState::Gliding | MalrekState::JumpReleased | MalrekState::WallAhead);
-    boostLeft = 0.0f;
-    takingOff = 1;
-    leadIn = kLeadIn;
-    root->RestoreJumps();
-    root->motion.velocity = {};
+    BeginTakeoff(root);
 
     float x = 0.0f;
     float y = 0.0f;
@@ -59,6 +52,17 @@ void JumpBehavior::Init(const void* initData)
     root->motion.velocity = local + platformVelocity;
     m_state->flags |= MalrekState::KeepAirborne;
     m_state->movementState = MalrekTopLevelBehavior::kInAir;
+}
+
+void JumpBehavior::BeginTakeoff(MalrekTopLevelBehavior* root)
+{
+    RequestAnimState(takeoffAnim);
+    m_state->flags &= ~(MalrekState::Gliding | MalrekState::JumpReleased | MalrekState::WallAhead);
+    boostLeft = 0.0f;
+    takingOff = 1;
+    leadIn = kLeadIn;
+    root->RestoreJumps();
+    root->motion.velocity = {};
 }
 
 vyk::Vec3 JumpBehavior::TakePlatformVelocity()

@@ -6,6 +6,8 @@
 
 namespace malrek {
 
+class MalrekTopLevelBehavior;
+
 // The player's jump: a take-off in the direction the react rules chose, rising at the active jump's launch
 // speed, boosted while the button stays held past the hold time, steered in the air, until the rise ends
 // (the fall follows) or the ground is met after the lead-in (the landing follows). While it runs the
@@ -30,6 +32,10 @@ public:
     bool TakingOff() const { return takingOff != 0; }
 
 protected:
+    // What every take-off starts with: the take-off animation, the flags and counters of a fresh jump, the
+    // normal jump restored and no velocity.
+    void BeginTakeoff(MalrekTopLevelBehavior* root);
+
     float leadIn = 0.0f;
     float holdLeft = 0.0f;
     float boostLeft = 0.0f;

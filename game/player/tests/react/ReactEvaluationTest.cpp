@@ -639,4 +639,58 @@ TEST(ShippedReactRulesTest, EachLocomotionReactionReachesTheBehaviourThePlayerAs
     }
 }
 
+// The shipped rules of ladders, ledges and walls: a ladder in reach is grabbed with the stick at it once the
+// delay after the last one is over, on the ground and in the air; a wall in reach with the use button; a hug
+// is left with the stick pulled back, a ladder with the jump button; a hang and a hold need nothing else.
+TEST(ShippedReactRulesTest, TheClimbingReactionsGrabLaddersAndWallsAndLeaveThem)
+{
+    ShippedReactRules shipped(VYK_GAME_DATA);
+    LogCapture log;
+    yyBuildReact(ShippedReactRules::MainFile().c_str());
+    const ReactRuleSet& rules = *ReactRuleSet::Instance();
+    ASSERT_TRUE(rules.Usable()) << log.All();
+    constexpr uint64_t kInAir = 1u << 0, kLadderFree = 1u << 9, kWall = 1u << 10, kLadder = 1u << 11;
+    constexpr uint64_t kStickForward = 1ull << 39;
+    constexpr int32_t kJump = 92;
+    constexpr int32_t kUse = 96;
+    const struct {
+        const char* reaction;
+        float x;
+        float y;
+        int32_t button;
+        uint64_t flags;
+        const char* behavior;
+    } cases[] = {
+        {"r_ready", 0.0f, -1.0f, 0, kLadder | kLadderFree | kStickForward, "b_ontoladder"},
+        {"r_ready", 0.0f, -1.0f, 0, kLadder | kStickForward, "b_run"},
+        {"r_run", 0.0f, -1.0f, 0, kLadder | kLadderFree | kStickForward, "b_ontoladder"},
+        {"r_falling", 0.0f, -1.0f, 0, kInAir | kLadder | kLadderFree | kStickForward, "b_ontoladder"},
+        {"r_falling", 0.0f, -1.0f, 0, kInAir | kLadderFree | kStickForward, ""},
+        {"r_ready", 0.0f, 0.0f, kUse, kWall, "b_wallhug"},
+        {"r_run", 0.0f, -1.0f, kUse, kWall | kStickForward, "b_wallhug"},
+        {"r_ready", 0.0f, 0.0f, kUse, 0, ""},
+        {"r_ladder", 0.0f, -1.0f, 0, kInAir | kLadder | kStickForward, ""},
+        {"r_ladder", 0.0f, 0.0f, kJump, kInAir, "b_ladderjump"},
+        {"r_wallhug", 0.0f, 0.5f, 0, 0, "b_wallhugout"},
+        {"r_wallhug", -1.0f, 0.45f, 0, 0, "b_wallhugout"},
+        {"r_wallhug", -1.0f, 0.0f, 0, kWall, ""},
+        {"r_edgegrab", 0.0f, -1.0f, kJump, kInAir | kStickForward, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reaction << " stick " << c.x << ", " << c.y << " button " << c.button
+                                        << " flags " << c.flags);
+        FakeSubject player;
+        player.flags = c.flags;
+        player.channels.analog[0] = c.x;
+        player.channels.analog[1] = c.y;
+        if (c.button)
+            player.channels.digital[c.button] = vyk::DigitalPressed | vyk::DigitalDown;
+        int32_t index = 0;
+        while (ReactTables::ReactionName(index) && strcmp(ReactTables::ReactionName(index), c.reaction) != 0)
+            ++index;
+        ASSERT_NE(ReactTables::ReactionName(index), nullptr);
+        EXPECT_EQ(BehaviorNameOf(rules.RunReaction(index, player, nullptr)), c.behavior);
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "game/player/classdata/MalrekEngageRecord.h"
 #include "game/player/classdata/MalrekHandlerTune.h"
 #include "game/player/classdata/MalrekAttackTune.h"
+#include "game/player/classdata/MalrekClimbTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
@@ -98,6 +99,8 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.harm.rebirthtintblue", 3, "0.75"},
         {"malrektune.harm.drowncuttime", 3, "1.5"},
         {"malrektune.harm.getuppresses", 2, "4"},
+        {"malrektune.climb.laddertopprobeheight", 3, "60"},
+        {"malrektune.climb.wallhugpeekrate", 3, "96"},
     };
     vyk::TemplateValues values;
     for (const Case& c : cases)
@@ -183,6 +186,10 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_EQ(attack.attackShakeC, 0.4f);
     EXPECT_EQ(ReadMalrekAttackTune(image.Bytes(), int32_t(kMalrekAttackTuneOffset + 8)).attackConeCos, 0.0f)
         << "a short image reads zeros";
+    ASSERT_GE(image.Size(), int32_t(kMalrekClimbTuneOffset + sizeof(MalrekClimbTune)));
+    const MalrekClimbTune climb = ReadMalrekClimbTune(image.Bytes(), image.Size());
+    EXPECT_EQ(climb.ladderTopProbeHeight, 60.0f);
+    EXPECT_EQ(climb.wallHugPeekRate, 96.0f);
 }
 
 // The demo's tune values: every jump solves to its tuned heights and times without a message, every
@@ -219,6 +226,13 @@ TEST_F(MalrekHeaderTest, TheDemoJumpsSolveAsTuned)
         }
     }
     EXPECT_EQ(log.All(), "");
+    // The hang's probes still meet the wall below the top and clear the air above it, and the hang
+    // distance is within the probes' reach.
+    const MalrekClimbTune climb = ReadMalrekClimbTune(image.Bytes(), image.Size());
+    EXPECT_GT(climb.edgeHangDrop, tune.ledge[0]);
+    EXPECT_LT(climb.edgeHangDrop, tune.ledge[0] + tune.ledge[3]);
+    EXPECT_LT(climb.edgeHangDistance, tune.ledge[1]);
+    EXPECT_GT(climb.ladderExitDelay, 0.0f);
 }
 
 TEST_F(MalrekHeaderTest, TheInitDataHeaderNamesTheLevels)

@@ -325,7 +325,7 @@ TEST_F(RootBehaviorTest, TheReactFlagsOfTheRootReadItsLadderCountdownAndItsTwoSw
     Install(Make<0>);
     MalrekState& state = root->State();
     EXPECT_TRUE(state.PlayerFlag(9)) << "reladdergrabtimeout: no countdown running";
-    root->ladderRegrabTimer = 0.05f;
+    root->ladderExitTimer[0] = 0.05f;
     EXPECT_FALSE(state.PlayerFlag(9));
     Frame(0.05f);
     EXPECT_TRUE(state.PlayerFlag(9)) << "counted down with the frame's timers";

@@ -31,6 +31,11 @@ public:
         float maxX = std::numeric_limits<float>::infinity();
         const vyk::CollisionPrimAttr* attribute = nullptr;
         vyk::Collideable* owner = nullptr;
+        // The y and z ranges the hit must lie within as well.
+        float minY = -std::numeric_limits<float>::infinity();
+        float maxY = std::numeric_limits<float>::infinity();
+        float minZ = -std::numeric_limits<float>::infinity();
+        float maxZ = std::numeric_limits<float>::infinity();
     };
 
     bool Probe(const vyk::Vec3& start, const vyk::Vec3& delta, vyk::Vec3* end, float, const vyk::Collideable*,
@@ -43,8 +48,10 @@ public:
             if (!(plane.mask & mask) || across >= 0.0f)
                 continue;
             const float t = plane.normal.Dot(plane.point - start) / across;
-            const float x = start.x + delta.x * t;
-            if (t < 0.0f || t > 1.0f || x < plane.minX || x > plane.maxX || t >= nearestT)
+            const vyk::Vec3 at = start + delta * t;
+            if (t < 0.0f || t > 1.0f || at.x < plane.minX || at.x > plane.maxX || t >= nearestT)
+                continue;
+            if (at.y < plane.minY || at.y > plane.maxY || at.z < plane.minZ || at.z > plane.maxZ)
                 continue;
             nearest = &plane;
             nearestT = t;
@@ -60,7 +67,20 @@ public:
         return true;
     }
 
+    // Switching a collideable out of the world and back in is kept: the collideable and whether it went in.
+    void Disable(vyk::Collideable* collideable) override
+    {
+        switched.emplace_back(collideable, false);
+        vyk::CollisionManager::Disable(collideable);
+    }
+    void Enable(vyk::Collideable* collideable) override
+    {
+        switched.emplace_back(collideable, true);
+        vyk::CollisionManager::Enable(collideable);
+    }
+
     std::vector<Plane> planes;
+    std::vector<std::pair<const vyk::Collideable*, bool>> switched;
 };
 
 // An attribute that holds the keywords as true.

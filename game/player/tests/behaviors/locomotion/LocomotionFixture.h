@@ -17,9 +17,10 @@
 
 // An animation instance that keeps what the player behaviours ask of it and plays each machine-0 state as
 // a clip of the test's choosing: a root velocity in the creature's own frame and, for a clip that ends, its
-// length, after which it reports the state finished (bit 4) and stands still.
+// length, after which it reports its sequence done and the state finished (bits 2 and 4) and stands still.
 class RecordingAnimation final : public NeutralAnimationInst<vyk::AnimationInst> {
 public:
+    static constexpr uint32_t kSequenceDone = 2;
     static constexpr uint32_t kStateFinished = 4;
 
     struct Clip {
@@ -57,12 +58,13 @@ public:
             used = left < dt ? (left > 0.0f ? left : 0.0f) : dt;
         }
         elapsed += used;
-        if (motion)
+        // An advance past the clip's end moves nothing and leaves the motion of the advance that ended it.
+        if (motion && used > 0.0f)
             motion->translation = clip.velocity * used;
-        // A finished clip leaves the frame's time to whoever comes next.
+        // A finished clip leaves the frame's time to whoever comes next; it was the sequence's last.
         const bool finished = clip.length > 0.0f && elapsed >= clip.length;
         dt = finished ? dt - used : 0.0f;
-        return finished ? kStateFinished : 0u;
+        return finished ? kSequenceDone | kStateFinished : 0u;
     }
     bool SetBlendWeight(int32_t machine, int32_t index, float weight) override
     {

@@ -235,6 +235,55 @@ TEST_F(PlayerAnimationTest, AskedForAgainALoopPlaysOnAndTheNextLandingOnTheSameR
     EXPECT_LT(Machine().time, Machine().out);
 }
 
+// The ladder's, the ledge's and the wall's states at their numbers, each moving the root as its part of
+// the climb needs: the climbs one rung a cycle, reporting each cycle's end (the sequence's bit 2) as they
+// loop on; getting off the top and pulling up rise past the top and then move forward onto it; the
+// shuffles move along the wall.
+TEST_F(PlayerAnimationTest, TheClimbingStatesMoveTheRootByTheirPartOfTheClimb)
+{
+    constexpr uint32_t kSequenceEnded = 2;
+    const struct {
+        int32_t number;
+        const char* name;
+        // The root's travel until the state's first sequence ends.
+        vyk::Vec3 travel;
+    } cases[] = {
+        {116, "laddergrab", {}},          {117, "ladderhold", {}},
+        {118, "ladderup", {0, 0, 32}},    {119, "ladderdown", {0, 0, -32}},
+        {120, "ladderoff", {24, 0, 48}},  {121, "ladderstepoff", {-16, 0, 0}},
+        {136, "wallhugout", {}},          {137, "wallhug", {}},
+        {138, "wallshuffleminus", {0, -60, 0}}, {139, "wallshuffleplus", {0, 60, 0}},
+        {140, "wallleanminus", {}},       {141, "wallleanplus", {}},
+        {142, "wallstepaway", {}},        {144, "edgehang", {}},
+        {145, "edgepullup", {40, 0, 72}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        instance->RequestState(0, nullptr, 0);
+        Play(0.2f);
+        instance->RequestState(c.number, nullptr, 0);
+        EXPECT_STREQ(instance->GetStateName(0), c.name);
+        travelled = vyk::Vec3{};
+        int32_t frames = 0;
+        while (!(Frame() & kSequenceEnded) && frames < 90)
+            ++frames;
+        EXPECT_LT(frames, 90);
+        EXPECT_NEAR((travelled - c.travel).Length(), 0.0f, 0.5f);
+    }
+    // A climb asked for again as its cycle ends plays on: the next rung, without a blend in between.
+    instance->RequestState(118, nullptr, 0);
+    travelled = vyk::Vec3{};
+    int32_t cycles = 0;
+    for (int32_t i = 0; i < 120 && cycles < 3; ++i) {
+        if (Frame() & kSequenceEnded) {
+            ++cycles;
+            instance->RequestState(118, nullptr, 0);
+        }
+    }
+    EXPECT_EQ(cycles, 3);
+    EXPECT_NEAR(travelled.z, 96.0f, 1.0f);
+}
+
 TEST_F(PlayerAnimationTest, TheStealthExitPlaysOnItsOwnMachineAndEndsThere)
 {
     instance->RequestState(175, nullptr, 9);

@@ -86,7 +86,7 @@ TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMar
     ASSERT_EQ(group->GetCameraCount(), 1);
     EXPECT_EQ(group->GetCamera(0)->GetNear(), 16.0f) << "the exported near distance, above the least one";
 
-    ASSERT_EQ(group->GetTerrainCount(), 8) << "the idol's external model and the yard's pit too";
+    ASSERT_EQ(group->GetTerrainCount(), 10) << "the idol's external model, the yard's pit and the gallery too";
     EXPECT_TRUE(group->FindTerrain(Name("nave_wall|5")));
     const struct {
         const char* terrain;
