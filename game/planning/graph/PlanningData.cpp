@@ -37,6 +37,11 @@ void PlanningData::MakeEmpty()
     graph = std::make_unique<PlanningGraph>(this);
 }
 
+bool PlanningData::IsFileCurrent(const vyk::FileTime& planTime, const vyk::FileTime& groundTime)
+{
+    return FileTimeKey(planTime) >= FileTimeKey(groundTime);
+}
+
 void PlanningData::Load(RegionDBase& regionToLoad)
 {
     fileName = PlanFileName(regionToLoad.Name());
@@ -44,8 +49,7 @@ void PlanningData::Load(RegionDBase& regionToLoad)
     if (!vyk::BigFile::LoadingEnabled() && files && files->FileExists(fileName) &&
         !PlannerFlag(PlannerDebugFlag::ForcePlanDatabaseBuild)) {
         vyk::FileTime time;
-        // A file as old as the ground it was made from may predate a change made within the same second.
-        if (files->GetFileTime(fileName, &time) && FileTimeKey(time) > FileTimeKey(regionToLoad.CheckCellGroups())) {
+        if (files->GetFileTime(fileName, &time) && IsFileCurrent(time, regionToLoad.CheckCellGroups())) {
             if (std::unique_ptr<vyk::MemResourceInput> input = OpenFileAsInput(fileName))
                 Read(*input, fileName);
         }

@@ -2,6 +2,7 @@
 
 #include "game/planning/graph/PlanBlockIndex.h"
 #include "game/planning/graph/PlanningGraph.h"
+#include "vykFile/fs/File.h"
 #include "vykScene/region/RegionFile.h"
 #include "vykScene/region/RegionPlanningData.h"
 #include "vykSys/containers/Array.h"
@@ -34,9 +35,15 @@ public:
     PlanningData(const PlanningData&) = delete;
     PlanningData& operator=(const PlanningData&) = delete;
 
-    // Reads the region's planning file when it is newer than every cell group of the region and no rebuild
-    // is forced; never from a bigfile. Afterwards the record has a graph and a block index.
+    // Reads the region's planning file when it is current (IsFileCurrent against the newest cell group of
+    // the region) and no rebuild is forced; never from a bigfile. Afterwards the record has a graph and a
+    // block index.
     void Load(RegionDBase& region);
+    // Whether a planning file of time planTime still describes ground last written at groundTime. File times
+    // count whole seconds, and a checkout writes the ground and its planning file within the same one (the
+    // planning file after its cell groups, by name): a file of the ground's second is current. A change to
+    // the ground made within the second after a generation goes unseen until the next one.
+    static bool IsFileCurrent(const vyk::FileTime& planTime, const vyk::FileTime& groundTime);
     // Reads a planning file; fileName names it in the message about a chunk that is not sound, which is
     // then dropped. True when a graph and a block index were read; otherwise both are new and empty.
     bool Read(vyk::ResourceInput& input, const vyk::String& fileName);

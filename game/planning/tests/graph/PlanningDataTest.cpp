@@ -338,6 +338,23 @@ TEST_F(PlanningDataDumpTest, ARecordNeverGeneratedSavesNothing)
     EXPECT_FALSE(scratch.Has("data/region.pln"));
 }
 
+// A checkout writes a region's cell groups and its planning file within one second of file time: the file
+// stays current then, and only a file of an earlier second is stale.
+TEST(PlanningDataFileTest, AFileOfTheGroundsSecondOrLaterIsCurrent)
+{
+    const vyk::FileTime ground{2026, 11, 17, 3600};
+    const struct {
+        vyk::FileTime plan;
+        bool current;
+    } cases[] = {
+        {{2026, 11, 17, 3600}, true},  {{2026, 11, 17, 3601}, true}, {{2027, 0, 1, 0}, true},
+        {{2026, 11, 17, 3599}, false}, {{2026, 10, 30, 86399}, false}, {{2025, 11, 17, 3600}, false},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(PlanningData::IsFileCurrent(test.plan, ground), test.current)
+            << test.plan.year << "-" << int(test.plan.month) << "-" << int(test.plan.day) << " " << test.plan.seconds;
+}
+
 // A region without cell groups: any planning file beside it is newer than its ground.
 TEST_F(PlanningDataDumpTest, LoadReadsAFreshFileUnlessARebuildIsForced)
 {
