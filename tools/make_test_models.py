@@ -455,10 +455,17 @@ HUD_BAR_HEIGHT = 60.0
 HUD_BAR_COLOURS = {"health": (200, 30, 30, 255), "lore": (70, 120, 235, 255), "rage": (235, 140, 30, 255)}
 
 
-def hud_bar(colour):
+# A bar's fill is bound to a joint, so its vertices are lit as a skinned model's are and their colours
+# are not drawn: its colour is a texture of its own, and its material's colours are in force from the start
+# with no diffuse or ambient part and a white self-light, so that the fill shows its texture unlit and the
+# bar's tint (the self-light's colour) dims it.
+HUD_BAR_LAYER_FLAGS = 0x4000000
+
+
+def hud_bar(name, colour):
     """A bar's fill: its quad bound whole to the joint "fill", whose pivot is the bar's bottom, so that the
-    reel "hud_bar_fill" (the joint's height scaled from 0 to 1) fills it from the bottom up. The colour is in
-    its vertices over the plain white texture, as the menu cursor's is."""
+    reel "hud_bar_fill" (the joint's height scaled from 0 to 1) fills it from the bottom up. Its colour is
+    the flat texture "hud_<name>_fill", and the same colour is in its vertices."""
 
     def build(w, syms):
         x, h = HUD_BAR_HALF_WIDTH, HUD_BAR_HEIGHT
@@ -468,7 +475,8 @@ def hud_bar(colour):
         w.begin("default", 0)
         w.begin("rendmodl", 1)
         w.begin("matlarr", 0)
-        write_materials(w, syms, [(1, 0, [(0, 0.0, ["curser"], 0, 0, [(3, (255, 255, 255, 255), 0.0)])])])
+        unlit = [(3, (0, 0, 0, 255), 0.0), (8, (255, 255, 255, 255), 0.0)]
+        write_materials(w, syms, [(1, 0, [(HUD_BAR_LAYER_FLAGS, 0.0, [f"hud_{name}_fill"], 0, 0, unlit)])])
         w.end()
         w.begin("vertarr", 0)
         w.i32(len(corners))
@@ -530,7 +538,8 @@ def main():
     write("resources/models/camera/exportedcamerainstance.chn", chunk_file(camera_instance))
     write("resources/models/hud/curser.chn", chunk_file(curser))
     for name, colour in HUD_BAR_COLOURS.items():
-        write(f"resources/models/hud/{name}_bar.chn", chunk_file(hud_bar(colour)))
+        write(f"resources/models/hud/{name}_bar.chn", chunk_file(hud_bar(name, colour)))
+        write(texture_file(f"hud_{name}_fill"), tga(4, 4, [[colour] * 4] * 4, False))
     dark, light = (90, 60, 40, 255), (140, 100, 60, 255)
     write(texture_file("boxcreature_body"),
           tga(4, 4, [[dark if (x + y) % 2 else light for x in range(4)] for y in range(4)], False))
@@ -541,9 +550,10 @@ def main():
     write(texture_file("crate"), tga(4, 4, plank, False))
     write(texture_file("curser"), tga(4, 4, [[(255, 255, 255, 255)] * 4] * 4, False))
     # The HUD's blood drip swelling at the vial's spout, one frame a step: a red drop growing from the
-    # texture's top on a clear ground.
-    for frame in range(4):
-        radius = 1.5 + 1.5 * frame
+    # texture's top on a clear ground. The drip shows frame 1 a tenth of a second after the player is hurt
+    # and lets the drop fall as it shows frame 4; frame 5 is what clings to the spout after it.
+    for frame in range(6):
+        radius = 1.5 + 1.5 * frame if frame < 5 else 1.5
         drip = [[(180, 20, 20, 255) if math.hypot(x - 7.5, y - radius) <= radius else (0, 0, 0, 0)
                  for x in range(16)] for y in range(16)]
         write(texture_file(f"hud_drip_{frame}"), tga(16, 16, drip, True))

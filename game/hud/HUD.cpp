@@ -42,12 +42,14 @@ Component* BuildUIComponent(Creature* entity, const Component::InitArgs* args)
     return UI::BuildComponent(entity, args);
 }
 
-// The component the entity already is (the game UI builds some of the region's entities itself), else a
-// new one.
+// The component the entity already is when it was built as one (the game UI builds some of the region's
+// entities itself), else a new one. The region spawns each entity with its class's behaviour, which is a
+// component that has not been built (initialised as a component): that one gives way to a built one.
 Component* BuildOnce(const HUD::Builders& builders, Creature* entity, const Component::InitArgs* args)
 {
-    if (auto* built = dynamic_cast<Component*>(entity->TopBehavior()))
-        return built;
+    auto* existing = dynamic_cast<Component*>(entity->TopBehavior());
+    if (existing && entity->HasFlags(Creature::kUIEntity))
+        return existing;
     return builders.buildComponent(entity, args);
 }
 

@@ -68,7 +68,7 @@ protected:
                                  "hudcharmhaze", "huddarkgifticon", "hudawarenessglow", "hudweaponsubicon", "hudhilit",
                                  "hudenemyhealthbar", "hudenemyicon", "huddarkgiftselector", "hudhintpopup"})
             AddGameDataFile(Cat("assets/etypes/ui/", type, ".etp"));
-        for (int32_t frame = 0; frame < 4; ++frame)
+        for (int32_t frame = 0; frame < 6; ++frame)
             AddGameDataFile(Cat("assets/textures/hud_drip_", frame, "/pc/hud_drip_", frame, ".dds"));
         for (const HUDWeaponIcon::Row& row : HUDWeaponIcon::kRows)
             AddGameDataFile(Cat("assets/etypes/", row.weaponName, ".etp"));

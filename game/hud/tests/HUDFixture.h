@@ -122,12 +122,24 @@ protected:
         s_creators.clear();
     }
 
-    // The HUD over the entries, in the game UI's HUD mode with the player state.
-    void BuildHUD(const std::vector<RawEntry>& entries = FullRegion())
+    // A raw entity of each entry, in order.
+    static RawComponentList RawList(const std::vector<RawEntry>& entries)
     {
         RawComponentList raws(vyk::AllocKind::Ui);
-        for (const RawEntry& entry : entries)
-            raws.Add(RawComponent{vyk::String::FromText(entry.name.c_str()), NewEntity(entry.name, entry.creator, entry.position)});
+        for (const RawEntry& entry : entries) {
+            Creature* entity = NewEntity(entry.name, entry.creator, entry.position);
+            raws.Add(RawComponent{vyk::String::FromText(entry.name.c_str()), entity});
+        }
+        return raws;
+    }
+    // The HUD over the entries.
+    void BuildHUD(const std::vector<RawEntry>& entries = FullRegion())
+    {
+        RawComponentList raws = RawList(entries);
+        BuildHUD(raws);
+    }
+    void BuildHUD(RawComponentList& raws)
+    {
         hud = std::make_unique<HUD>();
         HUD::InitArgs args;
         args.ui = &ui;
