@@ -53,9 +53,14 @@ Component* BuildOnce(const HUD::Builders& builders, Creature* entity, const Comp
     return builders.buildComponent(entity, args);
 }
 
+RawComponentList LoadUIRegion(const char* regionName)
+{
+    return UI::LoadRegion(regionName);
+}
+
 } // namespace
 
-const HUD::Builders HUD::kUIBuilders = {CreateUIEntity, BuildUIComponent};
+const HUD::Builders HUD::kUIBuilders = {CreateUIEntity, BuildUIComponent, LoadUIRegion};
 
 HUD::HUD() : m_further(vyk::AllocKind::Ui) {}
 
@@ -174,6 +179,9 @@ void HUD::Build(RawComponentList& raws, const Builders& builders)
 
     HUDDarkGiftSelector::InitArgs selectorArgs;
     selectorArgs.ui = m_ui;
+    selectorArgs.createEntity = builders.createEntity;
+    selectorArgs.buildComponent = builders.buildComponent;
+    selectorArgs.loadRegion = builders.loadRegion;
     if (Creature* entity = builders.createEntity(kSelectorType))
         Adopt(builders.buildComponent(entity, &selectorArgs), entity, "HUDDarkGiftSelector", m_selector);
     if (Creature* entity = builders.createEntity(kHintPopupType))
@@ -248,6 +256,11 @@ void HUD::SetGift(int32_t gift)
 {
     if (m_darkGiftIcon.component)
         m_darkGiftIcon.component->SetGift(gift);
+}
+
+bool HUD::HoldsLookInput() const
+{
+    return m_selector.component && m_selector.component->IsOpen();
 }
 
 void HUD::Hilite(int32_t which, bool on)

@@ -72,6 +72,8 @@ public:
     struct Builders {
         Creature* (*createEntity)(const char* typeName);
         Component* (*buildComponent)(Creature* entity, const Component::InitArgs* args);
+        // The raw components of a further UI region (the selector's "ui/darkgifts").
+        RawComponentList (*loadRegion)(const char* regionName);
     };
     static const Builders kUIBuilders;
 
@@ -102,6 +104,8 @@ public:
     void SetSelectorEnabled(bool enabled) override;
     bool IsSelectorEnabled() const { return m_selectorEnabled; }
     void SetGift(int32_t gift) override;
+    // While the selector's ring is open the stick turns it, not the camera.
+    bool HoldsLookInput() const override;
     // A one-second fade of highlight 1 (health), 2 (lore), 3 (rage) or 4 (dark-gift icon) to opaque white
     // (on) or clear white; other values do nothing.
     void Hilite(int32_t which, bool on);

@@ -120,6 +120,7 @@ protected:
     {
         hud.reset();
         s_creators.clear();
+        s_darkGiftRegion = DarkGiftRegion();
     }
 
     // A raw entity of each entry, in order.
@@ -195,7 +196,22 @@ protected:
         component->Init(args ? *args : plain);
         return component;
     }
-    static constexpr HUD::Builders kBuilders = {CreateEntity, BuildComponent};
+    // The selector's region "ui/darkgifts": the ring and an icon for each gift; other regions are empty.
+    static std::vector<RawEntry> DarkGiftRegion()
+    {
+        std::vector<RawEntry> entries = {{HUDDarkGiftSelector::kRingName, Make<Component>}};
+        for (const char* name : HUDDarkGiftSelector::kIconNames)
+            entries.push_back({name, Make<HUDDarkGiftSelectorIcon>});
+        return entries;
+    }
+    static RawComponentList LoadRegion(const char* regionName)
+    {
+        if (std::string(regionName) == HUDDarkGiftSelector::kRegionName)
+            return RawList(s_darkGiftRegion);
+        return RawComponentList(vyk::AllocKind::Ui);
+    }
+    static constexpr HUD::Builders kBuilders = {CreateEntity, BuildComponent, LoadRegion};
+    static inline std::vector<RawEntry> s_darkGiftRegion = DarkGiftRegion();
 
     static inline std::map<const Creature*, Creator> s_creators;
     static inline std::map<std::string, Creator> s_entityTypes;
