@@ -246,6 +246,11 @@ float drownCutTime;
 float hitReactHoldOff;
 int32 getUpPresses;
 };
+struct MalrekHUDTune
+{
+float glowFarDistance;
+float glowNearDistance;
+};
 struct malrekTune
 {
 int32 applied;
@@ -416,4 +421,5 @@ MalrekHandlerTune handlerTune;
 MalrekMoveTune move;
 MalrekAttackTune attack;
 MalrekHarmTune harm;
+MalrekHUDTune hud;
 };

@@ -128,9 +128,10 @@ TEST_F(HUDTest, ModeElementsShowByModePauseAndPlayerState)
         const std::string label = "mode " + std::to_string(c.mode) + (c.paused ? " paused" : "") +
                                   (c.state ? "" : " without state");
         for (Component* element : std::initializer_list<Component*>{hud->HealthBar(), hud->LoreBar(), hud->RageBar(),
-                                                                    hud->AwarenessGlow(), hud->DarkGiftIcon(),
-                                                                    hud->HintPopup(), hud->WeaponIcon(), hud->DropLayer()})
+                                                                    hud->DarkGiftIcon(), hud->HintPopup(),
+                                                                    hud->WeaponIcon(), hud->DropLayer()})
             EXPECT_EQ(element->OwnVisible(), c.player) << label;
+        EXPECT_FALSE(hud->AwarenessGlow()->OwnVisible()) << label << ": a debug display, its flag off";
         EXPECT_EQ(hud->EnemyHealthBar()->OwnVisible(), c.enemy) << label;
         EXPECT_EQ(hud->EnemyIcon()->OwnVisible(), c.enemy) << label;
         hud->SetPaused(false);
