@@ -1,5 +1,7 @@
 #include "game/hud/HUDElements.h"
 
+#include "game/hud/HUD.h"
+#include "game/hud/HUDLayout.h"
 #include "game/player/classdata/MalrekHUDTune.h"
 #include "game/player/state/MalrekState.h"
 #include "game/ui/component/ColorSettable.h"
@@ -177,4 +179,66 @@ uint32_t HUDCharmHaze::WarpParameter(int32_t code)
     if (code == 4)
         return 2;
     return vyk::FullScreenFxDefaultParameter(code);
+}
+
+// --- The enemy's bar and icon ---
+
+float HUDEnemyHealthBar::FillOf(const EnemyHealthRecord* enemy)
+{
+    return enemy && enemy->maxHealth > 0.0f ? enemy->health / enemy->maxHealth : 0.0f;
+}
+
+float HUDEnemyHealthBar::ShadeOf(float fill)
+{
+    if (fill < kWeak)
+        return 1.0f;
+    return fill < kHurt ? 0.7f : 0.4f;
+}
+
+void HUDEnemyHealthBar::Init(const InitArgs& args)
+{
+    EnemyModeHUDComponent::Init(args);
+    m_fill = 0.0f;
+    SetEntityAnimTime(Entity(), 0.0f);
+    m_colour = vyk::Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+    ResetEntityColor(Entity());
+}
+
+void HUDEnemyHealthBar::Update(float /*dt*/)
+{
+    const GameUI* ui = GetGameUI();
+    m_fill = FillOf(ui ? ui->Enemy() : nullptr);
+    SetEntityAnimTime(Entity(), m_fill);
+    const HUD* hud = HUDOf(ui);
+    LayOutBar(*this, hud ? hud->EnemyGlass() : nullptr, hud ? hud->EnemyBottom() : nullptr, 1.0f);
+    const float shade = ShadeOf(m_fill);
+    m_colour = vyk::Vec4{shade, shade, shade, 1.0f};
+    SetEntityColor(Entity(), m_colour);
+}
+
+void HUDEnemyIcon::Init(const InitArgs& args)
+{
+    EnemyModeHUDComponent::Init(args);
+    Prepare();
+}
+
+void HUDEnemyIcon::Prepare()
+{
+    if (m_prepared)
+        return;
+    vyk::RenderContext* context = Entity() ? Entity()->GetModelInstance().GetRenderContext() : nullptr;
+    if (context && context->OverrideMaterialLayer(kTextureKey, kTextureLayer)) {
+        context->SetTextureFrame(kTextureKey, m_enemyKind, kTextureLayer);
+        context->Commit();
+    }
+    m_prepared = true;
+}
+
+void HUDEnemyIcon::SetEnemyKind(int32_t kind)
+{
+    m_enemyKind = kind;
+    if (vyk::RenderContext* context = Entity() ? Entity()->GetModelInstance().GetRenderContext() : nullptr) {
+        context->SetTextureFrame(kTextureKey, kind, kTextureLayer);
+        context->Commit();
+    }
 }

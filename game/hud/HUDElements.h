@@ -82,11 +82,54 @@ private:
     float m_animTime = 0.0f;
 };
 
-// The health of the enemy the player fights.
-class HUDEnemyHealthBar : public EnemyModeHUDComponent {};
+// The health of the enemy a level script named for the HUD, as a smaller bar with its own glass and
+// bottom: the weaker the enemy, the brighter the bar.
+class HUDEnemyHealthBar : public EnemyModeHUDComponent {
+public:
+    // Below these shares of its health the bar brightens from 0.4 to 0.7 and to 1.
+    static constexpr float kWeak = 0.33333f;
+    static constexpr float kHurt = 0.666667f;
 
-// The kind of the enemy the player fights.
-class HUDEnemyIcon : public EnemyModeHUDComponent {};
+    // Empty and untinted.
+    void Init(const InitArgs& args) override;
+    using EnemyModeHUDComponent::Init;
+    // Fill and brightness from the game UI's enemy; the bar, the HUD's enemy glass and bottom at their
+    // places.
+    void Update(float dt) override;
+    using EnemyModeHUDComponent::Update;
+
+    // The fill of an enemy's health (0 without a maximum above 0) and the brightness of a fill.
+    static float FillOf(const EnemyHealthRecord* enemy);
+    static float ShadeOf(float fill);
+
+    float Fill() const { return m_fill; }
+    const vyk::Vec4& Colour() const { return m_colour; }
+
+private:
+    float m_fill = 0.0f;
+    vyk::Vec4 m_colour{1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+// The kind of the enemy the player fights: a frame of the icon texture (key 1).
+class HUDEnemyIcon : public EnemyModeHUDComponent {
+public:
+    static constexpr int32_t kTextureKey = 1;
+    static constexpr int32_t kTextureLayer = 0;
+
+    // Prepares the icon's own texture layer.
+    void Init(const InitArgs& args) override;
+    using EnemyModeHUDComponent::Init;
+    // Once: the model's own copy of the icon texture's layer, at the kind's frame.
+    void Prepare();
+    // Shows the kind's frame.
+    void SetEnemyKind(int32_t kind);
+    int32_t EnemyKind() const { return m_enemyKind; }
+    bool IsPrepared() const { return m_prepared; }
+
+private:
+    int32_t m_enemyKind = 0;
+    bool m_prepared = false;
+};
 
 // The hints shown to the player, one at a time.
 class HUDHintPopup : public MalrekModeHUDComponent {};

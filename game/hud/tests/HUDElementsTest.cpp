@@ -164,4 +164,53 @@ TEST(HUDCharmHazeTest, TheWarpSwirlsAboutItsCentreAndAnswersItsParameters)
     EXPECT_FALSE(vyk::WarpNeverFinishes(1e6f));
 }
 
+// f = current / maximum, 0 without a maximum above 0; brightness 1 below a third, 0.7 below two thirds,
+// else 0.4. The glass and bottom keep their places; the bar shows only in mode 3.
+TEST_F(HUDElementsTest, TheEnemyBarFillsByTheEnemysHealthAndBrightensAsItWeakens)
+{
+    HUDEnemyHealthBar* bar = hud->EnemyHealthBar();
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        float maxHealth, health, fill, shade;
+    };
+    const Case cases[] = {
+        {0.0f, 10.0f, 0.0f, 1.0f},      {-5.0f, 10.0f, 0.0f, 1.0f},    {100000.0f, 33332.0f, 0.33332f, 1.0f},
+        {100000.0f, 33333.0f, 0.33333f, 0.7f}, {1000000.0f, 666666.0f, 0.666666f, 0.7f},
+        {1000000.0f, 666667.0f, 0.666667f, 0.4f}, {80.0f, 80.0f, 1.0f, 0.4f},
+    };
+    EnemyHealthRecord enemy;
+    ui.SetEnemy(&enemy);
+    for (const Case& c : cases) {
+        enemy.maxHealth = c.maxHealth;
+        enemy.health = c.health;
+        Frames(1, kElementFrame);
+        EXPECT_FLOAT_EQ(bar->Fill(), c.fill) << c.health << " of " << c.maxHealth;
+        EXPECT_EQ(bar->Colour().x, c.shade) << c.health << " of " << c.maxHealth;
+    }
+    ui.SetEnemy(nullptr);
+    Frames(1, kElementFrame);
+    EXPECT_EQ(bar->Fill(), 0.0f) << "no enemy";
+    EXPECT_TRUE(hud->EnemyGlass()->GetTransform() == hud->EnemyGlass()->GetWorldMatrix());
+    EXPECT_TRUE(hud->EnemyBottom()->GetTransform() == hud->EnemyBottom()->GetWorldMatrix());
+
+    ui.SetEnemy(&enemy);
+    EXPECT_FALSE(bar->OwnVisible()) << "mode 1 hides it, an enemy named or not";
+    EXPECT_FALSE(hud->EnemyIcon()->OwnVisible());
+    hud->SetActive(HUD::kModePlayerAndEnemy);
+    EXPECT_TRUE(bar->OwnVisible());
+    EXPECT_TRUE(hud->EnemyIcon()->OwnVisible());
+    ui.SetEnemy(nullptr);
+}
+
+TEST_F(HUDElementsTest, TheEnemyIconIsPreparedOnceAndShowsTheKindsFrame)
+{
+    HUDEnemyIcon* icon = hud->EnemyIcon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->IsPrepared());
+    icon->SetEnemyKind(3);
+    EXPECT_EQ(icon->EnemyKind(), 3);
+    icon->Prepare();
+    EXPECT_EQ(icon->EnemyKind(), 3);
+}
+
 } // namespace
