@@ -506,6 +506,55 @@ def hud_bar(name, colour):
     return build
 
 
+# The dark-gift icons and the enemy's icon: a quad about its origin in the screen's plane, as wide as this
+# in the UI's logical pixels, whose material (id 1, so texture key 1 selects it) shows one flat-coloured
+# frame of its texture at a time, unlit as the bars' fills are, so that a tint dims or hides it.
+HUD_ICON_HALF = 12.0
+# The bars' flags; the icons are drawn blended (the attribute "VertexAlpha"), so that a tint's alpha hides
+# one.
+HUD_ICON_LAYER_FLAGS = HUD_BAR_LAYER_FLAGS
+# The selector's frames: 0 no gift, then charm, super jump, speed, telekinesis, stealth, rupture and fury.
+HUD_DARK_GIFT_COLOURS = [(90, 90, 90, 255), (200, 60, 200, 255), (60, 200, 220, 255), (240, 220, 60, 255),
+                         (120, 90, 230, 255), (40, 40, 60, 255), (200, 30, 30, 255), (240, 120, 20, 255)]
+HUD_ENEMY_COLOURS = [(150, 150, 150, 255), (120, 85, 45, 255), (160, 40, 40, 255), (60, 120, 60, 255)]
+
+
+def hud_icon(frames, half=HUD_ICON_HALF, hole=0.0):
+    """An icon's quad; with a hole, a square frame round an icon of the hole's size, a ring's."""
+
+    def build(w, syms):
+        corners = [(-half, -half, 0.0), (half, -half, 0.0), (half, half, 0.0), (-half, half, 0.0)]
+        triangles = [0, 1, 2, 0, 2, 3]
+        if hole > 0.0:
+            corners += [(-hole, -hole, 0.0), (hole, -hole, 0.0), (hole, hole, 0.0), (-hole, hole, 0.0)]
+            triangles = []
+            for side in range(4):
+                a, b = side, (side + 1) % 4
+                triangles += [a, b, 4 + b, a, 4 + b, 4 + a]
+        unlit = [(3, (0, 0, 0, 255), 0.0), (8, (255, 255, 255, 255), 0.0)]
+        w.begin("model", 5)
+        w.i32(4)
+        w.begin("default", 0)
+        w.begin("rendmodl", 0)
+        write_materials(w, syms, [(1, 0, [(HUD_ICON_LAYER_FLAGS, 0.0, frames, 0, 0, unlit)])])
+        w.i32(len(corners))
+        for i, pos in enumerate(corners):
+            write_vertex(w, pos, (0.0, 0.0, 1.0), 0.0, i % 4, 0)
+        write_uv_groups(w, [CORNER_UVS])
+        # No vertex colours: the model is lit through its material, whose self-light the tint sets.
+        write_color_groups(w, [])
+        w.i32(1)
+        write_prim_group(w, 0, triangles)
+        w.end()
+        w.begin("mdlattr", 0)
+        write_attributes(w, syms, ["VertexAlpha"])
+        w.end()
+        w.end()
+        w.end()
+
+    return build
+
+
 def tga(width, height, pixels, alpha):
     """An uncompressed true-colour TGA, top row first; pixels are (r, g, b, a) rows."""
     depth = 32 if alpha else 24
@@ -540,6 +589,14 @@ def main():
     for name, colour in HUD_BAR_COLOURS.items():
         write(f"resources/models/hud/{name}_bar.chn", chunk_file(hud_bar(name, colour)))
         write(texture_file(f"hud_{name}_fill"), tga(4, 4, [[colour] * 4] * 4, False))
+    icons = [f"hud_dg_icon_{i}" for i in range(len(HUD_DARK_GIFT_COLOURS))]
+    write("resources/models/hud/darkgift_icon.chn", chunk_file(hud_icon(icons)))
+    write("resources/models/hud/dg_ring.chn", chunk_file(hud_icon(["hud_dg_ring"], 16.0, HUD_ICON_HALF)))
+    enemies = [f"hud_enemy_icon_{i}" for i in range(len(HUD_ENEMY_COLOURS))]
+    write("resources/models/hud/enemy_icon.chn", chunk_file(hud_icon(enemies)))
+    for name, colour in zip(icons + enemies, HUD_DARK_GIFT_COLOURS + HUD_ENEMY_COLOURS):
+        write(texture_file(name), tga(4, 4, [[colour] * 4] * 4, False))
+    write(texture_file("hud_dg_ring"), tga(4, 4, [[(110, 110, 120, 255)] * 4] * 4, False))
     dark, light = (90, 60, 40, 255), (140, 100, 60, 255)
     write(texture_file("boxcreature_body"),
           tga(4, 4, [[dark if (x + y) % 2 else light for x in range(4)] for y in range(4)], False))

@@ -104,8 +104,12 @@ void HUDDarkGiftSelectorIcon::Init(const Component::InitArgs& args)
             if (Creature* entity = ringClass ? create(ringClass->GetClassName().CText()) : nullptr) {
                 m_ring = build(entity, nullptr);
                 MakeComponent("Component", entity, m_ring);
-                if (m_ring)
+                if (m_ring) {
                     AddChild(m_ring);
+                    // Its own colours, which follow its icon's.
+                    if (vyk::RenderContext* context = ContextOf(entity))
+                        context->OverrideMaterialLayer(0, 0);
+                }
             }
         }
     }
@@ -148,6 +152,9 @@ void HUDDarkGiftSelectorIcon::Tint()
     else
         m_colour = vyk::Vec4{0.5f, 0.5f, 0.5f, 1.0f};
     SetEntityColor(Entity(), m_colour);
+    // The ring goes with its icon: an unavailable gift leaves no ring on the screen either.
+    if (m_ring)
+        SetEntityColor(m_ring->Entity(), m_colour);
 }
 
 // --- The ring's transition ---

@@ -21,6 +21,7 @@
 #include "game/camera/view/CamViewManager.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/hud/HUD.h"
+#include "game/hud/HUDDarkGifts.h"
 #include "game/hud/HUDHealthBar.h"
 #include "game/hud/HUDLoreBar.h"
 #include "game/ui/component/RigidModelComponent.h"
@@ -3068,6 +3069,10 @@ TEST_F(GameTest, TheHUDsVialAndLoreBarShowThePlayersHealthAndLoreInTheCrypt)
         HUDLoreBar* loreBar = hud->LoreBar();
         ASSERT_TRUE(vial && loreBar && hud->DropLayer());
         ASSERT_TRUE(vial->Glass() && vial->Vial() && vial->BloodDrip()) << "the vial's parts from the cell group";
+        ASSERT_NE(hud->Selector(), nullptr);
+        EXPECT_EQ(hud->Selector()->Icons().Count(), kDarkGiftCount) << "the ring's icons from \"ui/darkgifts\"";
+        for (const char* complaint : {"FetchRawComponent", "MakeComponent", "ui:", "cannot"})
+            EXPECT_EQ(log.Count(complaint), 0) << log.All();
         MalrekHealth& health = *ui->PlayerState()->GetHealth();
         MalrekLore& lore = *ui->PlayerState()->GetLore();
         ASSERT_GT(health.ShownMax(), 0.0f);
@@ -3190,6 +3195,96 @@ TEST_F(GameTest, ThePauseKeyHidesTheHUDsBarsAndFreezesTheCryptUntilThePausePages
         for (int32_t i = 0; i < vyk::CreatureTick::kTimeScaleCount; ++i)
             EXPECT_EQ(tick->TimeScale(i), 1.0f) << "scale " << i;
         EXPECT_EQ(InstancesIn({"music", "sfx", "vo"}).paused, 0);
+        EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    });
+}
+
+// Holding the selector key (numpad 5, the Input's channel 115) over the crypt, whose one gift is stealth:
+// 0.3 s later the highlighted stealth icon shows its frame's colour where the ring puts it, the six other
+// gifts' places show the world, and the world stands still but for the UI. On release stealth stays
+// selected, and 0.3 s later the ring is gone.
+TEST_F(GameTest, TheSelectorKeyOpensTheRingOfTheCryptsOneGiftOverTheFrozenWorld)
+{
+    constexpr int32_t kSelectorKey = 0x4C;
+    // The stealth frame's flat colour.
+    constexpr uint32_t kStealth = 0x28283C;
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        auto* frameDevice = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
+        if (!frameDevice || !frameDevice->Render())
+            GTEST_SKIP() << "no OpenGL on this machine";
+        DriverLeakScope driverLeaks;
+        DriverLeakScope::KeepDriverLoaded();
+        HUDPicture picture(layer, *frameDevice);
+        picture.Frames(30);
+        GameUI* ui = GetGameUI();
+        auto* hud = ui ? dynamic_cast<HUD*>(ui->GetHUD()) : nullptr;
+        ASSERT_NE(hud, nullptr);
+        HUDDarkGiftSelector* selector = hud->Selector();
+        malrek::MalrekState* state = ui->PlayerState();
+        ASSERT_TRUE(selector && state);
+        const int32_t n = selector->Icons().Count();
+        ASSERT_EQ(n, kDarkGiftCount);
+        for (int32_t slot = 0; slot < kDarkGiftCount; ++slot)
+            ASSERT_EQ(state->GetGift(slot)->IsAvailable(), slot == kDarkGiftStealth) << slot;
+        state->SelectDarkGift(kDarkGiftStealth);
+        picture.Take();
+        const auto near = [](uint32_t a, uint32_t b, int32_t tolerance) {
+            return std::abs(Red(a) - Red(b)) <= tolerance && std::abs(Green(a) - Green(b)) <= tolerance &&
+                   std::abs(Blue(a) - Blue(b)) <= tolerance;
+        };
+        // Where the ring puts each icon once open, and the world there before.
+        std::vector<vyk::Vec3> places;
+        std::vector<uint32_t> world;
+        int32_t highlighted = -1;
+        for (int32_t k = 0; k < n; ++k)
+            if (selector->Icons()[k]->Slot() == kDarkGiftStealth)
+                highlighted = k;
+        ASSERT_GE(highlighted, 0);
+
+        ASSERT_TRUE(vyk::InputInjection::PushKey(kSelectorKey, true));
+        picture.Frames(18);
+        ASSERT_TRUE(selector->IsOpen());
+        EXPECT_EQ(selector->Highlight(), kDarkGiftStealth);
+        for (int32_t k = 0; k < n; ++k) {
+            vyk::Vec3 at;
+            selector->PlaceIcon(k, n, highlighted).GetTranslation(&at);
+            places.push_back(at);
+        }
+        {
+            // The world as it stands, without the ring: the selector hidden for one picture.
+            selector->SetVisible(false);
+            picture.Take();
+            for (const vyk::Vec3& at : places)
+                world.push_back(picture.At(at.x, at.y));
+            selector->SetVisible(true);
+        }
+        picture.Take();
+        const uint32_t stealth = picture.At(places[size_t(highlighted)].x, places[size_t(highlighted)].y);
+        EXPECT_TRUE(near(stealth, kStealth, 12)) << "the stealth icon: " << Hex(stealth);
+        for (int32_t k = 0; k < n; ++k) {
+            if (k == highlighted)
+                continue;
+            const uint32_t pixel = picture.At(places[size_t(k)].x, places[size_t(k)].y);
+            EXPECT_TRUE(near(pixel, world[size_t(k)], 6))
+                << "icon " << k << " shows the world: " << Hex(pixel) << " against " << Hex(world[size_t(k)]);
+        }
+        vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+        for (int32_t i = 0; i < vyk::CreatureTick::kTimeScaleCount; ++i)
+            EXPECT_EQ(tick->TimeScale(i), i == HUD::kUnfrozenTimeScale ? 1.0f : 0.0f) << "scale " << i;
+
+        ASSERT_TRUE(vyk::InputInjection::PushKey(kSelectorKey, false));
+        picture.Frames(1);
+        EXPECT_FALSE(selector->IsOpen());
+        EXPECT_EQ(state->GetSelected(), kDarkGiftStealth);
+        picture.Frames(18);
+        EXPECT_FALSE(selector->IsVisible());
+        picture.Take();
+        for (int32_t k = 0; k < n; ++k) {
+            const uint32_t pixel = picture.At(places[size_t(k)].x, places[size_t(k)].y);
+            EXPECT_FALSE(near(pixel, kStealth, 12)) << "icon " << k << ": " << Hex(pixel);
+            EXPECT_FALSE(near(pixel, 0x6E6E78, 12)) << "ring " << k << ": " << Hex(pixel);
+        }
         EXPECT_EQ(log.Count("Error"), 0) << log.All();
     });
 }
