@@ -2,6 +2,7 @@
 
 #include "game/hud/HilitComponent.h"
 #include "game/hud/HUDBloodDrip.h"
+#include "game/player/gifts/DarkGift.h"
 #include "game/hud/HUDElements.h"
 #include "game/hud/HUDHealthBar.h"
 #include "game/hud/HUDLoreBar.h"
@@ -14,6 +15,7 @@
 #include "game/ui/frontend/FrontEndMenuSystem.h"
 #include "game/ui/menu/PauseMenu.h"
 #include "vykRender/font/PixmapFont.h"
+#include "vykInput/gamepad/PCInputSystem.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
@@ -66,6 +68,7 @@ HUD::HUD() : m_further(vyk::AllocKind::Ui) {}
 
 HUD::~HUD()
 {
+    InstallGiftKeys(false);
     ClosePausePages();
     // The Input may be gone already; a new one is not made to be left.
     if (Input* input = vyk::InstanceSlot<Input>::Instance())
@@ -103,6 +106,8 @@ void HUD::Init(const Component::InitArgs& args, RawComponentList& raws, const Bu
     if (auto* game = dynamic_cast<GameUI*>(m_ui)) {
         game->SetHUD(this);
         game->AddListener(this);
+        if (game->PlayerState())
+            InstallGiftKeys(true);
     }
     if (m_ui)
         m_ui->AddChild(this);
@@ -374,12 +379,69 @@ void HUD::Closed(HUDDarkGiftSelector* selector)
 
 void HUD::GotPlayerState(malrek::MalrekState* /*state*/)
 {
+    InstallGiftKeys(true);
     Reattach();
 }
 
 void HUD::LostPlayerState(malrek::MalrekState* /*state*/)
 {
+    InstallGiftKeys(false);
     Reattach();
+}
+
+void HUD::InstallGiftKeys(bool install)
+{
+    vyk::PCInputSystem* input = vyk::PCInputSystem::Instance();
+    vyk::VirtualGamepad* pad = input ? input->Gamepad() : nullptr;
+    if (!pad)
+        return;
+    if (install)
+        pad->SetDarkGiftKeys(&m_giftKeys);
+    else if (pad->GetDarkGiftKeys() == &m_giftKeys)
+        pad->SetDarkGiftKeys(nullptr);
+}
+
+malrek::MalrekState* HUDDarkGiftKeys::State() const
+{
+    const GameUI* ui = m_hud.GetGameUI();
+    return ui ? ui->PlayerState() : nullptr;
+}
+
+bool HUDDarkGiftKeys::Accepting()
+{
+    const HUDDarkGiftSelector* selector = m_hud.Selector();
+    return State() && !m_hud.IsPaused() && m_hud.IsSelectorEnabled() && !(selector && selector->IsOpen());
+}
+
+int32_t HUDDarkGiftKeys::SelectedGift()
+{
+    const malrek::MalrekState* state = State();
+    return state ? state->GetSelected() : -1;
+}
+
+bool HUDDarkGiftKeys::HasGift(int32_t gift)
+{
+    const malrek::MalrekState* state = State();
+    const DarkGift* found = state ? state->GetGift(gift) : nullptr;
+    return found && found->IsAvailable();
+}
+
+void HUDDarkGiftKeys::ShowGift(int32_t gift, float angle)
+{
+    if (HUDDarkGiftIcon* icon = m_hud.DarkGiftIcon())
+        icon->SetHilite(gift, angle);
+}
+
+void HUDDarkGiftKeys::SelectGift(int32_t gift)
+{
+    if (malrek::MalrekState* state = State())
+        state->SelectDarkGift(gift);
+}
+
+void HUDDarkGiftKeys::PlaySound(const char* name)
+{
+    vyk::RefCountPtr<vyk::Sound> sound = UI::GetSound(name);
+    PlaySound2D(sound);
 }
 
 void HUD::FreezeWorld()

@@ -355,4 +355,38 @@ TEST_F(HUDDarkGiftsTest, TheIconIsHalfBrightForAGiftItCannotUseAndFollowsTheSele
     EXPECT_EQ(icon->Frame(), 5);
 }
 
+// The number keys act on the gifts through the HUD: not while paused, with the ring open or off, or without
+// a player; a key shows its gift on the icon and selects it.
+TEST_F(HUDDarkGiftsTest, TheGiftKeysSelectThroughTheHudOnlyWhileItAccepts)
+{
+    HUDDarkGiftKeys& keys = hud->GiftKeys();
+    Available({kDarkGiftSpeed});
+    EXPECT_TRUE(keys.Accepting());
+    EXPECT_TRUE(keys.HasGift(kDarkGiftSpeed));
+    EXPECT_FALSE(keys.HasGift(kDarkGiftFury));
+    EXPECT_FALSE(keys.HasGift(9));
+    keys.ShowGift(kDarkGiftSpeed, 0.0f);
+    EXPECT_TRUE(icon->IsSpinning());
+    EXPECT_EQ(icon->TargetGift(), kDarkGiftSpeed);
+    keys.SelectGift(kDarkGiftSpeed);
+    EXPECT_EQ(keys.SelectedGift(), kDarkGiftSpeed);
+    EXPECT_EQ(icon->Gift(), kDarkGiftSpeed);
+
+    hud->SetPaused(true);
+    EXPECT_FALSE(keys.Accepting()) << "paused";
+    hud->SetPaused(false);
+    hud->SetSelectorEnabled(false);
+    EXPECT_FALSE(keys.Accepting()) << "the selector off";
+    hud->SetSelectorEnabled(true);
+    Hold();
+    Frames(1, kFrame);
+    EXPECT_FALSE(keys.Accepting()) << "the ring open";
+    Release();
+    Frames(1, kFrame);
+    EXPECT_TRUE(keys.Accepting());
+    ui.SetPlayerState(nullptr);
+    EXPECT_FALSE(keys.Accepting()) << "no player";
+    EXPECT_EQ(keys.SelectedGift(), -1);
+}
+
 } // namespace
