@@ -34,6 +34,14 @@ bool MotionBlurOn()
     return settings && settings->MotionBlur != 0;
 }
 
+// The entity's animation at its start and its own colours back; the colour a component then holds.
+vyk::Vec4 EmptyAndUntinted(Creature* entity)
+{
+    SetEntityAnimTime(entity, 0.0f);
+    ResetEntityColor(entity);
+    return vyk::Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+}
+
 } // namespace
 
 // --- The awareness glow ---
@@ -62,9 +70,7 @@ void HUDAwarenessGlow::Init(const InitArgs& args)
 {
     MalrekModeHUDComponent::Init(args);
     m_animTime = 0.0f;
-    SetEntityAnimTime(Entity(), 0.0f);
-    m_colour = vyk::Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-    ResetEntityColor(Entity());
+    m_colour = EmptyAndUntinted(Entity());
 }
 
 void HUDAwarenessGlow::OnAttach(UI* ui)
@@ -199,9 +205,7 @@ void HUDEnemyHealthBar::Init(const InitArgs& args)
 {
     EnemyModeHUDComponent::Init(args);
     m_fill = 0.0f;
-    SetEntityAnimTime(Entity(), 0.0f);
-    m_colour = vyk::Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-    ResetEntityColor(Entity());
+    m_colour = EmptyAndUntinted(Entity());
 }
 
 void HUDEnemyHealthBar::Update(float /*dt*/)
