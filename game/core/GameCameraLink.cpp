@@ -109,3 +109,24 @@ void GameCameraLink::SelectCameraSetup(const char* name)
     if (GameCamera* camera = view ? view->GetGameCamera() : nullptr)
         camera->SetCurrentSetupByName(vyk::String::FromText(name));
 }
+
+void GameCameraLink::SetCursorTarget(Creature* cursor)
+{
+    if (GameCamera* camera = SingleGameCamera())
+        camera->SetCursorTarget(cursor);
+}
+
+void GameCameraLink::ClearCursorTarget()
+{
+    if (GameCamera* camera = SingleGameCamera())
+        camera->ClearCursorTarget();
+}
+
+bool GameCameraLink::GetCameraTransform(vyk::Matrix* out) const
+{
+    GameCamera* camera = SingleGameCamera();
+    if (!camera)
+        return false;
+    *out = camera->GetTransform();
+    return true;
+}

@@ -21,4 +21,7 @@ public:
     void ForgetPlayer() override {}
     Creature* GameCameraCreature() const override;
     void SelectCameraSetup(const char* name) override;
+    void SetCursorTarget(Creature* cursor) override;
+    void ClearCursorTarget() override;
+    bool GetCameraTransform(vyk::Matrix* out) const override;
 };

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "game/player/classdata/MalrekHarmTune.h"
+#include "game/player/classdata/MalrekSelectTune.h"
 
 #include <cstdint>
 
-// The HUD's values in the class data, after the harm record (little-endian, packed): the awareness glow
+// The HUD's values in the class data, after the selection record (little-endian, packed): the awareness glow
 // is empty with the nearest aware creature at the far distance and fullest at the near one.
 struct MalrekHUDTune {
     float glowFarDistance;
@@ -12,7 +12,7 @@ struct MalrekHUDTune {
 };
 static_assert(sizeof(MalrekHUDTune) == 8);
 
-constexpr int64_t kMalrekHUDTuneOffset = kMalrekHarmTuneOffset + int64_t(sizeof(MalrekHarmTune));
+constexpr int64_t kMalrekHUDTuneOffset = kMalrekSelectTuneOffset + int64_t(sizeof(MalrekSelectTune));
 
 // The record within the class data image: a short image reads zeros for what it lacks.
 MalrekHUDTune ReadMalrekHUDTune(const void* image, int32_t size);
