@@ -1,4 +1,5 @@
 #include "game/ai/combat/MeleeCombatBase.h"
+#include "game/ai/actor/MonsterTune.h"
 
 #include "game/ai/weapons/CreatureWeaponSet.h"
 #include "game/messages/GameRand.h"

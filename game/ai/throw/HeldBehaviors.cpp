@@ -4,6 +4,7 @@
 #include "game/ai/combat/MeleeCombatBase.h"
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/Trajectory.h"
+#include "game/planning/walker/Polywalker.h"
 #include "vykAnim/runtime/AnimInst.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/effect/ParticleEffect.h"

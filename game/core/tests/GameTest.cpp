@@ -2469,6 +2469,10 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
                 EXPECT_TRUE(HasCreatureFactory(vyk::String::FromText(actor))) << actor;
             frames(2);
             EXPECT_EQ(cryptCreatures(), everyCreature) << game;
+            // The queries that single out the player (the guard's grabs and hints, the level switch) find malrek.
+            const Creature* player = vyk::FindPlayerCreature();
+            ASSERT_NE(player, nullptr) << game;
+            EXPECT_STREQ(player->Name().CText(), "malrek");
 
             hook->ReturnToMainMenu();
             common.Clear();

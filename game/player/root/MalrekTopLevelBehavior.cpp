@@ -1,4 +1,5 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
+#include "vykScene/query/CreatureQueries.h"
 
 #include "game/player/classdata/MalrekInitData.h"
 #include "game/player/classdata/MalrekAttackTune.h"
@@ -106,6 +107,8 @@ void RegisterMalrekBehavior()
 {
     if (vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance())
         behaviors->Register("malrek", CreateMalrekTopLevelBehavior);
+    // The creature running this top level is the player: the queries that single it out know it by its creator.
+    vyk::SetPlayerTopCreator(CreateMalrekTopLevelBehavior);
 }
 
 void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)

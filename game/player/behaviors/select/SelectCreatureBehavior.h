@@ -2,6 +2,7 @@
 
 #include "game/messages/ZR2Msg.h"
 #include "game/player/behaviors/PlayerBehavior.h"
+#include "game/player/classdata/MalrekSelectTune.h"
 #include "vykScene/creature/WeakCreature.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/text/String.h"
