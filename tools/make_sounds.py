@@ -78,6 +78,10 @@ SOUNDS = {
     # Blocked blows: steel on steel, and a blow on a bare hand or arm.
     "sfx/combat/block_steel": lambda: spl(chime([1760.0, 2637.0], 0.05, 45.0)),
     "sfx/combat/block_hand": lambda: spl(chime([110.0], 0.08, 50.0)),
+    # The dark-gift selector opening, closing and moving its highlight.
+    "sfx/scriptedsnd/general/mnu_darkgiftopen": lambda: spl(chime([392.0, 523.25], 0.08, 20.0)),
+    "sfx/scriptedsnd/general/mnu_darkgiftclose": lambda: spl(chime([523.25, 392.0], 0.08, 20.0)),
+    "sfx/scriptedsnd/general/mnu_darkgifthilite": lambda: spl(chime([1046.5], 0.04, 60.0)),
     # The HUD's blood drop leaving the vial.
     "sfx/scriptedsnd/general/gn_drip": lambda: spl(drip(0.12)),
 }

@@ -2,6 +2,7 @@
 
 #include "game/hud/HilitComponent.h"
 #include "game/hud/HUDBloodDrip.h"
+#include "game/player/gifts/DarkGift.h"
 #include "game/hud/HUDElements.h"
 #include "game/hud/HUDHealthBar.h"
 #include "game/hud/HUDLoreBar.h"
@@ -14,6 +15,7 @@
 #include "game/ui/frontend/FrontEndMenuSystem.h"
 #include "game/ui/menu/PauseMenu.h"
 #include "vykRender/font/PixmapFont.h"
+#include "vykInput/gamepad/PCInputSystem.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
@@ -42,23 +44,31 @@ Component* BuildUIComponent(Creature* entity, const Component::InitArgs* args)
     return UI::BuildComponent(entity, args);
 }
 
-// The component the entity already is (the game UI builds some of the region's entities itself), else a
-// new one.
+// The component the entity already is when it was built as one (the game UI builds some of the region's
+// entities itself), else a new one. The region spawns each entity with its class's behaviour, which is a
+// component that has not been built (initialised as a component): that one gives way to a built one.
 Component* BuildOnce(const HUD::Builders& builders, Creature* entity, const Component::InitArgs* args)
 {
-    if (auto* built = dynamic_cast<Component*>(entity->TopBehavior()))
-        return built;
+    auto* existing = dynamic_cast<Component*>(entity->TopBehavior());
+    if (existing && entity->HasFlags(Creature::kUIEntity))
+        return existing;
     return builders.buildComponent(entity, args);
+}
+
+RawComponentList LoadUIRegion(const char* regionName)
+{
+    return UI::LoadRegion(regionName);
 }
 
 } // namespace
 
-const HUD::Builders HUD::kUIBuilders = {CreateUIEntity, BuildUIComponent};
+const HUD::Builders HUD::kUIBuilders = {CreateUIEntity, BuildUIComponent, LoadUIRegion};
 
 HUD::HUD() : m_further(vyk::AllocKind::Ui) {}
 
 HUD::~HUD()
 {
+    InstallGiftKeys(false);
     ClosePausePages();
     // The Input may be gone already; a new one is not made to be left.
     if (Input* input = vyk::InstanceSlot<Input>::Instance())
@@ -96,6 +106,8 @@ void HUD::Init(const Component::InitArgs& args, RawComponentList& raws, const Bu
     if (auto* game = dynamic_cast<GameUI*>(m_ui)) {
         game->SetHUD(this);
         game->AddListener(this);
+        if (game->PlayerState())
+            InstallGiftKeys(true);
     }
     if (m_ui)
         m_ui->AddChild(this);
@@ -172,6 +184,9 @@ void HUD::Build(RawComponentList& raws, const Builders& builders)
 
     HUDDarkGiftSelector::InitArgs selectorArgs;
     selectorArgs.ui = m_ui;
+    selectorArgs.createEntity = builders.createEntity;
+    selectorArgs.buildComponent = builders.buildComponent;
+    selectorArgs.loadRegion = builders.loadRegion;
     if (Creature* entity = builders.createEntity(kSelectorType))
         Adopt(builders.buildComponent(entity, &selectorArgs), entity, "HUDDarkGiftSelector", m_selector);
     if (Creature* entity = builders.createEntity(kHintPopupType))
@@ -246,6 +261,11 @@ void HUD::SetGift(int32_t gift)
 {
     if (m_darkGiftIcon.component)
         m_darkGiftIcon.component->SetGift(gift);
+}
+
+bool HUD::HoldsLookInput() const
+{
+    return m_selector.component && m_selector.component->IsOpen();
 }
 
 void HUD::Hilite(int32_t which, bool on)
@@ -359,12 +379,69 @@ void HUD::Closed(HUDDarkGiftSelector* selector)
 
 void HUD::GotPlayerState(malrek::MalrekState* /*state*/)
 {
+    InstallGiftKeys(true);
     Reattach();
 }
 
 void HUD::LostPlayerState(malrek::MalrekState* /*state*/)
 {
+    InstallGiftKeys(false);
     Reattach();
+}
+
+void HUD::InstallGiftKeys(bool install)
+{
+    vyk::PCInputSystem* input = vyk::PCInputSystem::Instance();
+    vyk::VirtualGamepad* pad = input ? input->Gamepad() : nullptr;
+    if (!pad)
+        return;
+    if (install)
+        pad->SetDarkGiftKeys(&m_giftKeys);
+    else if (pad->GetDarkGiftKeys() == &m_giftKeys)
+        pad->SetDarkGiftKeys(nullptr);
+}
+
+malrek::MalrekState* HUDDarkGiftKeys::State() const
+{
+    const GameUI* ui = m_hud.GetGameUI();
+    return ui ? ui->PlayerState() : nullptr;
+}
+
+bool HUDDarkGiftKeys::Accepting()
+{
+    const HUDDarkGiftSelector* selector = m_hud.Selector();
+    return State() && !m_hud.IsPaused() && m_hud.IsSelectorEnabled() && !(selector && selector->IsOpen());
+}
+
+int32_t HUDDarkGiftKeys::SelectedGift()
+{
+    const malrek::MalrekState* state = State();
+    return state ? state->GetSelected() : -1;
+}
+
+bool HUDDarkGiftKeys::HasGift(int32_t gift)
+{
+    const malrek::MalrekState* state = State();
+    const DarkGift* found = state ? state->GetGift(gift) : nullptr;
+    return found && found->IsAvailable();
+}
+
+void HUDDarkGiftKeys::ShowGift(int32_t gift, float angle)
+{
+    if (HUDDarkGiftIcon* icon = m_hud.DarkGiftIcon())
+        icon->SetHilite(gift, angle);
+}
+
+void HUDDarkGiftKeys::SelectGift(int32_t gift)
+{
+    if (malrek::MalrekState* state = State())
+        state->SelectDarkGift(gift);
+}
+
+void HUDDarkGiftKeys::PlaySound(const char* name)
+{
+    vyk::RefCountPtr<vyk::Sound> sound = UI::GetSound(name);
+    PlaySound2D(sound);
 }
 
 void HUD::FreezeWorld()

@@ -8,6 +8,7 @@
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/WeakCreature.h"
 #include "vykSys/containers/Array.h"
+#include "vykInput/gamepad/VirtualGamepad.h"
 #include "vykSys/containers/RefCountPtr.h"
 
 #include <cstdint>
@@ -39,6 +40,25 @@ class Text;
 // pause menu and the layer the blood drops fall in, and decides which of them show: the player's elements
 // in modes 1 and 3, the enemy's in mode 3, none while paused. It also freezes and frees the world for the
 // in-game pause and opens the pause pages on the pause key.
+// The number keys' hold on the player's dark gifts, which the HUD installs on the virtual gamepad while the
+// game UI holds a player: a key shows its gift on the icon and selects it, unless the HUD is paused or the
+// selector is open or off.
+class HUDDarkGiftKeys : public vyk::DarkGiftKeys {
+public:
+    explicit HUDDarkGiftKeys(HUD& hud) : m_hud(hud) {}
+    bool Accepting() override;
+    int32_t SelectedGift() override;
+    bool HasGift(int32_t gift) override;
+    void ShowGift(int32_t gift, float angle) override;
+    void SelectGift(int32_t gift) override;
+    void PlaySound(const char* name) override;
+
+private:
+    malrek::MalrekState* State() const;
+
+    HUD& m_hud;
+};
+
 class HUD : public GameUIAccessor,
             public InputListener,
             public MenuListener,
@@ -72,6 +92,8 @@ public:
     struct Builders {
         Creature* (*createEntity)(const char* typeName);
         Component* (*buildComponent)(Creature* entity, const Component::InitArgs* args);
+        // The raw components of a further UI region (the selector's "ui/darkgifts").
+        RawComponentList (*loadRegion)(const char* regionName);
     };
     static const Builders kUIBuilders;
 
@@ -102,6 +124,8 @@ public:
     void SetSelectorEnabled(bool enabled) override;
     bool IsSelectorEnabled() const { return m_selectorEnabled; }
     void SetGift(int32_t gift) override;
+    // While the selector's ring is open the stick turns it, not the camera.
+    bool HoldsLookInput() const override;
     // A one-second fade of highlight 1 (health), 2 (lore), 3 (rage) or 4 (dark-gift icon) to opaque white
     // (on) or clear white; other values do nothing.
     void Hilite(int32_t which, bool on);
@@ -152,6 +176,7 @@ public:
     MalrekModeHUDComponent* DropLayer() const { return m_dropLayer.component; }
     const vyk::Array<Component*>& FurtherComponents() const { return m_further; }
     FrontEndMenuSystem* PausePages() const { return m_pausePages; }
+    HUDDarkGiftKeys& GiftKeys() { return m_giftKeys; }
     const float (&SavedTimeScales() const)[kTimeScaleCount] { return m_savedTimeScales; }
 
 private:
@@ -179,6 +204,8 @@ private:
     void Reattach();
     void ClosePausePages();
     void OpenPausePages();
+    // The number keys act on the gifts while the game UI holds a player.
+    void InstallGiftKeys(bool install);
 
     Owned<HUDHealthBar> m_healthBar;
     Owned<HUDLoreBar> m_loreBar;
@@ -217,4 +244,5 @@ private:
     FrontEndMenuSystem* m_pausePages = nullptr;
     // Set while Build runs.
     const Builders* m_builders = nullptr;
+    HUDDarkGiftKeys m_giftKeys{*this};
 };

@@ -233,9 +233,11 @@ public:
 
 // Render data of the mesh: positions, one face normal per vertex, texture coordinates, the texture, its
 // material and one group of its triangles. The cell outlines have neither texture nor coordinates.
+// A textured model's material is its colour under light; an unlit one shows the colour whatever the light,
+// with the colour in force from the start as a self-light and no diffuse or ambient part.
 RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh, bool textured = true,
                                              std::initializer_list<const char*> frames = {"crate"},
-                                             const Vec4& colour = vyk::ColorWhite)
+                                             const Vec4& colour = vyk::ColorWhite, bool unlit = false)
 {
     using Slot = vyk::RenderModelElementIndex;
     RefCountPtr<vyk::RenderModelData> data = new vyk::RenderModelData;
@@ -275,11 +277,17 @@ RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh, bool textured = t
         auto* entries = new vyk::RME_material_controls;
         entries->records.Add(vyk::MaterialControl{1, 0, 1});
         auto* controls = new vyk::RME_matlyr_controls;
-        controls->records.Add(vyk::MatLyrControls());
+        vyk::MatLyrControls control;
+        if (unlit)
+            control.flags = vyk::MatLyrControls::kColorInForce;
+        controls->records.Add(control);
         auto* colors = new vyk::RME_matlyr_colors;
         vyk::MatLyrColor white;
-        white.colors[vyk::MatLyrColor::IndexOfKind(1)] = colour;
-        white.colors[vyk::MatLyrColor::IndexOfKind(2)] = colour;
+        const Vec4 none{0.0f, 0.0f, 0.0f, colour.w};
+        white.colors[vyk::MatLyrColor::IndexOfKind(1)] = unlit ? none : colour;
+        white.colors[vyk::MatLyrColor::IndexOfKind(2)] = unlit ? none : colour;
+        if (unlit)
+            white.colors[vyk::MatLyrColor::IndexOfKind(8)] = colour;
         colors->records.Add(white);
         data->SetElementMarked(Slot::mtlctrl, entries);
         data->SetElementMarked(Slot::mlyrctrl0, controls);
@@ -755,15 +763,15 @@ std::string LightingFile(bool lightmaps)
 // (logical pixels about the screen's centre, x right, y up, the models facing +z): the health vial's glass
 // and its vial, which stand over the vial's fill of the UI region "ui/hud" (a bar 12 wide and 60 tall from
 // (-272, -176)), the drip at the vial's spout, and the place a drop starts its fall. Each model is a quad of
-// one flat colour over the plain white texture "curser"; the drip's quad shows the texture frames
-// "hud_drip_0" to "hud_drip_3", which it steps through as it swells.
+// one flat colour, unlit, over the plain white texture "curser"; the drip's quad shows the texture frames
+// "hud_drip_0" to "hud_drip_5", which it steps through as it swells.
 RefCountPtr<vyk::EditModel> HudQuad(float halfWidth, float height, const Vec4& colour,
                                     std::initializer_list<const char*> frames = {"curser"})
 {
     Mesh mesh;
     mesh.Quad({-halfWidth, 0, 0}, {halfWidth, 0, 0}, {halfWidth, height, 0}, {-halfWidth, height, 0});
     RefCountPtr<vyk::EditModel> model = new vyk::EditModel;
-    model->renderData = RenderData(mesh, true, frames, colour);
+    model->renderData = RenderData(mesh, true, frames, colour, true);
     return model;
 }
 
@@ -774,7 +782,8 @@ std::string HudGroup()
     // The glass is a pale rim behind the fill, the vial its dark neck above it.
     data.models.Add(HudQuad(8, 64, Vec4{0.75f, 0.8f, 0.85f, 0.35f}));
     data.models.Add(HudQuad(4, 10, Vec4{0.3f, 0.3f, 0.35f, 1}));
-    data.models.Add(HudQuad(2, 4, Vec4{0.8f, 0.1f, 0.1f, 1}, {"hud_drip_0", "hud_drip_1", "hud_drip_2", "hud_drip_3"}));
+    data.models.Add(HudQuad(2, 4, Vec4{0.8f, 0.1f, 0.1f, 1},
+                            {"hud_drip_0", "hud_drip_1", "hud_drip_2", "hud_drip_3", "hud_drip_4", "hud_drip_5"}));
     data.models.Add(HudQuad(2, 3, Vec4{0.8f, 0.1f, 0.1f, 1}));
     const struct {
         const char* name;

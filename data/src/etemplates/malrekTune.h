@@ -308,6 +308,11 @@ float wallHugProbeSide;
 float wallHugPeekOffset;
 float wallHugPeekRate;
 };
+struct MalrekHUDTune
+{
+float glowFarDistance;
+float glowNearDistance;
+};
 struct malrekTune
 {
 int32 applied;
@@ -481,4 +486,5 @@ MalrekHarmTune harm;
 MalrekFeedTune feed;
 MalrekSelectTune select;
 MalrekClimbTune climb;
+MalrekHUDTune hud;
 };

@@ -1,12 +1,13 @@
 // The class data of the weapon creatures "weapon": the weapon class that hits report (word 0), the kind
-// its holder draws it by (word 1: 1 melee, 2 ranged), words kept for the weapon's other uses, and from
+// its holder draws it by (word 1: 1 melee, 2 ranged), the condition of a new weapon (word 2), which the
+// blows it blocks wear down and the HUD shows worn below 30 %, words kept for the weapon's other uses, and from
 // word 17 the seven pairs the melee code reads when this weapon (or, for "hands", a bare hand) blocks a blow
 // of weapon class 0 to 6: the sound and the effect it plays, or none. Four bytes each, without padding.
 struct WeaponTune
 {
 int32 weaponClass;
 int32 kind;
-int32 reserved2;
+float maxCondition;
 int32 reserved3;
 int32 reserved4;
 int32 reserved5;

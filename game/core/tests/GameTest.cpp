@@ -22,6 +22,13 @@
 #include "game/camera/view/CamViewManager.h"
 #include "game/player/behaviors/climbing/WallHugBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
+#include "game/hud/HUD.h"
+#include "game/hud/HUDDarkGifts.h"
+#include "game/hud/HUDHealthBar.h"
+#include "game/hud/HUDLoreBar.h"
+#include "game/ui/component/RigidModelComponent.h"
+#include "vykSound/core/Sound.h"
+#include "vykSound/core/SoundInst.h"
 #include "vykSys/math/MathUtil.h"
 #include "game/player/gifts/DarkGift.h"
 #include "game/player/lore/MalrekHealth.h"
@@ -3669,3 +3676,353 @@ TEST_F(GameTest, HuggingTheGallerysFaceShufflesToTheCornerLeansOutAndLeavesAQuar
         EXPECT_NEAR(std::fabs(turned), vyk::kHalfPi, 1e-3f);
     });
 }
+
+namespace {
+
+// The game's frames over the crypt and the pictures its own device draws of them, read back and looked up
+// where the HUD's layout puts its bars.
+class HUDPicture {
+public:
+    static constexpr float kFrame = 1.0f / 60.0f;
+    // The UI's logical screen, about whose centre the HUD lays out its parts, x right and y up.
+    static constexpr float kUIWidth = 640.0f;
+    static constexpr float kUIHeight = 480.0f;
+    // A bar's fill model is a quad this tall standing on its origin.
+    static constexpr float kBarHeight = 60.0f;
+
+    HUDPicture(vyk::ProcessLayer* layer, vyk::PcFrameDevice& device) : m_layer(layer), m_device(device) {}
+
+    void Frames(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            ++FrameNumber;
+            m_layer->Update(kFrame);
+        }
+    }
+    void Take()
+    {
+        vyk::GlRenderDevice& render = *m_device.Render();
+        render.BeginFrame();
+        m_layer->Draw();
+        render.EndFrame();
+        m_width = m_device.Device()->DisplayWidth();
+        m_height = m_device.Device()->DisplayHeight();
+        m_pixels.assign(size_t(m_width) * size_t(m_height), 0u);
+        ASSERT_TRUE(m_device.Device()->Gfx().ReadBackBuffer(0, 0, m_width, m_height, m_pixels.data()));
+    }
+    // The pixel at a point of UI space, as 0xRRGGBB.
+    uint32_t At(float x, float y) const
+    {
+        if (m_pixels.empty())
+            return 0;
+        const int32_t px = std::clamp(int32_t((x / kUIWidth + 0.5f) * float(m_width)), 0, m_width - 1);
+        const int32_t py = std::clamp(int32_t((0.5f - y / kUIHeight) * float(m_height)), 0, m_height - 1);
+        return m_pixels[size_t(py) * size_t(m_width) + size_t(px)] & 0xFFFFFF;
+    }
+    // The pixel at a share of a bar's height where the layout stands it now: its transform's origin and
+    // vertical scale.
+    uint32_t OnBar(const Component& bar, float share) const
+    {
+        const vyk::Matrix& transform = bar.GetTransform();
+        vyk::Vec3 origin;
+        transform.GetTranslation(&origin);
+        const vyk::Vec3 up{transform.m[1][0], transform.m[1][1], transform.m[1][2]};
+        return At(origin.x, origin.y + share * kBarHeight * up.Length());
+    }
+
+private:
+    vyk::ProcessLayer* m_layer;
+    vyk::PcFrameDevice& m_device;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    std::vector<uint32_t> m_pixels;
+};
+
+int32_t Red(uint32_t rgb)
+{
+    return int32_t(rgb >> 16 & 255);
+}
+int32_t Green(uint32_t rgb)
+{
+    return int32_t(rgb >> 8 & 255);
+}
+int32_t Blue(uint32_t rgb)
+{
+    return int32_t(rgb & 255);
+}
+// How far red stands above green: the health fill's red against the glass's white and the crypt's
+// browns.
+int32_t Redness(uint32_t rgb)
+{
+    return Red(rgb) - Green(rgb);
+}
+std::string Hex(uint32_t rgb)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", unsigned(rgb));
+    return text;
+}
+
+// The sound instances in the groups and below them: how many there are and how many are paused.
+struct GroupInstances {
+    int32_t count = 0;
+    int32_t paused = 0;
+};
+GroupInstances InstancesIn(std::initializer_list<const char*> groups)
+{
+    GroupInstances found;
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    for (vyk::SoundInst* instance = vyk::SoundInst::First(); sounds && instance; instance = instance->Next()) {
+        for (const char* name : groups) {
+            const vyk::SoundGroup* group = sounds->GetGroup(vyk::Symbol::FromText(name));
+            if (instance->Parent() && group && group->Contains(instance->Parent())) {
+                ++found.count;
+                found.paused += instance->IsPaused();
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The crypt's HUD half a second into the level, drawn by the game's own device: body runs with the
+// pictures, the game UI and its HUD. Without OpenGL the test is skipped.
+void WithTheCryptsHUD(vyk::FrameDevice* device, vyk::ProcessLayer* layer,
+                      const std::function<void(HUDPicture&, GameUI*, HUD*)>& body)
+{
+    auto* frameDevice = dynamic_cast<vyk::PcFrameDevice*>(device);
+    if (!frameDevice || !frameDevice->Render())
+        GTEST_SKIP() << "no OpenGL on this machine";
+    DriverLeakScope driverLeaks;
+    DriverLeakScope::KeepDriverLoaded();
+    HUDPicture picture(layer, *frameDevice);
+    picture.Frames(30);
+    GameUI* ui = GetGameUI();
+    auto* hud = ui ? dynamic_cast<HUD*>(ui->GetHUD()) : nullptr;
+    ASSERT_NE(hud, nullptr);
+    body(picture, ui, hud);
+}
+
+// The HUD of the crypt's player, drawn by the game's own device where the layout puts it: the health vial
+// at half size (the player's first lore level has half the last one's health) shows its fill at half
+// brightness up to its top; damage down to a fifth of the health leaves no fill near the top and a
+// full-bright fill near the bottom, and lets a drop fall from the vial that is 250 units lower a second
+// later. The lore bar is empty at no lore and half full once half the level's threshold is added.
+TEST_F(GameTest, TheHUDsVialAndLoreBarShowThePlayersHealthAndLoreInTheCrypt)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        WithTheCryptsHUD(game->RenderDevice(), layer, [&](HUDPicture& picture, GameUI* ui, HUD* hud) {
+            EXPECT_EQ(ui->Mode(), GameUI::kModeHUD);
+            EXPECT_EQ(hud->Mode(), HUD::kModePlayer);
+            ASSERT_NE(ui->PlayerState(), nullptr);
+            HUDHealthBar* vial = hud->HealthBar();
+            HUDLoreBar* loreBar = hud->LoreBar();
+            ASSERT_TRUE(vial && loreBar && hud->DropLayer());
+            ASSERT_TRUE(vial->Glass() && vial->Vial() && vial->BloodDrip()) << "the vial's parts from the cell group";
+            ASSERT_NE(hud->Selector(), nullptr);
+            EXPECT_EQ(hud->Selector()->Icons().Count(), kDarkGiftCount) << "the ring's icons from \"ui/darkgifts\"";
+            for (const char* complaint : {"FetchRawComponent", "MakeComponent", "ui:", "cannot"})
+                EXPECT_EQ(log.Count(complaint), 0) << log.All();
+            MalrekHealth& health = *ui->PlayerState()->GetHealth();
+            MalrekLore& lore = *ui->PlayerState()->GetLore();
+            ASSERT_GT(health.ShownMax(), 0.0f);
+            EXPECT_EQ(health.ShownHealth(), health.ShownMax());
+            EXPECT_EQ(health.ShownMax(), 0.5f * health.GetFinalMaxHealth()) << "the vial stands at half size";
+            EXPECT_EQ(lore.ShownLore(), 0.0f);
+
+            // The glass lies over the fill at a third of its opacity: a full-bright fill shows about 65 units
+            // of red more than a half-bright one under it.
+            picture.Take();
+            const uint32_t halfTop = picture.OnBar(*vial, 0.9f);
+            EXPECT_GT(Redness(halfTop), 40) << "the fill near the top: " << Hex(halfTop);
+            const uint32_t loreEmpty = picture.OnBar(*loreBar, 0.25f);
+            EXPECT_LT(Blue(loreEmpty), Red(loreEmpty)) << "no lore, no blue fill: " << Hex(loreEmpty);
+
+            health.TakeDamage(0.8f * health.ShownMax());
+            ASSERT_EQ(health.ShownHealth(), 0.2f * health.ShownMax());
+            picture.Frames(1);
+            picture.Take();
+            const uint32_t hurtTop = picture.OnBar(*vial, 0.9f);
+            const uint32_t fullBottom = picture.OnBar(*vial, 0.05f);
+            EXPECT_LT(std::abs(Redness(hurtTop)), 24) << "no fill near the top: " << Hex(hurtTop);
+            EXPECT_GT(Redness(fullBottom), 80) << "the fill near the bottom: " << Hex(fullBottom);
+            EXPECT_NEAR(Red(fullBottom) - Red(halfTop), 65, 15)
+                << "full-bright " << Hex(fullBottom) << " against half-bright " << Hex(halfTop);
+
+            // The drip swells and lets its drop fall within half a second.
+            const vyk::Array<Component*>& drops = hud->DropLayer()->Children();
+            for (int32_t frame = 0; frame < 30 && drops.IsEmpty(); ++frame)
+                picture.Frames(1);
+            ASSERT_EQ(drops.Count(), 1);
+            Component* drop = drops[0];
+            // It falls from the vial's neck, moving in the frame it fell in already: a second is 59 frames on.
+            vyk::Vec3 from, to;
+            vial->Vial()->GetTransform().GetTranslation(&from);
+            picture.Frames(59);
+            ASSERT_EQ(drops.Count(), 1);
+            ASSERT_EQ(drops[0], drop);
+            drop->GetTransform().GetTranslation(&to);
+            EXPECT_NEAR(from.y - to.y, 250.0f, 5.0f);
+            EXPECT_EQ(from.x, to.x);
+
+            lore.AddLore(0.5f * lore.ShownThreshold());
+            for (int32_t frame = 0; frame < 300 && lore.ShownLore() < lore.Lore(); ++frame)
+                picture.Frames(1);
+            ASSERT_EQ(lore.ShownLore(), 0.5f * lore.ShownThreshold());
+            picture.Take();
+            const uint32_t loreLow = picture.OnBar(*loreBar, 0.25f);
+            const uint32_t loreHigh = picture.OnBar(*loreBar, 0.75f);
+            EXPECT_GT(Blue(loreLow), Red(loreLow) + 80) << "the lore fill below the half: " << Hex(loreLow);
+            EXPECT_LT(Blue(loreHigh), Red(loreHigh)) << "none above it: " << Hex(loreHigh);
+        });
+        EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    });
+}
+
+// The pause key pauses the crypt under the HUD: the vial and the bars go, every time scale but the UI's
+// stands at 0, the music, effects and voices hold. Resuming on the pause pages brings all of it back.
+TEST_F(GameTest, ThePauseKeyHidesTheHUDsBarsAndFreezesTheCryptUntilThePausePagesResume)
+{
+    constexpr int32_t kPauseKey = 0x0E;
+    constexpr int32_t kChooseKey = 0x1C;
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        WithTheCryptsHUD(game->RenderDevice(), layer, [&](HUDPicture& picture, GameUI*, HUD* hud) {
+            ASSERT_TRUE(hud->HealthBar() && hud->LoreBar());
+            vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+            const auto press = [&](int32_t key) {
+                ASSERT_TRUE(vyk::InputInjection::PushKey(key, true));
+                picture.Frames(2);
+                ASSERT_TRUE(vyk::InputInjection::PushKey(key, false));
+                picture.Frames(2);
+            };
+            const auto expectShown = [&](bool shown, const char* when) {
+                picture.Take();
+                const uint32_t vialPixel = picture.OnBar(*hud->HealthBar(), 0.5f);
+                EXPECT_EQ(Redness(vialPixel) > 40, shown) << when << ": the vial's fill " << Hex(vialPixel);
+                EXPECT_EQ(hud->HealthBar()->IsVisible(), shown) << when;
+                EXPECT_EQ(hud->LoreBar()->IsVisible(), shown) << when;
+                EXPECT_EQ(hud->RageBar() && hud->RageBar()->IsVisible(), shown) << when;
+            };
+            expectShown(true, "in play");
+            // A voice and a looping ambience play in the crypt, below the groups the pause holds.
+            vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+            ASSERT_NE(sounds, nullptr);
+            for (const char* name : {"amb/wind", "vo/welcome"}) {
+                const vyk::RefCountPtr<vyk::Sound> sound = sounds->GetSound(vyk::Symbol::FromText(name));
+                ASSERT_TRUE(sound) << name;
+                sound->PlayWithVolume(1.0f);
+            }
+            picture.Frames(1);
+            const GroupInstances before = InstancesIn({"music", "sfx", "vo"});
+            ASSERT_GT(before.count, 0) << "the crypt plays something to pause";
+            EXPECT_EQ(before.paused, 0);
+
+            press(kPauseKey);
+            ASSERT_NE(hud->PausePages(), nullptr);
+            EXPECT_TRUE(hud->IsPaused());
+            expectShown(false, "paused");
+            for (int32_t i = 0; i < vyk::CreatureTick::kTimeScaleCount; ++i)
+                EXPECT_EQ(tick->TimeScale(i), i == HUD::kUnfrozenTimeScale ? 1.0f : 0.0f) << "scale " << i;
+            const GroupInstances paused = InstancesIn({"music", "sfx", "vo"});
+            EXPECT_GT(paused.count, 0);
+            EXPECT_EQ(paused.paused, paused.count) << "every music, effect and voice instance holds";
+            const GroupInstances menu = InstancesIn({"menu"});
+            EXPECT_EQ(menu.paused, 0) << "the menus' sounds play on";
+
+            press(kChooseKey);
+            EXPECT_EQ(hud->PausePages(), nullptr) << "resumed";
+            EXPECT_FALSE(hud->IsPaused());
+            expectShown(true, "resumed");
+            for (int32_t i = 0; i < vyk::CreatureTick::kTimeScaleCount; ++i)
+                EXPECT_EQ(tick->TimeScale(i), 1.0f) << "scale " << i;
+            EXPECT_EQ(InstancesIn({"music", "sfx", "vo"}).paused, 0);
+        });
+        EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    });
+}
+
+// Holding the selector key (numpad 5, the Input's channel 115) over the crypt, whose one gift is stealth:
+// 0.3 s later the highlighted stealth icon shows its frame's colour where the ring puts it, the six other
+// gifts' places show the world, and the world stands still but for the UI. On release stealth stays
+// selected, and 0.3 s later the ring is gone.
+TEST_F(GameTest, TheSelectorKeyOpensTheRingOfTheCryptsOneGiftOverTheFrozenWorld)
+{
+    constexpr int32_t kSelectorKey = 0x4C;
+    // The stealth frame's flat colour.
+    constexpr uint32_t kStealth = 0x28283C;
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        WithTheCryptsHUD(game->RenderDevice(), layer, [&](HUDPicture& picture, GameUI* ui, HUD* hud) {
+            HUDDarkGiftSelector* selector = hud->Selector();
+            malrek::MalrekState* state = ui->PlayerState();
+            ASSERT_TRUE(selector && state);
+            const int32_t n = selector->Icons().Count();
+            ASSERT_EQ(n, kDarkGiftCount);
+            for (int32_t slot = 0; slot < kDarkGiftCount; ++slot)
+                ASSERT_EQ(state->GetGift(slot)->IsAvailable(), slot == kDarkGiftStealth) << slot;
+            state->SelectDarkGift(kDarkGiftStealth);
+            picture.Take();
+            const auto near = [](uint32_t a, uint32_t b, int32_t tolerance) {
+                return std::abs(Red(a) - Red(b)) <= tolerance && std::abs(Green(a) - Green(b)) <= tolerance &&
+                       std::abs(Blue(a) - Blue(b)) <= tolerance;
+            };
+            // Where the ring puts each icon once open, and the world there before.
+            std::vector<vyk::Vec3> places;
+            std::vector<uint32_t> world;
+            int32_t highlighted = -1;
+            for (int32_t k = 0; k < n; ++k)
+                if (selector->Icons()[k]->Slot() == kDarkGiftStealth)
+                    highlighted = k;
+            ASSERT_GE(highlighted, 0);
+
+            ASSERT_TRUE(vyk::InputInjection::PushKey(kSelectorKey, true));
+            picture.Frames(18);
+            ASSERT_TRUE(selector->IsOpen());
+            EXPECT_EQ(selector->Highlight(), kDarkGiftStealth);
+            for (int32_t k = 0; k < n; ++k) {
+                vyk::Vec3 at;
+                selector->PlaceIcon(k, n, highlighted).GetTranslation(&at);
+                places.push_back(at);
+            }
+            {
+                // The world as it stands, without the ring: the selector hidden for one picture.
+                selector->SetVisible(false);
+                picture.Take();
+                for (const vyk::Vec3& at : places)
+                    world.push_back(picture.At(at.x, at.y));
+                selector->SetVisible(true);
+            }
+            picture.Take();
+            const uint32_t stealth = picture.At(places[size_t(highlighted)].x, places[size_t(highlighted)].y);
+            EXPECT_TRUE(near(stealth, kStealth, 12)) << "the stealth icon: " << Hex(stealth);
+            for (int32_t k = 0; k < n; ++k) {
+                if (k == highlighted)
+                    continue;
+                const uint32_t pixel = picture.At(places[size_t(k)].x, places[size_t(k)].y);
+                EXPECT_TRUE(near(pixel, world[size_t(k)], 6))
+                    << "icon " << k << " shows the world: " << Hex(pixel) << " against " << Hex(world[size_t(k)]);
+            }
+            vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+            for (int32_t i = 0; i < vyk::CreatureTick::kTimeScaleCount; ++i)
+                EXPECT_EQ(tick->TimeScale(i), i == HUD::kUnfrozenTimeScale ? 1.0f : 0.0f) << "scale " << i;
+
+            ASSERT_TRUE(vyk::InputInjection::PushKey(kSelectorKey, false));
+            picture.Frames(1);
+            EXPECT_FALSE(selector->IsOpen());
+            EXPECT_EQ(state->GetSelected(), kDarkGiftStealth);
+            picture.Frames(18);
+            EXPECT_FALSE(selector->IsVisible());
+            picture.Take();
+            for (int32_t k = 0; k < n; ++k) {
+                const uint32_t pixel = picture.At(places[size_t(k)].x, places[size_t(k)].y);
+                EXPECT_FALSE(near(pixel, kStealth, 12)) << "icon " << k << ": " << Hex(pixel);
+                EXPECT_FALSE(near(pixel, 0x6E6E78, 12)) << "ring " << k << ": " << Hex(pixel);
+            }
+        });
+        EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    });
+}
+
+} // namespace

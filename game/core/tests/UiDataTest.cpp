@@ -50,7 +50,7 @@ protected:
 
     void SetUp() override
     {
-        for (const char* file : {"assets/texts/ui/ui.txt", "resources/levels/ui/hud.rgn",
+        for (const char* file : {"assets/texts/ui/ui.txt", "resources/levels/ui/hud.rgn", "resources/levels/ui/darkgifts.rgn",
                                  "resources/levels/ui/frontend.rgn", "assets/etypes/ui/screencut.etp",
                                  "assets/etypes/ui/pausefade.etp", "assets/etypes/ui/mainmenusky.etp",
                                  "assets/etypes/ui/mainmenureflectedsky.etp", "assets/etypes/ui/mainmenufire.etp",
@@ -59,17 +59,23 @@ protected:
                                  "resources/models/boxcreature/boxcreature.chn",
                                  "resources/animations/box_walk/box_walk.anc", "resources/models/hud/curser.chn",
                                  "resources/models/hud/health_bar.chn", "resources/models/hud/lore_bar.chn",
-                                 "resources/models/hud/rage_bar.chn",
+                                 "resources/models/hud/rage_bar.chn", "resources/models/hud/darkgift_icon.chn",
+                                 "resources/models/hud/enemy_icon.chn", "resources/models/hud/dg_ring.chn",
                                  "resources/animations/hud_bar_fill/hud_bar_fill.anc", "resources/levels/ui/hud.chn",
                                  "assets/textures/curser/pc/curser.dds"})
             files.backEnd->files[Cat(kRoot, file)] = ReadGameDataFile(VYK_GAME_DATA, file);
         // The HUD's entity types, and the weapons its icon names.
         for (const char* type : {"hud", "hudhealthbar", "hudlorebar", "hudragebar", "hudplayerpart", "hudenemypart",
                                  "hudcharmhaze", "huddarkgifticon", "hudawarenessglow", "hudweaponsubicon", "hudhilit",
-                                 "hudenemyhealthbar", "hudenemyicon", "huddarkgiftselector", "hudhintpopup"})
+                                 "hudenemyhealthbar", "hudenemyicon", "huddarkgiftselector", "hudhintpopup",
+                                 "huddarkgiftselectoricon", "huddgring"})
             AddGameDataFile(Cat("assets/etypes/ui/", type, ".etp"));
-        for (int32_t frame = 0; frame < 4; ++frame)
+        for (int32_t frame = 0; frame < 6; ++frame)
             AddGameDataFile(Cat("assets/textures/hud_drip_", frame, "/pc/hud_drip_", frame, ".dds"));
+        for (int32_t frame = 0; frame < 8; ++frame)
+            AddGameDataFile(Cat("assets/textures/hud_dg_icon_", frame, "/pc/hud_dg_icon_", frame, ".dds"));
+        for (int32_t frame = 0; frame < 4; ++frame)
+            AddGameDataFile(Cat("assets/textures/hud_enemy_icon_", frame, "/pc/hud_enemy_icon_", frame, ".dds"));
         for (const HUDWeaponIcon::Row& row : HUDWeaponIcon::kRows)
             AddGameDataFile(Cat("assets/etypes/", row.weaponName, ".etp"));
         services = {EngineService::Behaviors, EngineService::EtemplateHeaders, EngineService::TuneData, EngineService::Models,

@@ -120,14 +120,27 @@ protected:
     {
         hud.reset();
         s_creators.clear();
+        s_darkGiftRegion = DarkGiftRegion();
     }
 
-    // The HUD over the entries, in the game UI's HUD mode with the player state.
-    void BuildHUD(const std::vector<RawEntry>& entries = FullRegion())
+    // A raw entity of each entry, in order.
+    static RawComponentList RawList(const std::vector<RawEntry>& entries)
     {
         RawComponentList raws(vyk::AllocKind::Ui);
-        for (const RawEntry& entry : entries)
-            raws.Add(RawComponent{vyk::String::FromText(entry.name.c_str()), NewEntity(entry.name, entry.creator, entry.position)});
+        for (const RawEntry& entry : entries) {
+            Creature* entity = NewEntity(entry.name, entry.creator, entry.position);
+            raws.Add(RawComponent{vyk::String::FromText(entry.name.c_str()), entity});
+        }
+        return raws;
+    }
+    // The HUD over the entries.
+    void BuildHUD(const std::vector<RawEntry>& entries = FullRegion())
+    {
+        RawComponentList raws = RawList(entries);
+        BuildHUD(raws);
+    }
+    void BuildHUD(RawComponentList& raws)
+    {
         hud = std::make_unique<HUD>();
         HUD::InitArgs args;
         args.ui = &ui;
@@ -183,7 +196,22 @@ protected:
         component->Init(args ? *args : plain);
         return component;
     }
-    static constexpr HUD::Builders kBuilders = {CreateEntity, BuildComponent};
+    // The selector's region "ui/darkgifts": the ring and an icon for each gift; other regions are empty.
+    static std::vector<RawEntry> DarkGiftRegion()
+    {
+        std::vector<RawEntry> entries = {{HUDDarkGiftSelector::kRingName, Make<Component>}};
+        for (const char* name : HUDDarkGiftSelector::kIconNames)
+            entries.push_back({name, Make<HUDDarkGiftSelectorIcon>});
+        return entries;
+    }
+    static RawComponentList LoadRegion(const char* regionName)
+    {
+        if (std::string(regionName) == HUDDarkGiftSelector::kRegionName)
+            return RawList(s_darkGiftRegion);
+        return RawComponentList(vyk::AllocKind::Ui);
+    }
+    static constexpr HUD::Builders kBuilders = {CreateEntity, BuildComponent, LoadRegion};
+    static inline std::vector<RawEntry> s_darkGiftRegion = DarkGiftRegion();
 
     static inline std::map<const Creature*, Creator> s_creators;
     static inline std::map<std::string, Creator> s_entityTypes;

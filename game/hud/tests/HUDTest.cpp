@@ -59,6 +59,30 @@ TEST_F(HUDTest, BindsTheNamedComponentsAndKeepsTheRestAsPlainChildren)
     EXPECT_EQ(log.Count("MakeComponent"), 0) << log.All();
 }
 
+// A region spawns each entity with its class's behaviour, a component never built as one: the HUD builds
+// that entity's component afresh. A component already built (the game UI's own) is kept.
+TEST_F(HUDTest, ASpawnedEntitysComponentIsBuiltAfreshAndABuiltOneIsKept)
+{
+    RawComponentList raws = RawList(FullRegion());
+    Creature* vialEntity = FetchRawComponent(raws, "ui_hud_health_bar");
+    Creature* cutEntity = FetchRawComponent(raws, "ui_hud_screen_cut");
+    ASSERT_TRUE(vialEntity && cutEntity);
+    raws.Add(RawComponent{vialEntity->Name(), vialEntity});
+    raws.Add(RawComponent{cutEntity->Name(), cutEntity});
+    auto* spawned = new (vyk::AllocKind::Ui) HUDHealthBar;
+    vialEntity->SetTopBehavior(spawned);
+    spawned->SetCreature(vialEntity);
+    Component* built = BuildComponent(cutEntity, nullptr);
+    ASSERT_TRUE(cutEntity->HasFlags(Creature::kUIEntity));
+
+    BuildHUD(raws);
+    ASSERT_NE(hud->HealthBar(), nullptr);
+    EXPECT_EQ(vialEntity->TopBehavior(), hud->HealthBar()) << "the spawned behaviour gave way";
+    EXPECT_TRUE(vialEntity->HasFlags(Creature::kUIEntity)) << "built as a component";
+    EXPECT_NE(hud->HealthBar()->BloodDrip(), nullptr) << "its own Init ran";
+    EXPECT_EQ(hud->GetScreenCut(), built);
+}
+
 TEST_F(HUDTest, AMissingOrWrongClassComponentIsReportedAndLeftEmpty)
 {
     std::vector<RawEntry> entries = Without(Without(FullRegion(), "ui_hud_lore_bar"), "ui_hud_weapon_mace");
@@ -104,9 +128,10 @@ TEST_F(HUDTest, ModeElementsShowByModePauseAndPlayerState)
         const std::string label = "mode " + std::to_string(c.mode) + (c.paused ? " paused" : "") +
                                   (c.state ? "" : " without state");
         for (Component* element : std::initializer_list<Component*>{hud->HealthBar(), hud->LoreBar(), hud->RageBar(),
-                                                                    hud->AwarenessGlow(), hud->DarkGiftIcon(),
-                                                                    hud->HintPopup(), hud->WeaponIcon(), hud->DropLayer()})
+                                                                    hud->DarkGiftIcon(), hud->HintPopup(),
+                                                                    hud->WeaponIcon(), hud->DropLayer()})
             EXPECT_EQ(element->OwnVisible(), c.player) << label;
+        EXPECT_FALSE(hud->AwarenessGlow()->OwnVisible()) << label << ": a debug display, its flag off";
         EXPECT_EQ(hud->EnemyHealthBar()->OwnVisible(), c.enemy) << label;
         EXPECT_EQ(hud->EnemyIcon()->OwnVisible(), c.enemy) << label;
         hud->SetPaused(false);

@@ -3,6 +3,8 @@
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 
+#include <algorithm>
+
 vyk::String WeaponBehavior::Name()
 {
     return vyk::String::FromText(kBehaviorName);
@@ -66,4 +68,11 @@ bool WeaponBehavior::HandleDamageWeapon(DamageWeaponMsg& msg)
         m_wear += msg.damage;
     }
     return true;
+}
+
+float WeaponBehavior::Condition() const
+{
+    if (m_broken)
+        return 0.0f;
+    return std::max(0.0f, MaxCondition() - float(m_wear));
 }

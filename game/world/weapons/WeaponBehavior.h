@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/messages/WeaponCondition.h"
 #include "game/messages/ZR2CreatureBehavior.h"
 #include "vykScene/creature/WeakCreature.h"
 #include "vykScene/template/StructImage.h"
@@ -9,8 +10,9 @@
 class Creature;
 
 // The words of a weapon class's tune record that the weapon itself reads (its header weaponTune.h): the
-// weapon class, which hits report, and the kind, which its owner draws it by (1 melee, 2 ranged). Words 17
-// to 30 hold the block pairs the melee code reads. A short image reads 0.
+// weapon class, which hits report, the kind, which its owner draws it by (1 melee, 2 ranged), and the
+// condition a new weapon of the class has (a float). Words 17 to 30 hold the block pairs the melee code
+// reads. A short image reads 0.
 class WeaponTune {
 public:
     static constexpr int32_t kMelee = 1;
@@ -21,6 +23,7 @@ public:
 
     int32_t WeaponClass() const { return m_image.Word(0); }
     int32_t Kind() const { return m_image.Word(4); }
+    float MaxCondition() const { return m_image.Float(8); }
     // Pair i (0 to 6) of the block words; 0 outside.
     int32_t BlockWord(int32_t i) const { return i >= 0 && i < 14 ? m_image.Word(int64_t(17 + i) * 4) : 0; }
 
@@ -30,8 +33,9 @@ private:
 
 // The behaviour of a weapon creature ("weapon"): it answers its kind from its class's tune record, keeps
 // the creature it is linked to and the state its holder gives it (0 sheathed, 1 drawn, 6 dropped), and
-// hides and shows itself when told.
-class WeaponBehavior : public ZR2CreatureBehavior {
+// hides and shows itself when told. Its condition starts at its class's maximum and wears down with the
+// blows it blocks.
+class WeaponBehavior : public ZR2CreatureBehavior, public WeaponCondition {
 public:
     static constexpr const char* kBehaviorName = "weapon";
     // The creature type a ranged weapon answers.
@@ -54,6 +58,9 @@ public:
     const WeaponTune& Tune() const { return m_tune; }
     int32_t Wear() const { return m_wear; }
     bool IsBroken() const { return m_broken; }
+    // The maximum less the wear, never below 0; 0 while broken.
+    float Condition() const override;
+    float MaxCondition() const override { return m_tune.MaxCondition(); }
 
 private:
     WeaponTune m_tune;

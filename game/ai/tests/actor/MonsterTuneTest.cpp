@@ -120,6 +120,7 @@ TEST_F(MonsterTuneTest, TheGuardsImageDescribesItsSwordAndShadow)
     const WeaponTune swordTune(sword.Bytes(), sword.Size());
     EXPECT_EQ(swordTune.WeaponClass(), 3);
     EXPECT_EQ(swordTune.Kind(), WeaponTune::kMelee);
+    EXPECT_EQ(swordTune.MaxCondition(), 100.0f) << "a float word between the kind and the reserved words";
     const vyk::StructImageView swordView(sword.Bytes(), sword.Size());
     EXPECT_STREQ(swordView.Text(17 * 4), "sfx/combat/block_hand");
     EXPECT_EQ(swordView.Text(18 * 4), nullptr);
@@ -130,6 +131,7 @@ TEST_F(MonsterTuneTest, TheGuardsImageDescribesItsSwordAndShadow)
     const vyk::StructImage hands = ShippedImage("WeaponTune", "weaponTune.h", "hands.tun");
     const vyk::StructImageView handsView(hands.Bytes(), hands.Size());
     EXPECT_EQ(WeaponTune(hands.Bytes(), hands.Size()).WeaponClass(), 0);
+    EXPECT_EQ(WeaponTune(hands.Bytes(), hands.Size()).MaxCondition(), 0.0f) << "bare hands never wear";
     EXPECT_STREQ(handsView.Text(23 * 4), "sfx/combat/block_hand");
     EXPECT_STREQ(handsView.Text(24 * 4), "sparks");
 }

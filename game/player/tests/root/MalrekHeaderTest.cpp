@@ -4,6 +4,7 @@
 #include "game/player/classdata/MalrekHandlerTune.h"
 #include "game/player/classdata/MalrekAttackTune.h"
 #include "game/player/classdata/MalrekClimbTune.h"
+#include "game/player/classdata/MalrekHUDTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
@@ -101,6 +102,8 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.harm.getuppresses", 2, "4"},
         {"malrektune.climb.laddertopprobeheight", 3, "60"},
         {"malrektune.climb.wallhugpeekrate", 3, "96"},
+        {"malrektune.hud.glowfardistance", 3, "900"},
+        {"malrektune.hud.glowneardistance", 3, "150"},
     };
     vyk::TemplateValues values;
     for (const Case& c : cases)
@@ -179,6 +182,12 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_EQ(harm.rebirthTint[2], 0.75f);
     EXPECT_EQ(harm.drownCutTime, 1.5f);
     EXPECT_EQ(harm.getUpPresses, 4);
+    ASSERT_GE(image.Size(), int32_t(kMalrekHUDTuneOffset + sizeof(MalrekHUDTune)));
+    const MalrekHUDTune hud = ReadMalrekHUDTune(image.Bytes(), image.Size());
+    EXPECT_EQ(hud.glowFarDistance, 900.0f);
+    EXPECT_EQ(hud.glowNearDistance, 150.0f);
+    EXPECT_EQ(ReadMalrekHUDTune(image.Bytes(), int32_t(kMalrekHUDTuneOffset + 4)).glowNearDistance, 0.0f)
+        << "a short image reads zeros";
     EXPECT_STREQ(handlers.HitReactSound(8, 4), "");
     ASSERT_GE(image.Size(), int32_t(kMalrekAttackTuneOffset + sizeof(MalrekAttackTune)));
     const MalrekAttackTune attack = ReadMalrekAttackTune(image.Bytes(), image.Size());

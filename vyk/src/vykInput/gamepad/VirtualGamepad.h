@@ -103,6 +103,7 @@ public:
 
     // Not owned; null while there is no player (the keys do nothing then).
     void SetDarkGiftKeys(DarkGiftKeys* keys) { m_darkGiftKeys = keys; }
+    DarkGiftKeys* GetDarkGiftKeys() const { return m_darkGiftKeys; }
 
 private:
     // Lists the devices again and selects one as at start-up; the remembered device stays as it was,

@@ -1,0 +1,100 @@
+#include "game/world/weapons/WeaponBehavior.h"
+
+#include "game/messages/GameMsgTypes.h"
+#include "game/messages/WeaponCondition.h"
+#include "tests/support/GameMsgTypeScope.h"
+#include "tests/support/SymbolScope.h"
+#include "vykScene/behavior/Behavior.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A weapon creature of a class whose tune record holds the words given, run by the weapon behaviour.
+class WeaponBehaviorTest : public ::testing::Test {
+protected:
+    WeaponBehaviorTest() { RegisterGameMsgTypes(); }
+    ~WeaponBehaviorTest() override
+    {
+        for (Creature* creature : made) {
+            creature->SetTopBehavior(nullptr);
+            delete creature;
+        }
+        RemoveAllCreatureFactories();
+    }
+
+    // The weapon behaviour of a new weapon creature.
+    WeaponBehavior* MakeWeapon(const char* className, const std::vector<int32_t>& words)
+    {
+        auto* image = static_cast<int32_t*>(operator new(sizeof(int32_t) * words.size()));
+        std::memcpy(image, words.data(), sizeof(int32_t) * words.size());
+        auto* factory = new CreatureFactory(vyk::String::FromText(className), nullptr, nullptr, vyk::String(), image,
+                                            vyk::String(), vyk::String(), {}, nullptr, {});
+        factory->SetTuneDataSize(int32_t(sizeof(int32_t) * words.size()));
+        CreatureCreateInfo info;
+        info.creatureClass = factory;
+        Creature* creature = ::new (vyk::AllocKind::Creature) Creature(info);
+        made.push_back(creature);
+        return static_cast<WeaponBehavior*>(
+            vyk::CreateBehavior(creature, vyk::CreateBehaviorOf<WeaponBehavior>, nullptr, nullptr));
+    }
+    static int32_t FloatWord(float value)
+    {
+        int32_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        return word;
+    }
+    static void Wear(WeaponBehavior* weapon, int32_t damage)
+    {
+        DamageWeaponMsg msg;
+        msg.damage = damage;
+        weapon->HandleMsg(msg);
+    }
+
+    SymbolScope symbols;
+    GameMsgTypeScope msgTypes;
+    std::vector<Creature*> made;
+};
+
+// The weapon's condition, as the HUD reads it through the creature's behaviour: new at its class's
+// maximum, worn down by blocked blows to no less than 0, 0 while broken, and whole again after a repair.
+TEST_F(WeaponBehaviorTest, TheConditionStartsAtTheClassMaximumAndFollowsTheWearBreakAndRepair)
+{
+    WeaponBehavior* weapon = MakeWeapon("mace", {3, 1, FloatWord(40.0f)});
+    ASSERT_NE(weapon, nullptr);
+    const auto* condition = dynamic_cast<const WeaponCondition*>(made.back()->TopBehavior());
+    ASSERT_EQ(condition, weapon);
+    EXPECT_FLOAT_EQ(condition->MaxCondition(), 40.0f);
+    const struct {
+        int32_t damage;
+        float condition;
+        const char* what;
+    } steps[] = {
+        {0, 40.0f, "no wear"},          {10, 30.0f, "a blocked blow"},   {-1, 0.0f, "broken"},
+        {-2, 40.0f, "whole again"},     {25, 15.0f, "worn"},             {30, 0.0f, "worn past nothing"},
+        {-3, 0.0f, "other codes: kept"}, {-2, 40.0f, "whole again"},
+    };
+    for (const auto& step : steps) {
+        Wear(weapon, step.damage);
+        EXPECT_FLOAT_EQ(condition->Condition(), step.condition) << step.what;
+        EXPECT_FLOAT_EQ(condition->MaxCondition(), 40.0f) << step.what;
+    }
+}
+
+// A class record too short for the maximum reads 0: the weapon never shows worn.
+TEST_F(WeaponBehaviorTest, AShortClassRecordGivesNoMaximumAndNoCondition)
+{
+    WeaponBehavior* weapon = MakeWeapon("stick", {3, 1});
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(weapon->MaxCondition(), 0.0f);
+    Wear(weapon, 5);
+    EXPECT_EQ(weapon->Condition(), 0.0f);
+    EXPECT_EQ(weapon->Tune().Kind(), 1);
+}
+
+} // namespace
