@@ -1,5 +1,6 @@
 #include "game/player/react/ReactTables.h"
 
+#include "game/player/behaviors/combat/ComboBehavior.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/player/behaviors/harm/HitReactBehaviors.h"
 #include "game/player/behaviors/locomotion/FallBehaviors.h"
@@ -94,6 +95,7 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_onground", &malrek::CreateOnGroundBehavior},
     {"b_getup", &malrek::CreateGetupBehavior},
     {"b_reaction", &malrek::CreateReactionBehavior},
+    {"b_combo", &malrek::CreateComboBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)
