@@ -21,8 +21,8 @@
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/text/Symbol.h"
 
+#include <cctype>
 #include <cstring>
-#include <strings.h>
 
 namespace malrek {
 
@@ -58,6 +58,15 @@ struct ShotInitData {
 bool IsSequenceEnded(int32_t result)
 {
     return (result & (ComboBehavior::kSequenceEnded | MalrekBehavior::kAnimStateFinished)) != 0;
+}
+
+// Whether the text starts with the suffix, letters compared without regard to case.
+bool StartsWithNoCase(const char* text, const char* suffix)
+{
+    for (; *suffix; ++text, ++suffix)
+        if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*suffix)))
+            return false;
+    return true;
 }
 
 vyk::RefCountPtr<vyk::AnimSeqHandle> RequestSequence(Creature* weapon, const char* key)
@@ -289,9 +298,8 @@ bool ComboBehavior::StartQueuedBlow()
     } else {
         char stateName[kNextAnimSize];
         std::memcpy(stateName, nextAnim, sizeof stateName);
-        const size_t suffix = std::strlen(kWeaponKeySuffix);
         for (char* at = stateName; *at; ++at)
-            if (strncasecmp(at, kWeaponKeySuffix, suffix) == 0) {
+            if (StartsWithNoCase(at, kWeaponKeySuffix)) {
                 *at = '\0';
                 break;
             }
