@@ -109,3 +109,15 @@ void GameCameraLink::SelectCameraSetup(const char* name)
     if (GameCamera* camera = view ? view->GetGameCamera() : nullptr)
         camera->SetCurrentSetupByName(vyk::String::FromText(name));
 }
+
+void GameCameraLink::EndSuperJumpCamera()
+{
+    if (GameCamera* camera = SingleGameCamera())
+        camera->EndSuperJumpCamera();
+}
+
+bool GameCameraLink::HasTransition() const
+{
+    const GameCamera* camera = SingleGameCamera();
+    return camera && camera->HasTransition();
+}

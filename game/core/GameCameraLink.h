@@ -21,4 +21,6 @@ public:
     void ForgetPlayer() override {}
     Creature* GameCameraCreature() const override;
     void SelectCameraSetup(const char* name) override;
+    void EndSuperJumpCamera() override;
+    bool HasTransition() const override;
 };

@@ -637,7 +637,14 @@ struct GameMsgFields<50> {
 // listener or the speaker) and the turn flag.
 template <>
 struct GameMsgFields<54> {
-    int32_t kind = 0;
+    enum Kind : int32_t {
+        kSpeakingStarts = 0,
+        kSpeakingEnds = 1,
+        kAnimatingStarts = 2,
+        kAnimatingEnds = 3,
+        kListeningStarts = 4,
+    };
+    int32_t kind = kSpeakingStarts;
     vyk::String sound;
     vyk::String animation;
     Creature* creature = nullptr;

@@ -1,5 +1,6 @@
 #include "game/world/WorldBehaviors.h"
 
+#include "game/world/interact/InteractableBehavior.h"
 #include "game/world/platforms/PlatformMoveBehavior.h"
 #include "game/world/weapons/WeaponBehavior.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -11,4 +12,6 @@ void RegisterWorldBehaviors()
         return;
     behaviors->Register(PlatformMoveBehavior::kBehaviorName, vyk::CreateBehaviorOf<PlatformMoveBehavior>);
     behaviors->Register(WeaponBehavior::kBehaviorName, vyk::CreateBehaviorOf<WeaponBehavior>);
+    behaviors->Register(InteractableBehavior::kBehaviorName, vyk::CreateBehaviorOf<InteractableBehavior>);
+    behaviors->Register(PushableBehavior::kBehaviorName, vyk::CreateBehaviorOf<PushableBehavior>);
 }

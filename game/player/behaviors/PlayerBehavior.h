@@ -203,6 +203,8 @@ public:
     bool RestoreGame();
 
     MalrekState* GetState() const { return m_state; }
+    // The test the player is aligned by; null while none aligns it.
+    const vyk::TargetTest* AlignTest() const { return m_alignTest; }
     Creature* GetPlayer() const;
 
     // The bit of Animate's result that says machine 0's state finished: nothing more to play.

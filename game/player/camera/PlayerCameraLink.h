@@ -42,6 +42,10 @@ public:
     virtual Creature* GameCameraCreature() const { return nullptr; }
     // The game camera takes the named setup; nothing without a game camera.
     virtual void SelectCameraSetup(const char* /*name*/) {}
+    // Ends the authored camera the game camera plays (the super jump's), back to following.
+    virtual void EndSuperJumpCamera() {}
+    // Whether the game camera runs a transition between two of its setups.
+    virtual bool HasTransition() const { return false; }
 
     // The link in use: the installed one, else one with a single view but no game camera, which gives
     // the player the play input as a running view would.

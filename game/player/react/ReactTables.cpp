@@ -8,6 +8,7 @@
 #include "game/player/behaviors/locomotion/GroundMoveBehaviors.h"
 #include "game/player/behaviors/locomotion/JumpBehavior.h"
 #include "game/player/behaviors/locomotion/LandBehavior.h"
+#include "game/player/behaviors/scripted/CinematicBehaviors.h"
 #include "game/player/react/StandInBehavior.h"
 #include "vykSys/memory/Allocator.h"
 
@@ -96,6 +97,11 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_getup", &malrek::CreateGetupBehavior},
     {"b_reaction", &malrek::CreateReactionBehavior},
     {"b_combo", &malrek::CreateComboBehavior},
+    {"b_incinematic", &malrek::CreateInCinematicBehavior},
+    {"b_postcinematic", &malrek::CreatePostCinematicBehavior},
+    {"b_interact", &malrek::CreateInteractBehavior},
+    {"b_lookaround", &malrek::CreateLookAroundBehavior},
+    {"b_cheat", &malrek::CreateCheatBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

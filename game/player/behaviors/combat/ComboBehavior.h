@@ -73,9 +73,6 @@ public:
     // Passed to the weapon in hand, or to the player, once a creature was struck.
     bool HandleAttackHitStartFX(AttackHitStartFXMsg& msg) override;
 
-    // The test the player is aligned by; null while none aligns it.
-    const vyk::TargetTest* AlignTest() const { return m_alignTest; }
-
     // The rumble effect of a hit's answer for a blow of the strength; null for an answer of 0.
     static const vyk::String* RumbleKey(int32_t result, int32_t strength);
 

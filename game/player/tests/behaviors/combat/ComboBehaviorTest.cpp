@@ -1,6 +1,6 @@
 #include "game/player/behaviors/combat/ComboBehavior.h"
 
-#include "game/player/tests/behaviors/combat/ComboFixture.h"
+#include "game/player/tests/behaviors/ActionFixture.h"
 #include "tests/support/LogCapture.h"
 
 #include <cstring>
@@ -15,7 +15,7 @@ using vyk::Vec3;
 
 constexpr int32_t kAttack = ComboBehavior::kAttackControl;
 
-class ComboBehaviorTest : public ComboFixture {
+class ComboBehaviorTest : public ActionFixture {
 protected:
     ComboBehaviorTest()
     {

@@ -35,6 +35,11 @@ public:
         byName.push_back({name.CText(), machine});
         return 1;
     }
+    int32_t RequestStateQuiet(int32_t index, vyk::AnimOwner*, int32_t machine) override
+    {
+        quiet.push_back({index, machine});
+        return 1;
+    }
     uint32_t Advance(float& dt, vyk::AnimMotion*, vyk::AnimOwner*) override
     {
         dt = 0.0f;
@@ -58,6 +63,7 @@ public:
 
     std::map<std::string, int32_t> named;
     std::vector<std::pair<std::string, int32_t>> byName;
+    std::vector<std::pair<int32_t, int32_t>> quiet;
     uint32_t stepResult = 0;
 };
 
@@ -155,6 +161,16 @@ public:
         finished.push_back(msg.cinematic);
         return true;
     }
+    bool HandlePhraseHandshake(PhraseHandshakeMsg& msg) override
+    {
+        phrases.push_back(msg.kind);
+        return true;
+    }
+    bool HandleActivateInteractable(ActivateInteractableMsg& msg) override
+    {
+        activations.push_back(msg.activator);
+        return true;
+    }
 
     static const vyk::AnimSeq& Sequence()
     {
@@ -187,13 +203,15 @@ public:
     std::vector<Creature*> interactors;
     std::vector<int32_t> pushes;
     std::vector<Creature*> finished;
+    std::vector<int32_t> phrases;
+    std::vector<Creature*> activations;
 };
 
-class ComboFixture : public PlayerCreatureFixture {
+class ActionFixture : public PlayerCreatureFixture {
 protected:
     static constexpr float kFrame = 1.0f / 60.0f;
 
-    ComboFixture()
+    ActionFixture()
     {
         // Creatures get their animation instances through the render device's contexts.
         vyk::RenderDevice::SetInstance(&device);
@@ -221,7 +239,7 @@ protected:
         tune.attackConeCos = 0.5f;
         tune.attackTimerReset = 0.75f;
     }
-    ~ComboFixture() override
+    ~ActionFixture() override
     {
         player->SetTopBehavior(nullptr);
         health.reset();
@@ -258,6 +276,13 @@ protected:
         vyk::ProcessMsg msg(dt, 1.0f);
         if (auto* behavior = dynamic_cast<vyk::CreatureBehavior*>(player->TopBehavior()))
             behavior->HandleProcess(msg);
+    }
+    // An answer of a handle on a sequence.
+    static vyk::RefCountPtr<vyk::RefCount> SequenceHandle()
+    {
+        vyk::RefCountPtr<vyk::AnimSeqHandle> handle(new vyk::AnimSeqHandle);
+        handle->sequence = &Foe::Sequence();
+        return vyk::RefCountPtr<vyk::RefCount>(handle.Get());
     }
     // The b_ name of the replacement the player's behaviour asked for; empty for none.
     std::string Pending()
