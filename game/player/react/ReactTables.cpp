@@ -9,6 +9,7 @@
 #include "game/player/behaviors/locomotion/JumpBehavior.h"
 #include "game/player/behaviors/locomotion/LandBehavior.h"
 #include "game/player/behaviors/scripted/CinematicBehaviors.h"
+#include "game/player/behaviors/scripted/PushBehaviors.h"
 #include "game/player/react/StandInBehavior.h"
 #include "vykSys/memory/Allocator.h"
 
@@ -102,6 +103,11 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_interact", &malrek::CreateInteractBehavior},
     {"b_lookaround", &malrek::CreateLookAroundBehavior},
     {"b_cheat", &malrek::CreateCheatBehavior},
+    {"b_preparetopush", &malrek::CreatePrepareToPushBehavior},
+    {"b_readytopush", &malrek::CreateReadyToPushBehavior},
+    {"b_push", &malrek::CreatePushBehavior},
+    {"b_pull", &malrek::CreatePullBehavior},
+    {"b_cancelpush", &malrek::CreateCancelPushBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

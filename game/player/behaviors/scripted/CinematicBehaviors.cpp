@@ -25,8 +25,6 @@ namespace {
 
 // The ground probe's option: static geometry only.
 constexpr uint32_t kGroundProbeOption = 2;
-// The name the player gives when it takes hold of an object.
-constexpr const char* kInteractorName = "malrek";
 
 bool Held(const vyk::ChannelSource* input, int32_t channel)
 {
@@ -41,14 +39,15 @@ Creature* CinematicOf(const void* initData)
     return static_cast<const CinematicInitData*>(initData)->cinematic;
 }
 
-void SuspendCombatTest(MalrekState* state, bool suspended)
+} // namespace
+
+bool AnimationEnded(int32_t result)
 {
-    if (MalrekTopLevelBehavior* root = state ? state->TopLevelBehavior() : nullptr)
-        root->SetCombatTestSuspended(suspended);
+    // The sequence's last clip ended (2), or the state finished (4).
+    return (result & (0x2 | MalrekBehavior::kAnimStateFinished)) != 0;
 }
 
-// Steps the player's animation, feet held against what it touches; true when the state or sequence ended.
-bool StepAnimation(MalrekBehavior& behavior, vyk::ProcessMsg& msg)
+bool StepAnimationEnded(MalrekBehavior& behavior, vyk::ProcessMsg& msg)
 {
     float consumed = 0.0f;
     const int32_t result = behavior.Animate(msg, &consumed, true);
@@ -56,12 +55,20 @@ bool StepAnimation(MalrekBehavior& behavior, vyk::ProcessMsg& msg)
     return AnimationEnded(result);
 }
 
-} // namespace
-
-bool AnimationEnded(int32_t result)
+void SuspendCombatTest(MalrekState* state, bool suspended)
 {
-    // The sequence's last clip ended (2), or the state finished (4).
-    return (result & (0x2 | MalrekBehavior::kAnimStateFinished)) != 0;
+    if (MalrekTopLevelBehavior* root = state ? state->TopLevelBehavior() : nullptr)
+        root->SetCombatTestSuspended(suspended);
+}
+
+bool PlayAnsweredSequence(Creature* player, vyk::RefCount* sequence)
+{
+    auto* handle = dynamic_cast<vyk::AnimSeqHandle*>(sequence);
+    auto* machines = player ? dynamic_cast<vyk::AnimMachineInstance*>(player->GetAnimationInst()) : nullptr;
+    if (!handle || !handle->sequence || !machines)
+        return false;
+    machines->PlayMachineSequence(0, handle->sequence, nullptr, static_cast<vyk::AnimOwner*>(player));
+    return true;
 }
 
 InCinematicBehavior::InCinematicBehavior() = default;
@@ -207,15 +214,6 @@ vyk::BehaviorCreator InteractBehavior::Kind()
     return &CreateInteractBehavior;
 }
 
-void InteractBehavior::PlayInteraction()
-{
-    auto* sequence = dynamic_cast<vyk::AnimSeqHandle*>(interact.sequence.Get());
-    Creature* player = GetPlayer();
-    auto* machines = dynamic_cast<vyk::AnimMachineInstance*>(player->GetAnimationInst());
-    if (sequence && sequence->sequence && machines)
-        machines->PlayMachineSequence(0, sequence->sequence, nullptr, static_cast<vyk::AnimOwner*>(player));
-}
-
 void InteractBehavior::Init(const void* initData)
 {
     MalrekBehavior::Init(initData);
@@ -226,9 +224,7 @@ void InteractBehavior::Init(const void* initData)
     interact.name = vyk::String::FromText(kInteractorName);
     Creature* object = m_state->nearbyInteractable.Get();
     if (object && object->HandleMsg(interact)) {
-        if (interact.sequence)
-            PlayInteraction();
-        else
+        if (!PlayAnsweredSequence(player, interact.sequence.Get()))
             RequestAnimState(kInteractState);
         if (interact.targetTest) {
             m_state->targetTest = *interact.targetTest;
@@ -251,7 +247,7 @@ void InteractBehavior::HandleProcess(vyk::ProcessMsg& msg)
         msg.dt = 0.0f;
         return;
     }
-    if (StepAnimation(*this, msg))
+    if (StepAnimationEnded(*this, msg))
         ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
 }
 
@@ -268,8 +264,8 @@ bool InteractBehavior::HandleActivateInteractable(ActivateInteractableMsg& msg)
 
 bool InteractBehavior::HandleLoopInteractionTest(LoopInteractionTestMsg&)
 {
-    if (m_state && Held(m_state->input, kUseControl) && interact.sequence)
-        PlayInteraction();
+    if (m_state && Held(m_state->input, kUseControl))
+        PlayAnsweredSequence(GetPlayer(), interact.sequence.Get());
     return true;
 }
 
@@ -301,7 +297,7 @@ void LookAroundBehavior::HandleProcess(vyk::ProcessMsg& msg)
     }
     if (RunReaction(kReaction))
         return;
-    StepAnimation(*this, msg);
+    StepAnimationEnded(*this, msg);
 }
 
 vyk::BehaviorCreator CheatBehavior::Kind()

@@ -8,10 +8,22 @@
 
 class SpeechHandler;
 
+namespace vyk {
+class RefCount;
+}
+
 namespace malrek {
 
+// What the scripted player behaviours share. The name the player gives when it takes hold of an object.
+constexpr const char* kInteractorName = "malrek";
 // Whether an animation step's result says the playing state or sequence ended.
 bool AnimationEnded(int32_t result);
+// Steps the player's animation, feet held against what it touches; true when the state or sequence ended.
+bool StepAnimationEnded(MalrekBehavior& behavior, vyk::ProcessMsg& msg);
+// The root's combat check suspended or resumed; nothing without a root.
+void SuspendCombatTest(MalrekState* state, bool suspended);
+// The sequence an object answered (an animation sequence handle) played on the player; false for none.
+bool PlayAnsweredSequence(Creature* player, vyk::RefCount* sequence);
 
 // The player taking part in a scripted cinematic: set on the ground, out of the creatures' reach and
 // hits, speaking and animating as the cinematic's controllers tell it, until the cinematic finishes.
@@ -82,8 +94,6 @@ public:
     StartInteractMsg interact;
 
 private:
-    void PlayInteraction();
-
     WeakCreature m_interactable;
 };
 

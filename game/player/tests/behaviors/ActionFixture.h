@@ -230,6 +230,7 @@ protected:
         state->SetCreature(player);
         state->creature = player;
         state->input = &input;
+        state->mobRecord = MobMgr::ForTarget(player);
         health.emplace(&*state);
         health->SetLevel(0);
         state->SetHealthAndLore(&*health, nullptr);
@@ -277,6 +278,7 @@ protected:
         if (auto* behavior = dynamic_cast<vyk::CreatureBehavior*>(player->TopBehavior()))
             behavior->HandleProcess(msg);
     }
+    bool AttacksAllowed() const { return state->mobRecord->attacksAllowed; }
     // An answer of a handle on a sequence.
     static vyk::RefCountPtr<vyk::RefCount> SequenceHandle()
     {

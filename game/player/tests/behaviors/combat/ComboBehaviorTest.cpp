@@ -333,7 +333,9 @@ TEST_F(ComboBehaviorTest, AStealthKillAsksTheVictimAndLocksThePlayerUntilItEnds)
         EXPECT_EQ(Pending(), c.pending);
         const bool locked = *c.pending == '\0';
         EXPECT_EQ((state->flags & MalrekState::ActionLock) != 0, locked);
+        EXPECT_EQ(AttacksAllowed(), !locked);
         player->SetTopBehavior(nullptr);
+        EXPECT_TRUE(AttacksAllowed());
         EXPECT_FALSE(state->stealthKill);
         EXPECT_EQ(state->flags & MalrekState::ActionLock, 0u);
         state->stealthState = 0;

@@ -104,8 +104,10 @@ TEST_F(CinematicBehaviorsTest, ACinematicSetsThePlayerOnTheGroundBelowIt)
         EXPECT_EQ(animation->quiet, c.quiet);
         EXPECT_EQ(camera.calls, c.camera);
         EXPECT_NE(state->flags & MalrekState::ActionLock, 0u);
+        EXPECT_FALSE(AttacksAllowed());
         player->SetTopBehavior(nullptr);
         EXPECT_EQ(state->flags & MalrekState::ActionLock, 0u);
+        EXPECT_TRUE(AttacksAllowed());
     }
 }
 
