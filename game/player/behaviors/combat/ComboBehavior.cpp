@@ -185,9 +185,7 @@ void ComboBehavior::Init(const void* initData)
     } else {
         RemoveGroundTargets(hitList);
     }
-    const float reset = m_state->Tune()->attackTimerReset;
-    m_state->timers[MalrekState::kReAttackTimer] = reset;
-    m_state->lastTimes[MalrekState::kReAttackTimer] = reset;
+    m_state->timers[MalrekState::kReAttackTimer] = m_state->Tune()->attackTimerReset;
 
     if (!StartOpening())
         return;
@@ -336,9 +334,7 @@ void ComboBehavior::HandleProcess(vyk::ProcessMsg& msg)
     started = StartQueuedBlow() || started;
     if (started || !IsSequenceEnded(result))
         return;
-    const float reset = m_state->Tune()->attackTimerReset;
-    m_state->timers[MalrekState::kReAttackTimer] = reset;
-    m_state->lastTimes[MalrekState::kReAttackTimer] = reset;
+    m_state->timers[MalrekState::kReAttackTimer] = m_state->Tune()->attackTimerReset;
     ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
 }
 

@@ -166,11 +166,6 @@ public:
         phrases.push_back(msg.kind);
         return true;
     }
-    bool HandleActivateInteractable(ActivateInteractableMsg& msg) override
-    {
-        activations.push_back(msg.activator);
-        return true;
-    }
 
     static const vyk::AnimSeq& Sequence()
     {
@@ -204,7 +199,6 @@ public:
     std::vector<int32_t> pushes;
     std::vector<Creature*> finished;
     std::vector<int32_t> phrases;
-    std::vector<Creature*> activations;
 };
 
 class ActionFixture : public PlayerCreatureFixture {
@@ -277,6 +271,13 @@ protected:
         vyk::ProcessMsg msg(dt, 1.0f);
         if (auto* behavior = dynamic_cast<vyk::CreatureBehavior*>(player->TopBehavior()))
             behavior->HandleProcess(msg);
+    }
+    // A frame in which the player's animation ends its state.
+    void EndAnimation()
+    {
+        animation->stepResult = malrek::MalrekBehavior::kAnimStateFinished;
+        Frame();
+        animation->stepResult = 0;
     }
     bool AttacksAllowed() const { return state->mobRecord->attacksAllowed; }
     // An answer of a handle on a sequence.

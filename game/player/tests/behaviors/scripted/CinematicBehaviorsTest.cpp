@@ -230,9 +230,7 @@ TEST_F(CinematicBehaviorsTest, UsingAnObjectPlaysItsAnimationOrTheGenericOne)
         EXPECT_TRUE(player->HandleMsg(loop));
         const bool loops = c.answers && c.sequence;
         EXPECT_EQ(animation->Played(0), c.played + (loops ? 1 : 0));
-        animation->stepResult = malrek::MalrekBehavior::kAnimStateFinished;
-        Frame();
-        animation->stepResult = 0;
+        EndAnimation();
         EXPECT_EQ(Pending(), "b_ready");
         player->SetTopBehavior(nullptr);
     }

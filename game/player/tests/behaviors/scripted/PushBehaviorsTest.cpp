@@ -19,12 +19,6 @@ protected:
         state->pushTarget.Set(*creature);
         return block;
     }
-    void EndAnimation()
-    {
-        animation->stepResult = malrek::MalrekBehavior::kAnimStateFinished;
-        Frame();
-        animation->stepResult = 0;
-    }
 };
 
 TEST_F(PushBehaviorsTest, TakingHoldPlaysTheBlocksAnimationOrTheHoldPoseThenHoldsIt)
