@@ -3,9 +3,9 @@
 // a run of frames of lore and health with feeding, damage, drain and healing, the periodic drain and the
 // stick direction, then the root behaviour's tuning from the image, its jumps solved from the image's jump
 // blocks and its locomotion values read with the fall to death's sound; the same bytes are read as a
-// player's init data as well. Every field, table row, name and jump
-// block must be read within the image, and the values, however wild, must never crash, hang or read out of
-// bounds; health never drops below 0 and the root's active jump is the tuned normal jump.
+// player's init data as well. Every field, table row, name and jump block must be read within the image
+// (the feeding and selection names too), and the values, however wild, must never crash, hang or read out
+// of bounds; health never drops below 0 and the root's active jump is the tuned normal jump.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/player/classdata/MalrekClassData.h"
@@ -119,5 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     if (tune.fallToDeathSound.Length() > 0 && int64_t(tune.fallToDeathSound.Length()) >= int64_t(imageSize))
         abort();
+    // The feeding and selection names lie inside the image as well.
+    for (const vyk::String* name :
+         {&tune.feedEmitterClass, &tune.feedStreamClass, &tune.feedMouthEffect, &tune.feedFinishEffect,
+          &tune.selectEndSound, &tune.charmSelectAura, &tune.charmReticleClass, &tune.charmMarkClass,
+          &tune.charmActionMarkClass, &tune.telekinesisSelectAura, &tune.telekinesisReticleClass,
+          &tune.telekinesisMarkClass})
+        if (name->Length() > 0 && int64_t(name->Length()) >= int64_t(imageSize))
+            abort();
     return 0;
 }

@@ -5,7 +5,8 @@
 // the extras may claim no more rows than the image holds. The melee combat block after the head is read
 // the same way: its fields, its three tables (no more rows than the image holds, each row read whole) and
 // the damage table's lookup over any class and level the script's bytes give. So are the senses, the
-// reaction block's hit sounds and names and the highlight block's two lists.
+// reaction block's hit sounds and names (also through the block view the held creature reads it by) and
+// the highlight block's two lists.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/ai/actor/MonsterTune.h"
@@ -97,6 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int32_t level = -1; level <= 5; ++level)
             CheckName(tune.HitSound(weaponClass, level), image, claimedSize);
     CheckName(tune.Text(MonsterTuneLayout::kReaction, ReactionBlock::kSplashSound), image, claimedSize);
+    // The reaction block as the held and thrown creature reads it, found by its address in the image.
+    const bool holdsReactions = image.size() > size_t(MonsterTuneLayout::kReaction);
+    const TuneBlockView reactions(tune.View(), holdsReactions ? image.data() + MonsterTuneLayout::kReaction : nullptr);
+    CheckName(reactions.Text(ReactionBlock::kSplashSound), image, claimedSize);
+    CheckName(reactions.Text(ReactionBlock::kSplashEffect), image, claimedSize);
+    sum += reactions.Float(ReactionBlock::kSplashSlowdown) + float(reactions.Word(ReactionBlock::kGetUpAtOnce));
     for (bool target : {false, true}) {
         const int32_t count = tune.HighlightCount(target);
         if (count < 0 || int64_t(count) * int64_t(sizeof(HighlightEntry)) > claimedSize)

@@ -110,6 +110,27 @@ void GameCameraLink::SelectCameraSetup(const char* name)
         camera->SetCurrentSetupByName(vyk::String::FromText(name));
 }
 
+void GameCameraLink::SetCursorTarget(Creature* cursor)
+{
+    if (GameCamera* camera = SingleGameCamera())
+        camera->SetCursorTarget(cursor);
+}
+
+void GameCameraLink::ClearCursorTarget()
+{
+    if (GameCamera* camera = SingleGameCamera())
+        camera->ClearCursorTarget();
+}
+
+bool GameCameraLink::GetCameraTransform(vyk::Matrix* out) const
+{
+    GameCamera* camera = SingleGameCamera();
+    if (!camera)
+        return false;
+    *out = camera->GetTransform();
+    return true;
+}
+
 void GameCameraLink::EndSuperJumpCamera()
 {
     if (GameCamera* camera = SingleGameCamera())

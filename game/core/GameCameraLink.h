@@ -21,6 +21,9 @@ public:
     void ForgetPlayer() override {}
     Creature* GameCameraCreature() const override;
     void SelectCameraSetup(const char* name) override;
+    void SetCursorTarget(Creature* cursor) override;
+    void ClearCursorTarget() override;
+    bool GetCameraTransform(vyk::Matrix* out) const override;
     void EndSuperJumpCamera() override;
     bool HasTransition() const override;
 };

@@ -3,7 +3,10 @@
 #include "game/ai/combat/MobMgr.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/states/CrowdControl.h"
+#include "game/ai/melee/MeleeBehaviors.h"
+#include "game/ai/states/GetSuckedBehavior.h"
 #include "game/ai/states/WeaponStates.h"
+#include "game/ai/throw/HeldBehaviors.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/flythrough/FlythroughCameraBehavior.h"
@@ -304,6 +307,9 @@ void GameSpecific::RegisterBehaviors()
     RegisterWorldBehaviors();
     RegisterActorBehaviors();
     RegisterWeaponStates();
+    RegisterMeleeBehaviors();
+    RegisterHeldBehaviors();
+    RegisterGetSuckedBehavior();
     malrek::RegisterMalrekBehavior();
     static GameCameraLink cameraLink;
     PlayerCameraLink::Set(&cameraLink);

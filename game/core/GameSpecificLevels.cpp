@@ -10,6 +10,7 @@
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/RumbleManager.h"
 #include "game/messages/ZR2Msg.h"
+#include "game/planning/debug/PlannerBehaviors.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
@@ -494,6 +495,7 @@ void GameSpecific::LevelTeardown()
 
 void GameSpecific::RegisterDebugBehaviors()
 {
+    RegisterPlannerBehaviors();
     vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
     if (!scripts || m_cameraPackage)
         return;

@@ -189,6 +189,7 @@ void NotifyEnemyOfUnstoppable(const ArgData* args, void* owner)
     NotifyEnemyOfUnstoppableMsg msg;
     msg.fromAnimation = 1;
     msg.value = AnimEventArgs(args).Int(0);
+    msg.reaction = AnimEventArgs(args).Text(0);
     Send(owner, msg);
 }
 

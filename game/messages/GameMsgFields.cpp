@@ -1,5 +1,7 @@
 #include "game/messages/GameMsgFields.h"
 
+#include "game/messages/Trajectory.h"
+
 #include <cstring>
 
 void CopyMatrixByKind(const vyk::Matrix& from, vyk::Matrix& to)
@@ -38,4 +40,9 @@ GameMsgFields<8>& GameMsgFields<8>::operator=(const GameMsgFields& other)
     answer = other.answer;
     unblocked = other.unblocked;
     return *this;
+}
+
+GameMsgFields<34>::~GameMsgFields()
+{
+    delete trajectory;
 }

@@ -235,10 +235,13 @@ struct GameMsgFields<30> {
     Creature* answer = nullptr;
 };
 
+// An unstoppable blow reaches its target: how it was raised (1 by an animation event, whose value 0 is the
+// reaction's name) and the reaction the target is to play.
 template <>
 struct GameMsgFields<32> {
     int32_t fromAnimation = 1;
     int32_t value = 0;
+    const char* reaction = nullptr;
 };
 
 template <>
@@ -287,10 +290,17 @@ struct GameMsgFields<17> {
     bool flag = false;
 };
 
-// A fall thrown on the creature: along the trajectory (mode 1, not owned; fatal when its landing lies far
-// below where the throw began) or with the velocity (mode 0), and the animations to drop and land with.
+// A fall thrown on the creature: along the trajectory (mode 1; fatal when its landing lies far below where
+// the throw began) or with the velocity (mode 0), and the animations to drop and land with. The message
+// owns the trajectory until a thrown behaviour takes it (and clears the field); one left over is deleted
+// with the message, which is therefore not copied.
 template <>
 struct GameMsgFields<34> {
+    GameMsgFields() = default;
+    GameMsgFields(const GameMsgFields&) = delete;
+    GameMsgFields& operator=(const GameMsgFields&) = delete;
+    ~GameMsgFields();
+
     int32_t fallMode = 0;
     vyk::String dropAnim;
     vyk::String landAnim;
@@ -422,6 +432,50 @@ struct GameMsgFields<56> {
     int32_t answer = -1;
 };
 
+// Feeding, sent by the feeding player to its victim. Init: the victim answers the kind of victim it is (0 a
+// creature, else the collectable's type) and the bone the player drinks from.
+template <>
+struct GameMsgFields<57> {
+    Creature* sucker = nullptr;
+    int32_t kind = 0;
+    int32_t bone = 0;
+};
+
+// The player's bite reached the victim: drinking starts.
+template <>
+struct GameMsgFields<58> {
+    Creature* sucker = nullptr;
+};
+
+// One frame of drinking: dt is the time the player's animation used. The victim answers what this frame
+// drained of its four quantities, what it drained so far, its whole (tuned) amounts, the drained fraction
+// after and before this frame, and whether it is empty.
+template <>
+struct GameMsgFields<59> {
+    float dt = 0.0f;
+    float healthGain = 0.0f;
+    float loreGain = 0.0f;
+    float otherGain = 0.0f;
+    float weaponGain = 0.0f;
+    float healthTotal = 0.0f;
+    float loreTotal = 0.0f;
+    float otherTotal = 0.0f;
+    float weaponTotal = 0.0f;
+    float healthLump = 0.0f;
+    float loreLump = 0.0f;
+    float weaponLump = 0.0f;
+    float otherLump = 0.0f;
+    float ratio = 0.0f;
+    float previousRatio = 0.0f;
+    bool finished = false;
+};
+
+// The player stopped feeding on the victim, finished or not.
+template <>
+struct GameMsgFields<60> {
+    Creature* sucker = nullptr;
+};
+
 template <>
 struct GameMsgFields<51> {
     int32_t value = 0;
@@ -536,12 +590,12 @@ struct GameMsgFields<82> {
     Creature* player = nullptr;
 };
 
-// Whether the player's telekinesis may act on the creature now: the answer, a word the creature clears
-// (the boss sets it) and the player.
+// Whether the player's telekinesis may act on the creature now: the answer, how the telekinesis is to
+// handle it (0 when sent; 1 answered by a creature that is to be thrown) and the player.
 template <>
 struct GameMsgFields<83> {
     bool answer = false;
-    int32_t second = 0;
+    int32_t throwKind = 0;
     Creature* player = nullptr;
 };
 

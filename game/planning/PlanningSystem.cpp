@@ -1,5 +1,6 @@
 #include "game/planning/PlanningSystem.h"
 
+#include "game/planning/data/PlanningGraphBuilder.h"
 #include "game/planning/data/PlanningManager.h"
 #include "game/planning/path/RoutePoint.h"
 
@@ -18,6 +19,7 @@ void PlanningSystem::Init()
     }
     auto* manager = new PlanningManager;
     PlanningManager::SetInstance(manager);
+    PlanningManager::SetGenerator(&PlanningGraphBuilder::Generate);
     vyk::RegionPlanning::SetInstance(manager);
 }
 

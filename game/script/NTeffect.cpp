@@ -397,7 +397,7 @@ bool EffectSequence::IsRunning()
 
 void EffectSequence::Update(uintptr_t) {}
 
-void AttachScriptEffectsToCreature(Creature* birthed, Creature* owner)
+void AttachScriptEffectsToCreature(Creature* birthed, Creature* owner, int32_t bone)
 {
     vyk::ScriptObject* script = birthed ? birthed->Script() : nullptr;
     const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
@@ -414,7 +414,10 @@ void AttachScriptEffectsToCreature(Creature* birthed, Creature* owner)
     for (vyk::ScriptDataIterator member(script, effectType); !member.Done(); member.Cursor().Next(), member.Next()) {
         vyk::ParticleEffect* effect = EffectAt(data + member->offset);
         GameEffectState* state = effect ? StateOf(effect) : nullptr;
-        if (state && TypeEnables(effect, EffectAttr::TrackCreature))
-            state->trackHandle = owner->GetHandle();
+        if (!state || !TypeEnables(effect, EffectAttr::TrackCreature))
+            continue;
+        state->trackHandle = owner->GetHandle();
+        if (bone >= 0)
+            state->trackBone = bone;
     }
 }

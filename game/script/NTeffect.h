@@ -65,5 +65,6 @@ public:
 // Hands the effects of a birthed creature's script to the creature that birthed it: every Effect member
 // whose definition follows a creature (TrackCreature) takes the owner's entity handle as the one it
 // follows, in place of whatever it followed. The player calls it for the effect creatures it births, so
-// that their effects stay on the player's bones.
-void AttachScriptEffectsToCreature(Creature* birthed, Creature* owner);
+// that their effects stay on the player's bones. With a bone of 0 or more the effects follow that bone of
+// the owner.
+void AttachScriptEffectsToCreature(Creature* birthed, Creature* owner, int32_t bone = -1);

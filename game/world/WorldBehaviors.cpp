@@ -1,5 +1,7 @@
 #include "game/world/WorldBehaviors.h"
 
+#include "game/world/collectables/CollectableBehavior.h"
+#include "game/world/effects/BloodGushBehavior.h"
 #include "game/world/interact/InteractableBehavior.h"
 #include "game/world/platforms/PlatformMoveBehavior.h"
 #include "game/world/weapons/WeaponBehavior.h"
@@ -12,6 +14,8 @@ void RegisterWorldBehaviors()
         return;
     behaviors->Register(PlatformMoveBehavior::kBehaviorName, vyk::CreateBehaviorOf<PlatformMoveBehavior>);
     behaviors->Register(WeaponBehavior::kBehaviorName, vyk::CreateBehaviorOf<WeaponBehavior>);
+    behaviors->Register(CollectableBehavior::kBehaviorName, vyk::CreateBehaviorOf<CollectableBehavior>);
+    behaviors->Register(BloodGushBehavior::kBehaviorName, vyk::CreateBehaviorOf<BloodGushBehavior>);
     behaviors->Register(InteractableBehavior::kBehaviorName, vyk::CreateBehaviorOf<InteractableBehavior>);
     behaviors->Register(PushableBehavior::kBehaviorName, vyk::CreateBehaviorOf<PushableBehavior>);
 }

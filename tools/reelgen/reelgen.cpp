@@ -6,8 +6,8 @@
 // the packed form, so that the game loads it as it is.
 //
 //   reelgen <repository folder>   writes <folder>/data/resources/animations/<name>/<name>.anc, where
-//                                 the game looks for the reel <name>: box_walk, the malrek_ reels and
-//                                 hud_bar_fill
+//                                 the game looks for the reel <name>: box_walk, the crypt guard's
+//                                 box_swing, the malrek_ reels and hud_bar_fill
 
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"
@@ -404,6 +404,23 @@ std::vector<Track> BarFill()
     return tracks;
 }
 
+// The crypt guard's sword swing, half a second standing in place: the right arm, raised high behind, comes
+// down and across in front while the body turns into the blow and leans after it, the head keeping to the
+// enemy.
+constexpr int kSwingFrames = 16;
+const PlayerReel kGuardSwing = {"box_swing", kSwingFrames, [](float t) {
+                                    const float cut = Ease(t, 0.2f, 0.55f);
+                                    Pose p;
+                                    p.body[1] = 12.0f * cut;
+                                    p.body[2] = -20.0f + 45.0f * cut;
+                                    p.head[2] = 15.0f - 30.0f * cut;
+                                    p.rightArm[0] = -20.0f;
+                                    p.rightArm[1] = -150.0f + 210.0f * cut;
+                                    p.leftArm[0] = 15.0f;
+                                    p.leftArm[1] = 20.0f;
+                                    return p;
+                                }};
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -415,6 +432,7 @@ int main(int argc, char** argv)
     bool wrote = WriteReel(repository, "box_walk", Walk(), kFrames, {{"footfall_left", 0.25f}, {"footfall_right", 0.75f}});
     for (const PlayerReel& reel : kPlayerReels)
         wrote = WriteReel(repository, reel.name, PoseTracks(reel), reel.frames) && wrote;
+    wrote = WriteReel(repository, kGuardSwing.name, PoseTracks(kGuardSwing), kGuardSwing.frames) && wrote;
     wrote = WriteReel(repository, "hud_bar_fill", BarFill()) && wrote;
     return wrote ? 0 : 1;
 }

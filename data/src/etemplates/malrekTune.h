@@ -246,6 +246,47 @@ float drownCutTime;
 float hitReactHoldOff;
 int32 getUpPresses;
 };
+struct MalrekFeedTune
+{
+MalrekTargetTest feedingTest;
+int32 feedingTestBone;
+char* feedEmitterClass;
+char* feedStreamClass;
+char* feedMouthEffect;
+char* feedFinishEffect;
+float feedSpecialFinishChance;
+int32 feedStyle;
+};
+struct MalrekSelectTune
+{
+float selectEyeHeight;
+float selectReach;
+float selectWallMargin;
+float selectConeYaw;
+float selectConePitch;
+float selectYawRate;
+float selectPitchRate;
+float selectYawLimit;
+float selectPitchDownLimit;
+float selectPitchUpLimit;
+float selectBodyTurnRate;
+float reticleStep;
+float firstPickDelayTime;
+float selectFadeInTime;
+float selectFadeOutTime;
+float markPullBack;
+char* selectEndSound;
+float selectViewMinRange;
+float selectViewMaxRange;
+float selectViewYawLimit;
+char* charmSelectAura;
+char* charmReticleClass;
+char* charmMarkClass;
+char* charmActionMarkClass;
+char* telekinesisSelectAura;
+char* telekinesisReticleClass;
+char* telekinesisMarkClass;
+};
 struct malrekTune
 {
 int32 applied;
@@ -416,4 +457,6 @@ MalrekHandlerTune handlerTune;
 MalrekMoveTune move;
 MalrekAttackTune attack;
 MalrekHarmTune harm;
+MalrekFeedTune feed;
+MalrekSelectTune select;
 };

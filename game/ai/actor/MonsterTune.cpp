@@ -1,5 +1,8 @@
 #include "game/ai/actor/MonsterTune.h"
 
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
+
 namespace {
 
 constexpr int32_t kSoundClasses = 8;
@@ -32,4 +35,17 @@ bool MonsterTune::HighlightAt(bool target, int32_t index, HighlightEntry& entry)
     if (index < 0 || index >= HighlightCount(target))
         return false;
     return m_image.Row(MonsterTuneLayout::kHighlight + HighlightSlot(target), index, entry);
+}
+
+vyk::StructImageView ClassTuneImage(const Creature* creature)
+{
+    const CreatureFactory* factory = creature ? creature->GetClass() : nullptr;
+    return factory ? vyk::StructImageView(factory->GetTuneData(), factory->TuneDataSize()) : vyk::StructImageView();
+}
+
+TuneBlockView::TuneBlockView(const vyk::StructImageView& image, const void* block) : m_image(image)
+{
+    const auto* at = static_cast<const uint8_t*>(block);
+    if (at && image.Bytes() && at >= image.Bytes() && at < image.Bytes() + image.Size())
+        m_offset = at - image.Bytes();
 }

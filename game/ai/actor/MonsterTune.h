@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class Creature;
+
 // The shadow an AI creature's class asks for: its kind (2 shadow volume, 3 model shadow) and its reach.
 struct MonsterShadowRecord {
     int32_t kind;
@@ -120,4 +122,24 @@ public:
 
 private:
     vyk::StructImageView m_image;
+};
+
+// The tune image of the creature's class, empty without a class.
+vyk::StructImageView ClassTuneImage(const Creature* creature);
+
+// One block of a class's tune record, found by its address (an entry of a state record's tuneBlocks) in the
+// class image. Every word, float and name is read within the image, so a block that is not in it reads as
+// zeros and nulls.
+class TuneBlockView {
+public:
+    TuneBlockView() = default;
+    TuneBlockView(const vyk::StructImageView& image, const void* block);
+
+    int32_t Word(int32_t offset) const { return m_offset < 0 ? 0 : m_image.Word(m_offset + offset); }
+    float Float(int32_t offset) const { return m_offset < 0 ? 0.0f : m_image.Float(m_offset + offset); }
+    const char* Text(int32_t offset) const { return m_offset < 0 ? nullptr : m_image.Text(m_offset + offset); }
+
+private:
+    vyk::StructImageView m_image;
+    int64_t m_offset = -1;
 };

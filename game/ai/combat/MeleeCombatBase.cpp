@@ -31,12 +31,6 @@ constexpr int32_t kNoClassData = 8;
 constexpr int32_t kDamageClasses = 8;
 constexpr int32_t kDamageLevels = 5;
 
-vyk::StructImageView ClassImage(const Creature* creature)
-{
-    const CreatureFactory* factory = creature ? creature->GetClass() : nullptr;
-    return factory ? vyk::StructImageView(factory->GetTuneData(), factory->TuneDataSize()) : vyk::StructImageView();
-}
-
 } // namespace
 
 CombatBaseBehavior::~CombatBaseBehavior()
@@ -227,7 +221,7 @@ int32_t WeaponClassOf(Creature* weapon)
 {
     if (!weapon)
         return 0;
-    const vyk::StructImageView image = ClassImage(weapon);
+    const vyk::StructImageView image = ClassTuneImage(weapon);
     return image.Size() >= int32_t(sizeof(int32_t)) ? image.Word(0) : kNoClassData;
 }
 
@@ -236,7 +230,7 @@ BlockEffectNames LookupWeaponClass(Creature* attacking, Creature* blocking)
     const int32_t weaponClass = WeaponClassOf(attacking);
     vyk::StructImageView record;
     if (blocking) {
-        record = ClassImage(blocking);
+        record = ClassTuneImage(blocking);
     } else {
         const CreatureFactory* hands = FindCreatureFactory(vyk::String::FromText("hands"));
         if (!hands) {
@@ -251,15 +245,15 @@ BlockEffectNames LookupWeaponClass(Creature* attacking, Creature* blocking)
     return {record.Text(first), record.Text(first + int64_t(sizeof(int32_t)))};
 }
 
-void PlayEffectAt(const char* name, const vyk::Vec3& position)
+vyk::RefCountPtr<vyk::ParticleEffect> PlayEffectAt(const char* name, const vyk::Vec3& position)
 {
     vyk::EffectManager* effects = vyk::EffectManager::Instance();
     if (!name || !*name || !effects)
-        return;
+        return {};
     vyk::EffectType* type = effects->GetEffect(vyk::Symbol::FromText(name));
-    const vyk::RefCountPtr<vyk::ParticleEffect> effect(type ? type->CreateEffect() : nullptr);
+    vyk::RefCountPtr<vyk::ParticleEffect> effect(type ? type->CreateEffect() : nullptr);
     if (!effect)
-        return;
+        return {};
     vyk::Matrix placed;
     placed.SetIdentity();
     placed.SetTranslation(position);
@@ -267,15 +261,22 @@ void PlayEffectAt(const char* name, const vyk::Vec3& position)
     effect->SetDeleteOnStop(true);
     if (!effect->IsPlaying())
         effect->Start();
+    return effect;
+}
+
+void PlaySoundAtPoint(const char* name, const vyk::Vec3& position)
+{
+    if (!name || !*name)
+        return;
+    if (vyk::SoundManager* sounds = vyk::SoundManager::Instance())
+        if (const vyk::RefCountPtr<vyk::Sound> sound = sounds->GetSound(vyk::Symbol::FromText(name)))
+            sound->PlayAt(position, 1.0f);
 }
 
 void PlayBlockSoundAndEffect(Creature* attacking, Creature* blocking, const vyk::Vec3& position)
 {
     const BlockEffectNames names = LookupWeaponClass(attacking, blocking);
-    if (names.sound)
-        if (vyk::SoundManager* sounds = vyk::SoundManager::Instance())
-            if (const vyk::RefCountPtr<vyk::Sound> sound = sounds->GetSound(vyk::Symbol::FromText(names.sound)))
-                sound->PlayAt(position, 1.0f);
+    PlaySoundAtPoint(names.sound, position);
     PlayEffectAt(names.effect, position);
 }
 

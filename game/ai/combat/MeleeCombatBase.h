@@ -4,6 +4,7 @@
 #include "game/ai/combat/CombatGeometry.h"
 #include "game/ai/combat/MeleeCombatTune.h"
 #include "game/ai/combat/MobMgr.h"
+#include "vykRender/effect/ParticleEffect.h"
 #include "vykScene/collision/TargetTest.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -191,8 +192,11 @@ int32_t WeaponClassOf(Creature* weapon);
 // The names the blocking weapon's class data (or the "hands" class's, for a bare-handed block) gives to a
 // blow of the attacking weapon's class; none for classes 7 and 8.
 BlockEffectNames LookupWeaponClass(Creature* attacking, Creature* blocking);
-// Starts a one-shot effect of the name at the position; nothing for no name or an unknown effect.
-void PlayEffectAt(const char* name, const vyk::Vec3& position);
+// Starts a one-shot effect of the name at the position, deleted when it stops; the effect, null for no
+// name or an unknown effect.
+vyk::RefCountPtr<vyk::ParticleEffect> PlayEffectAt(const char* name, const vyk::Vec3& position);
+// Plays the named sound once at the position at full volume; nothing for no name or an unknown sound.
+void PlaySoundAtPoint(const char* name, const vyk::Vec3& position);
 void PlayBlockSoundAndEffect(Creature* attacking, Creature* blocking, const vyk::Vec3& position);
 // Tells each weapon its wear, then plays the block's sound and effect.
 void DamageWeapons(Creature* a, int32_t damageA, Creature* b, int32_t damageB, const vyk::Vec3& position);

@@ -39,8 +39,9 @@
 
 namespace aitest {
 
-// A floor plane at z 0 that downward line probes of any mask meet, with an upward normal; swept spheres
-// meet nothing unless sweepsBlocked. It keeps the collision words set, by collideable, and the probes.
+// A floor plane at z 0 that downward line probes of any mask but the water's meet, with an upward normal;
+// swept spheres meet nothing unless sweepsBlocked. Line probes of the water mask meet a water plane at
+// waterZ from either side while waterOn. It keeps the collision words set, by collideable, and the probes.
 class FlatFloor final : public vyk::CollisionManager {
 public:
     struct Probe {
@@ -56,11 +57,21 @@ public:
         probes.push_back({start, start + delta, radius, mask});
         if (radius > 0.0f)
             return sweepsBlocked;
+        if (mask == kWaterMask) {
+            const float from = start.z - waterZ;
+            const float to = start.z + delta.z - waterZ;
+            if (!waterOn || (from > 0.0f) == (to > 0.0f))
+                return false;
+            *end = start + delta * (from / (from - to));
+            return true;
+        }
         if (!floorOn || start.z < 0.0f || start.z + delta.z > 0.0f)
             return false;
         *end = {start.x, start.y, 0.0f};
-        if (result)
+        if (result) {
             result->normal = floorNormal;
+            result->collideable = floorOwner;
+        }
         return true;
     }
     void GetMasks(vyk::Collideable* collideable, uint32_t* categories, uint32_t* mask) override
@@ -74,9 +85,14 @@ public:
         masks[collideable] = {categories, mask};
     }
 
+    static constexpr uint32_t kWaterMask = 0x40;
     bool floorOn = true;
     bool sweepsBlocked = false;
+    bool waterOn = false;
+    float waterZ = 0.0f;
     vyk::Vec3 floorNormal{0.0f, 0.0f, 1.0f};
+    // The collideable line probes find at the floor.
+    vyk::Collideable* floorOwner = nullptr;
     std::map<const vyk::Collideable*, std::pair<uint32_t, uint32_t>> masks;
     std::vector<struct Probe> probes;
 };
@@ -123,7 +139,18 @@ public:
         for (int32_t i = 0; i < int32_t(std::size(kStates)); ++i)
             if (std::strcmp(name.CText(), kStates[i]) == 0)
                 return i + 1;
+        for (size_t i = 0; i < moreStates.size(); ++i)
+            if (moreStates[i] == name.CText())
+                return int32_t(std::size(kStates) + i) + 1;
         return -2;
+    }
+    // The name of the state last requested on machine 0, empty for none.
+    std::string StateName() const
+    {
+        if (state > 0 && state <= int32_t(std::size(kStates)))
+            return kStates[state - 1];
+        const size_t more = size_t(state) - std::size(kStates) - 1;
+        return state > 0 && more < moreStates.size() ? moreStates[more] : std::string();
     }
     int32_t RequestState(int32_t index, vyk::AnimOwner*, int32_t machine) override
     {
@@ -172,6 +199,11 @@ public:
         return 1;
     }
     void SetRootMotionMachine(int32_t) override {}
+    vyk::AnimationInst* Unlink() override
+    {
+        ++unlinks;
+        return nullptr;
+    }
 
     // Gives machine i a function state holding the value.
     void GiveValue(int32_t machine, float value)
@@ -182,6 +214,9 @@ public:
     float Value(int32_t machine) const { return m_functions[size_t(machine)].value; }
 
     static constexpr const char* kStates[] = {"idle", "walk", "turn", "lipsync"};
+    // States a test adds after the four.
+    std::vector<std::string> moreStates;
+    int32_t unlinks = 0;
     int32_t state = 0;
     float time = 0.0f;
     float clipLength = 1.0f;
@@ -266,6 +301,7 @@ protected:
     {
         CreatureCreateInfo info;
         info.creatureClass = creatureClass;
+        info.region = homeRegion;
         info.animation = &source;
         const vyk::String text = vyk::String::FromText(name);
         info.name = &text;
@@ -311,6 +347,9 @@ protected:
     vyktest::ScopedService<vyk::CreatureTick> tick;
     vyktest::ScopedService<vyk::BehaviorManager> behaviors;
     FakeMachinesSource source;
+    // The home region of the creatures made next (none while null); it must outlive them or be forgotten by
+    // them first.
+    RegionDBase* homeRegion = nullptr;
 
 private:
     std::vector<Creature*> m_made;

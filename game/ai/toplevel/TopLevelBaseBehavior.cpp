@@ -163,7 +163,7 @@ bool TopLevelBaseBehavior::HandleIsTelekinesisSelectable(IsTelekinesisSelectable
 bool TopLevelBaseBehavior::HandleIsTelekinesisActionable(IsTelekinesisActionableMsg& msg)
 {
     msg.answer = TelekinesisTest(msg.player);
-    msg.second = 0;
+    msg.throwKind = 0;
     return true;
 }
 

@@ -37,6 +37,7 @@
 #include "game/ui/component/Text.h"
 #include "game/ui/menu/GameMenuItem.h"
 #include "vykInput/common/CommonInput.h"
+#include "vykScene/behavior/BehaviorManager.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "game/core/GameSpecific.h"
 #include "game/core/GameDebugMenus.h"
@@ -49,7 +50,20 @@
 #include "game/ai/actor/Actor.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/actor/MonsterTune.h"
+#include "game/ai/melee/AttackBehavior.h"
+#include "game/ai/melee/DefendBehavior.h"
+#include "game/ai/melee/MoveToAttackBehavior.h"
+#include "game/messages/GameBehaviorHelpers.h"
+#include "game/messages/GameRand.h"
 #include "game/ai/states/CrowdControl.h"
+#include "game/ai/throw/HeldBehaviors.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "game/ai/throw/TrajectoryChecks.h"
+#include "game/ai/states/GetSuckedBehavior.h"
+#include "game/player/behaviors/feed/BloodSuckBehaviors.h"
+#include "game/player/behaviors/select/SelectCreatureBehavior.h"
+#include "game/world/collectables/CollectableBehavior.h"
+#include "vykRender/effect/ParticleEffect.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
 #include "game/messages/ZR2Msg.h"
@@ -61,6 +75,7 @@
 #include "platform/input/InputInjection.h"
 #include "platform/store/SettingsStore.h"
 #include "tests/support/DriverLeakScope.h"
+#include "tests/support/FakeInput.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingMoviePlayer.h"
@@ -138,9 +153,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1882,17 +1899,20 @@ TEST_F(GameTest, TheCryptsRegionHoldsAPlanningGraphWhoseNodesSitInTheirBlocks)
         EXPECT_EQ(PlanningGraph::ForCreature(wanderer), data->graph.get());
 
         PlanningGraph& graph = *data->graph;
+        const int32_t generated = graph.CountNodes();
         const vyk::Vec3 floors[] = {{0, -160, 0}, {32, 160, 0}, {0, 1024, -192}};
+        int32_t last = -1;
         for (const vyk::Vec3& at : floors) {
             const int32_t node = graph.AddNode(at);
+            last = node;
             const PlanBlock* block = data->blockIndex->FindBlock(PlanBlockIndex::BlockCoordinateXY(at.x),
                                                                  PlanBlockIndex::BlockCoordinateXY(at.y),
                                                                  PlanBlockIndex::BlockCoordinateZ(at.z));
             ASSERT_NE(block, nullptr) << at.y;
             EXPECT_TRUE(block->nodes.Contains(node)) << at.y;
         }
-        EXPECT_EQ(graph.CountNodes(), 3);
-        EXPECT_EQ(graph.NearestNode({0, 1000, -190}), 2);
+        EXPECT_EQ(graph.CountNodes(), generated + 3);
+        EXPECT_EQ(graph.NearestNode({0, 1024, -191}), last);
         EXPECT_FALSE(log.Has({"Planner Flags"})) << log.All();
 
         // A region without planning data gives no graph; taking the record away dumps it from the manager.
@@ -2030,6 +2050,187 @@ TEST_F(GameTest, APathOverTheCryptsGraphIsWalkedRefinedAndDrawnInTheGamesFrames)
     });
 }
 
+// The differences between two planning graphs: counts, links, flags and types exactly, positions and
+// route points to 0.01. Empty when there are none.
+std::string PlanningGraphDifference(const PlanningData& made, const PlanningData& shipped)
+{
+    const PlanningGraph& a = *made.graph;
+    const PlanningGraph& b = *shipped.graph;
+    std::ostringstream out;
+    auto far = [](const vyk::Vec3& p, const vyk::Vec3& q) {
+        return std::fabs(p.x - q.x) > 0.01f || std::fabs(p.y - q.y) > 0.01f || std::fabs(p.z - q.z) > 0.01f;
+    };
+    if (a.NodeRecordCount() != b.NodeRecordCount() || a.LinkRecordCount() != b.LinkRecordCount() ||
+        a.LinkInfoCount() != b.LinkInfoCount() || a.FirstNode() != b.FirstNode() ||
+        made.blockIndex->BlockCount() != shipped.blockIndex->BlockCount()) {
+        out << "counts: nodes " << a.NodeRecordCount() << "/" << b.NodeRecordCount() << ", links "
+            << a.LinkRecordCount() << "/" << b.LinkRecordCount() << ", infos " << a.LinkInfoCount() << "/"
+            << b.LinkInfoCount() << ", blocks " << made.blockIndex->BlockCount() << "/"
+            << shipped.blockIndex->BlockCount() << "\n";
+        return out.str();
+    }
+    for (int32_t i = 0; i < a.NodeRecordCount(); ++i) {
+        const PlanNode& p = *a.GetNode(i);
+        const PlanNode& q = *b.GetNode(i);
+        if (far(p.position, q.position) || p.firstLink != q.firstLink || p.nextNode != q.nextNode ||
+            p.flags != q.flags || p.type != q.type)
+            out << "node " << i << "\n";
+    }
+    for (int32_t i = 0; i < a.LinkRecordCount(); ++i) {
+        const PlanLink& p = *a.GetLink(i);
+        const PlanLink& q = *b.GetLink(i);
+        if (p.target != q.target || p.nextLink != q.nextLink || p.flags != q.flags || p.info != q.info)
+            out << "link " << i << "\n";
+    }
+    for (int32_t i = 0; i < a.LinkInfoCount(); ++i) {
+        const RoutePoints& p = a.GetLinkInfo(i)->points;
+        const RoutePoints& q = b.GetLinkInfo(i)->points;
+        bool same = p.Count() == q.Count();
+        for (int32_t k = 0; same && k < p.Count(); ++k)
+            same = !far(p[k].position, q[k].position) && p[k].kind == q[k].kind;
+        if (!same) {
+            out << "route of info " << i << " (" << p.Count() << "/" << q.Count() << " points";
+            for (int32_t k = 0; k < std::min(p.Count(), q.Count()); ++k)
+                out << " " << (p[k].position - q[k].position).Length();
+            out << ")\n";
+        }
+    }
+    return out.str();
+}
+
+// A planning file's bytes read into a record.
+std::unique_ptr<PlanningData> ReadPlanningBytes(const uint8_t* bytes, int32_t count)
+{
+    auto data = std::make_unique<PlanningData>();
+    vyk::MemResourceInput input(bytes, count);
+    EXPECT_TRUE(data->Read(input, vyk::String::FromText("testcrypt.pln")));
+    return data;
+}
+
+std::unique_ptr<PlanningData> ReadShippedPlanningFile()
+{
+    std::ifstream file(std::string(VYK_GAME_DATA) + "/resources/levels/testcrypt/testcrypt.pln", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(bytes.empty()) << "no shipped planning file";
+    return ReadPlanningBytes(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
+}
+
+constexpr const char* kPlanningReportLines[] = {
+    "    connecting planning nodes\n", "    total expand time = ",        "        probe time        = ",
+    "                    nbody time= ", "                    prim time = ", "    num nodes connect = "};
+
+// The command that remakes the shipped planning file.
+constexpr const char* kRemakePlanningFile =
+    "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy scripts/run -b '-Planner Flags\\Force plan database build=1'";
+
+// The crypt's shipped planning file, newer than its cell groups, is read when the crypt loads: the plan
+// helpers' areas are all sampled, so nothing is generated and nothing reported. A path from the yard to
+// the crypt planned on it and walked by a walker ends by its goal.
+TEST_F(GameTest, TheCryptLoadsItsShippedPlanningFileAndAPathFromTheYardToTheCryptIsWalkedOnIt)
+{
+    UseBundledData("testcrypt");
+    const std::filesystem::path file = home / "data/resources/levels/testcrypt/testcrypt.pln";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    const std::unique_ptr<PlanningData> shipped = ReadShippedPlanningFile();
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
+        ASSERT_NE(crypt, nullptr) << log.All();
+        PlanningData* data = PlanningData::ForRegion(crypt);
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(data->generated);
+        EXPECT_EQ(PlanningGraphDifference(*data, *shipped), "");
+        for (const char* line : kPlanningReportLines)
+            EXPECT_EQ(log.Count(line), 0) << line << log.All();
+
+        layer->Update(0.016f);
+        Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
+        ASSERT_NE(box, nullptr);
+        const vyk::Vec3 yard{0, -160, 0};
+        const vyk::Vec3 altar{0, 1024, -192};
+        std::unique_ptr<PlanPath> path(PlanPath::CreateToPoint(box, yard, altar, 0x12, box, nullptr));
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->GetStatus(), PlanPath::kComplete);
+        Polywalker walker;
+        ASSERT_TRUE(walker.Start(box, path->GetStartPoint(), PlanPath::kClearanceMask));
+        while (path->Advance()) {
+            const vyk::Vec3 toward = path->GetCurrentPoint().position - walker.Position();
+            const vyk::Vec3 flat{toward.x, toward.y, 0.0f};
+            if (flat.Length() > 0.0f)
+                walker.Walk(flat.Normalized(), flat.Length());
+        }
+        EXPECT_LT((walker.Position() - altar).Length(), 6.0f);
+    });
+    // The run left the file as it was: the graph it kept is the one it read.
+    std::ifstream saved(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    const std::unique_ptr<PlanningData> reread =
+        ReadPlanningBytes(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
+    EXPECT_EQ(PlanningGraphDifference(*reread, *shipped), "");
+}
+
+// A forced generation of the crypt makes the shipped file's graph again, with its report; a build-only
+// run makes the same graph and reports nothing.
+TEST_F(GameTest, TheShippedPlanningFileIsWhatGenerationMakesNowLoudOrQuiet)
+{
+    const std::unique_ptr<PlanningData> shipped = ReadShippedPlanningFile();
+    for (const bool quiet : {false, true}) {
+        if (quiet)
+            UseCommandLine({"-b", "-Planner Flags\\Force plan database build=1"});
+        else
+            UseCommandLine({"-Planner Flags\\Force plan database build=1"});
+        if (!quiet)
+            UseBundledData("testcrypt");
+        WithTheMainLayer([&](vyk::ProcessLayer*, LogCapture& log) {
+            EXPECT_EQ(PlanningSystem::IsQuiet(), quiet);
+            RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
+            ASSERT_NE(crypt, nullptr) << log.All();
+            PlanningData* data = PlanningData::ForRegion(crypt);
+            ASSERT_NE(data, nullptr);
+            ASSERT_GT(data->FileBytes().Count(), 16);
+            const std::unique_ptr<PlanningData> made =
+                ReadPlanningBytes(data->FileBytes().begin(), data->FileBytes().Count());
+            EXPECT_EQ(PlanningGraphDifference(*made, *shipped), "")
+                << "the shipped planning file is out of date; remake it with: " << kRemakePlanningFile;
+            EXPECT_GT(made->graph->CountNodes(), 40);
+            for (const char* line : kPlanningReportLines)
+                EXPECT_EQ(log.Count(line), quiet ? 0 : 1) << line << log.All();
+        });
+    }
+}
+
+// A box of the crypt given the polywalker test stands on the nave's floor, turns while channel 23 is held
+// and walks the floor.
+TEST_F(GameTest, ATestPolywalkerInTheCryptTurnsWithChannel23AndWalksTheFloor)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        layer->Update(0.016f);
+        Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_c"), nullptr);
+        ASSERT_NE(box, nullptr) << log.All();
+        const vyk::BehaviorCreator creator = vyk::BehaviorManager::Instance()->FindName("testpolywalker");
+        ASSERT_NE(creator, nullptr);
+        vyk::CreateBehavior(box, creator, nullptr, nullptr);
+        // Stepped every frame, wherever the view is.
+        box->SetFlags(Creature::kUpdateRateAlways);
+        const vyk::Vec3 start = box->Position();
+        const float heading = box->Rotation().z;
+        FakeChannelSource keys;
+        keys.digital[23] = vyk::DigitalDown;
+        CommonInput::Instance()->SetDigital(23, &keys, 23);
+        for (int32_t i = 0; i < 30; ++i) {
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+        }
+        CommonInput::Instance()->SetDigital(23, nullptr, 23);
+        float turned = box->Rotation().z - heading;
+        vyk::WrapAnglePi(&turned);
+        EXPECT_GT(std::fabs(turned), 0.5f);
+        EXPECT_GT((box->Position() - start).Length(), 20.0f);
+        EXPECT_NEAR(box->Position().z, 0.0f, 0.5f) << "on the nave's floor";
+    });
+}
+
 // The game's data copied whole, started with the level its option file names: the test region loads
 // when the main layer is made, and its creatures tick with the frames.
 TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
@@ -2041,7 +2242,8 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         ASSERT_NE(crypt, nullptr) << log.All();
         EXPECT_FALSE(regions->IsBusy());
         // The text's actors and the actor of the cell group's typed marker.
-        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard", "guard", "malrek"})
+        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard", "guard", "malrek", "plan_yard",
+                                 "plan_nave", "plan_stair", "plan_crypt"})
             EXPECT_TRUE(crypt->ActorExists(vyk::String::FromText(name))) << name;
         vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
         Names ticking;
@@ -2050,7 +2252,9 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek"})) << log.All();
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "plan_crypt",
+                                  "plan_nave", "plan_stair", "plan_yard", "vial"}))
+            << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
         const uint32_t before = box->LastProcessedFrame();
@@ -2229,7 +2433,8 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek"};
+        const Names everyCreature = {"box_a",  "box_b",      "box_c",     "box_guard",  "guard",    "keeper",
+                                     "malrek", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
@@ -2604,6 +2809,98 @@ TEST_F(GameTest, TheCryptsGuardWalksFacesLooksAndCarriesItsSword)
     });
 }
 
+// The crypt's guard in a fight with malrek, its melee sub-behaviours started under its top level as the
+// fight starts them, with the fight's records: given "attack" the guard walks into its trigger region and
+// swings; its blow's announcement tells malrek the attack id and its hit lowers malrek's health. Then a blow
+// of malrek, announced and delivered as the player's attack framework does it, meets the guard in "defend"
+// with a block chance of 100: the guard answers it blocked and recoils.
+TEST_F(GameTest, TheCryptsGuardSwingsAtMalrekAndBlocksMalreksBlow)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        guard->SetFlags(Creature::kUpdateRateAlways);
+        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        MonsterStateData& state = top->MonsterState();
+        const MeleeCombatTune tune = state.tune.Combat();
+        CombatSteering steering;
+        MeleeCombatState fight;
+        fight.mob = MobMgr::ForTarget(player);
+        fight.mob->AddAttacker(guard);
+        MeleeCombatSubInitData record(&state);
+        record.target = player;
+        record.tune = &tune;
+        record.steering = &steering;
+        record.melee = &fight;
+        const auto distance = [&] {
+            const vyk::Vec3 apart = player->Position() - guard->Position();
+            return std::sqrt(apart.x * apart.x + apart.y * apart.y);
+        };
+        const auto frame = [&] {
+            ++FrameNumber;
+            layer->Update(dt);
+        };
+
+        const float startDistance = distance();
+        EXPECT_NEAR(startDistance, 205.0f, 5.0f);
+        const float health = root->State().GetHealth()->Health();
+        // The first attack's roll: 0 falls in the combo's chance.
+        GameRand::Script({0});
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<AttackBehavior>, &record);
+        auto* attack = dynamic_cast<AttackBehavior*>(top->SubBehavior());
+        ASSERT_NE(attack, nullptr);
+        EXPECT_TRUE(attack->IsSubBehaviorOfKind(vyk::CreateBehaviorOf<MoveToAttackBehavior>));
+        int32_t frames = 0;
+        for (; !(state.animName == "swing1") && frames < 150; ++frames)
+            frame();
+        ASSERT_STREQ(state.animName.CText(), "swing1") << "after " << frames << " frames";
+        const AttackRegion trigger = tune.TriggerPos();
+        EXPECT_LE(distance(), trigger.maxRange);
+        EXPECT_LT(distance(), startDistance - 48.0f);
+        const int32_t swingId = attack->attackId;
+        EXPECT_GE(swingId, 0);
+        for (int32_t more = 0; more < 30 && top->SubBehavior() == attack && !attack->IsFinished(); ++more)
+            frame();
+        EXPECT_EQ(root->State().incomingAttack.attackId, swingId);
+        EXPECT_LT(root->State().GetHealth()->Health(), health);
+
+        // Malrek's blow against the guard, which blocks whatever it rolls.
+        top->SetSubBehavior(nullptr, nullptr);
+        const CreatureFactory* guardClass = guard->GetClass();
+        ASSERT_NE(guardClass, nullptr);
+        const auto* image = static_cast<const uint8_t*>(guardClass->GetTuneData());
+        std::vector<uint8_t> blocking(image, image + guardClass->TuneDataSize());
+        const ChanceTriple always{{100.0f, 0.0f, 0.0f}};
+        std::memcpy(&blocking[size_t(MonsterTune::kCombatOffset + MeleeCombatTune::kDefaultDefence)], &always,
+                    sizeof always);
+        const MeleeCombatTune blockingTune(vyk::StructImageView(blocking.data(), int32_t(blocking.size())),
+                                           MonsterTune::kCombatOffset);
+        record.tune = &blockingTune;
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<DefendBehavior>, &record);
+        ASSERT_NE(dynamic_cast<DefendBehavior*>(top->SubBehavior()), nullptr);
+        AttackStartingMsg blow;
+        blow.attackId = NextAttackId();
+        blow.attacker = player;
+        blow.attackClass = 1;
+        blow.param = 1;
+        GameRand::Script({0});
+        guard->HandleMsg(blow);
+        EXPECT_EQ(state.lastAttack.attackId, blow.attackId);
+        GetHitMsg hit;
+        hit.damage = 10.0f;
+        hit.attacker = player;
+        hit.source = -3;
+        EXPECT_TRUE(guard->HandleMsg(hit));
+        EXPECT_EQ(hit.result, 1);
+        EXPECT_STREQ(state.animName.CText(), "block_high_center_recoil");
+        EXPECT_EQ(state.health, state.maxHealth);
+        top->SetSubBehavior(nullptr, nullptr);
+        fight.mob->RemoveAttacker(guard);
+    });
+}
+
 TEST_F(GameTest, ThePlayersAttackerCoordinatorIsRegisteredAndTheRegistryClockRunsWithTheFrames)
 {
     constexpr float dt = 1.0f / 30.0f;
@@ -2695,6 +2992,68 @@ TEST_F(GameTest, TheCryptsGuardRunsTheAITopLevel)
         EXPECT_TRUE(guard->HandleMsg(asked));
         EXPECT_EQ(asked.type, 16);
         state.dead = false;
+    });
+}
+
+// The guard held as its script will hold it, then thrown down the nave along a path the throw check
+// accepts: it flies the path, lands within a unit of the path's end, lies on its back, gets up off it and
+// its landing ends, and with it the hold.
+TEST_F(GameTest, TheCryptsGuardThrownDownTheNaveLandsAtThePathsEndAndGetsUp)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        guard->SetFlags(Creature::kUpdateRateAlways);
+        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        MonsterStateData& state = top->MonsterState();
+        const vyk::BehaviorCreator grabbedKind = vyk::BehaviorManager::Instance()->FindName("grabbed");
+        ASSERT_NE(grabbedKind, nullptr);
+        const GrabbedInitData grab(&state, player);
+        top->ChangeSubBehavior(grabbedKind, &grab);
+        auto* grabbed = dynamic_cast<GrabbedBehavior*>(top->SubBehavior());
+        ASSERT_NE(grabbed, nullptr);
+        EXPECT_STREQ(state.animName.CText(), "grabbed_ready");
+
+        // Away from the player, up and along the nave.
+        vyk::Vec3 along = guard->Position() - player->Position();
+        along.z = 0.0f;
+        along = along.Normalized();
+        Trajectory* path = CheckThrowTrajectory(guard->Position() + vyk::Vec3{0.0f, 0.0f, 50.0f},
+                                                along * 200.0f + vyk::Vec3{0.0f, 0.0f, 150.0f}, 10.0f);
+        ASSERT_NE(path, nullptr);
+        const vyk::Vec3 end = path->endPoint;
+        EXPECT_GT(path->duration, 0.25f) << "a flight, not a fall on the spot";
+        EXPECT_GT((end - guard->Position()).Dot(along), 50.0f) << "down the nave";
+        FallMsg fall;
+        fall.fallMode = 1;
+        fall.trajectory = path;
+        fall.dropAnim = vyk::String::FromText("grabbed_react_release_drop");
+        fall.landAnim = vyk::String::FromText("grabbed_react_release_land");
+        EXPECT_TRUE(guard->HandleMsg(fall));
+        EXPECT_EQ(fall.trajectory, nullptr) << "the thrown behaviour took the path";
+        ASSERT_NE(dynamic_cast<ThrownBehavior*>(grabbed->SubBehavior()), nullptr);
+
+        bool landed = false;
+        bool gotUp = false;
+        for (int32_t frame = 0; frame < 300 && !grabbed->IsFinished(); ++frame) {
+            ++FrameNumber;
+            layer->Update(dt);
+            vyk::Behavior* thrown = grabbed->SubBehavior();
+            auto* landing = dynamic_cast<LandingBehavior*>(thrown ? thrown->SubBehavior() : nullptr);
+            if (landing && !landed) {
+                landed = true;
+                EXPECT_LE((guard->Position() - end).Length(), 1.0f);
+            }
+            if (landing && landing->GetPhase() == LandingBehavior::kStanding)
+                gotUp = gotUp || std::strcmp(state.animName.CText(), "get_up_off_back") == 0;
+        }
+        EXPECT_TRUE(landed);
+        EXPECT_TRUE(gotUp);
+        EXPECT_TRUE(grabbed->IsFinished()) << "the landing's end ends the hold";
+        EXPECT_EQ(state.health, 100.0f);
+        top->SetSubBehavior(nullptr, nullptr);
     });
 }
 
@@ -2925,3 +3284,180 @@ TEST_F(GameTest, AGameWrittenInOneRunIsListedAndLoadedInTheNext)
         EXPECT_EQ(log.Count("Error"), 0) << log.All();
     });
 }
+
+// Feeding in the crypt: the action key feeds on what the player stands beside.
+class FeedingKeys : public PlayerKeys {
+public:
+    static constexpr int32_t kFeedKey = 0x38;
+
+    using PlayerKeys::PlayerKeys;
+    // The player stands 40 units south of the creature, facing it, and the awareness finds it.
+    void StandBeside(Creature* player, Creature* creature, malrek::MalrekTopLevelBehavior* root)
+    {
+        player->SetPosRot(creature->Position() - vyk::Vec3{0.0f, 40.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi * 0.5f});
+        root->State().Teleported();
+        for (int32_t i = 0; i < 30; ++i)
+            Frame();
+    }
+    void PressFeed()
+    {
+        Key(kFeedKey, true);
+        Frame();
+        Key(kFeedKey, false);
+    }
+    // Frames until the player's animation state is the number, at most the count.
+    bool FramesUntilAnim(malrek::MalrekTopLevelBehavior* root, int32_t state, int32_t count)
+    {
+        for (int32_t i = 0; i < count && root->State().animState != state; ++i)
+            Frame();
+        return root->State().animState == state;
+    }
+};
+
+std::vector<int32_t>& VialScriptCalls()
+{
+    static std::vector<int32_t> calls;
+    return calls;
+}
+
+// Hurt by 50 beside the crypt's blood vial, the action key feeds on it: the bite, the drink and the finish
+// of a new lore level, since its 20 lore pass the first level's 10. The vial heals 30, its lore arrives as
+// orbs that carry the player to level 1, and its script hears the completed draw of a bare-handed player
+// (method 3) and the vial used up (method 4).
+TEST_F(GameTest, BesideTheCryptsVialTheFeedKeyDrainsItIntoHealthAndALoreLevel)
+{
+    VialScriptCalls().clear();
+    const CollectableBehavior::ScriptHook previous =
+        CollectableBehavior::SetScriptHook([](Creature&, int32_t method) { VialScriptCalls().push_back(method); });
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* vial = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("vial"), nullptr);
+        ASSERT_NE(vial, nullptr);
+        root->Health()->TakeDamage(50.0f);
+        keys.StandBeside(player, vial, root);
+        const float hurt = root->Health()->Health();
+        const float levelGain = root->Health()->GetMaxHealthForLevel(1) - root->Health()->GetMaxHealthForLevel(0);
+        ASSERT_TRUE(root->State().CanBloodSuck());
+
+        keys.PressFeed();
+        EXPECT_TRUE(keys.Is("b_bloodsuck")) << keys.Name();
+        EXPECT_TRUE(keys.FramesUntilAnim(root, malrek::BloodSuckBehavior::kBiteAnim, 30));
+        EXPECT_TRUE(keys.FramesUntilAnim(root, malrek::BloodSuckBehavior::kDrinkAnim, 120));
+        for (int32_t i = 0; i < 150; ++i)
+            keys.Frame();
+        EXPECT_TRUE(keys.Is("b_bloodsuck")) << "drinking waits while the 20 orbs are queued";
+        EXPECT_EQ(root->Lore()->QueuedOrbCount(), 20);
+        EXPECT_NEAR(root->Health()->Health() - hurt, 30.0f, 0.01f);
+        EXPECT_EQ(VialScriptCalls(), (std::vector<int32_t>{CollectableBehavior::kCompleted}));
+        // The orbs' effects in the crypt play on without end, so their end is made here, one a frame.
+        for (int32_t i = 0; i < 600 && !keys.Is("b_bloodsuckfinish"); ++i) {
+            if (vyk::ParticleEffect* orb = root->Lore()->OldestOrb())
+                orb->Stop();
+            keys.Frame();
+        }
+        ASSERT_TRUE(keys.Is("b_bloodsuckfinish")) << keys.Name();
+        EXPECT_EQ(root->State().animState, malrek::BloodSuckBehavior::kLevelFinishAnim);
+        EXPECT_EQ(root->Lore()->QueuedOrbCount(), 0);
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 240)) << keys.Name();
+        for (int32_t i = 0; i < 600 && root->Lore()->Level() < 1; ++i)
+            keys.Frame();
+        EXPECT_EQ(root->Lore()->Level(), 1);
+        EXPECT_NEAR(root->Health()->Health() - hurt, 30.0f + levelGain, 0.01f);
+        EXPECT_EQ(VialScriptCalls(), (std::vector<int32_t>{CollectableBehavior::kCompleted, CollectableBehavior::kUsedUp}));
+    });
+    CollectableBehavior::SetScriptHook(previous);
+}
+
+// A top level for a crypt box that lies dead: type 1, state 25, fed on through "getsucked".
+class DeadBoxTopLevel final : public CombatActorBehavior {
+public:
+    void Init(const void* record) override { InitCombatActor(*static_cast<const CombatActorInitData*>(record)); }
+    bool HandleCreatureType(CreatureTypeMsg& msg) override
+    {
+        msg.type = type;
+        return true;
+    }
+    bool HandleCreatureState(CreatureStateMsg& msg) override
+    {
+        msg.state = state;
+        return true;
+    }
+    int32_t type = 1;
+    int32_t state = 25;
+};
+
+// A dead box running "getsucked" is fed on as a creature: the lore it gives counts at once, without orbs.
+TEST_F(GameTest, FeedingOnADeadBoxThatGetsSuckedRaisesTheLoreAtOnce)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_a"), nullptr);
+        ASSERT_NE(box, nullptr);
+        CombatActorStateData state;
+        const CombatActorInitData record(&state);
+        auto* top = static_cast<DeadBoxTopLevel*>(
+            vyk::CreateBehavior(box, vyk::CreateBehaviorOf<DeadBoxTopLevel>, &record, nullptr));
+        const GetSuckedInitData sucked(&state, 20.0f, 8.0f, 2.0f, 0);
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<GetSuckedBehavior>, &sucked);
+        keys.StandBeside(player, box, root);
+        ASSERT_TRUE(root->State().CanBloodSuck());
+        keys.PressFeed();
+        ASSERT_TRUE(keys.FramesUntilAnim(root, malrek::BloodSuckBehavior::kDrinkAnim, 150)) << keys.Name();
+        const float before = root->Lore()->Lore();
+        keys.Frame();
+        keys.Frame();
+        EXPECT_GT(root->Lore()->Lore(), before);
+        EXPECT_EQ(root->Lore()->QueuedOrbCount(), 0);
+        EXPECT_TRUE(keys.Is("b_bloodsuck")) << keys.Name();
+    });
+}
+
+// A box that answers type 2, straight ahead: charm's selection picks nothing during the first pick delay,
+// then the box, marked as one charm acts on; leaving the selection requests 157 and ends the gift's use.
+TEST_F(GameTest, CharmsSelectionPicksTheBoxAheadAfterTheFirstPickDelayAndEndsRequesting157)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_b"), nullptr);
+        ASSERT_NE(box, nullptr);
+        CombatActorStateData state;
+        const CombatActorInitData record(&state);
+        auto* top = static_cast<DeadBoxTopLevel*>(
+            vyk::CreateBehavior(box, vyk::CreateBehaviorOf<DeadBoxTopLevel>, &record, nullptr));
+        top->type = 2;
+        top->state = 16;
+        player->SetPosRot(box->Position() - vyk::Vec3{0.0f, 184.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi * 0.5f});
+        root->State().Teleported();
+        MalrekTuning& tune = *root->State().Tune();
+        tune.charmActionMarkClass = vyk::String::FromText("boxcreature");
+        DarkGift* gift = root->State().GetSelectedGift();
+        ASSERT_NE(gift, nullptr);
+        gift->Use();
+
+        void* selection = malrek::BuildCharmSelection(&root->State());
+        root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_selectcreature"), selection);
+        FreePlayerInitData(selection);
+        auto* selecting = dynamic_cast<malrek::SelectCreatureBehavior*>(root->SubBehavior());
+        ASSERT_NE(selecting, nullptr);
+        for (float t = 0.0f; t < tune.select.firstPickDelayTime - 0.05f; t += PlayerKeys::kFrame) {
+            keys.Frame();
+            ASSERT_EQ(root->State().selectedCreature.Get(), nullptr);
+        }
+        for (int32_t i = 0; i < 10; ++i)
+            keys.Frame();
+        EXPECT_EQ(root->State().selectedCreature.Get(), box);
+        EXPECT_TRUE(selecting->ActionMark()->IsShown());
+        ASSERT_NE(selecting->ActionMark()->GetCreature(), nullptr);
+        EXPECT_LT(std::fabs(selecting->ActionMark()->GetCreature()->Position().x - box->Position().x), 1.0f);
+
+        PlayerInitData* ready = NewPlayerInitData(&root->State());
+        root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_ready"), ready);
+        FreePlayerInitData(ready);
+        EXPECT_EQ(root->State().animState, 157);
+        EXPECT_FALSE(gift->IsInUse());
+    });
+}
+

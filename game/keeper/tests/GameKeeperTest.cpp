@@ -104,7 +104,11 @@ TEST_F(GameKeeperClassTest, TheShippedKeeperHoldsTheTestCryptWithItsTwoCheckpoin
     const GameKeeperCaptions captions = GameKeeper::GetTuneData().Captions();
     EXPECT_EQ(captions.font, "main");
     EXPECT_EQ(captions.maxShown, 3);
-    EXPECT_EQ(GameKeeper::GetTuneData().BlockedAttackHint().count, 0) << "no hint in the demo";
+    // The crypt's guard feeds the blocked-attack hint from its third blocked swing.
+    const GameKeeperHint hint = GameKeeper::GetTuneData().BlockedAttackHint();
+    EXPECT_EQ(hint.region, "testcrypt");
+    EXPECT_EQ(hint.creature, "guard");
+    EXPECT_EQ(hint.count, 3);
     EXPECT_FALSE(GameKeeper::FindLevelTune(vyk::String::FromText("hall")));
     EXPECT_EQ(messages.Count("Error"), 0) << messages.All();
 }

@@ -18,8 +18,12 @@ class Polywalker;
 namespace vyk {
 class ChunkOutput;
 class Collideable;
+class Random;
 class ResourceInput;
 } // namespace vyk
+
+// The node indices a generation made, in the order it made them.
+using PlanNodeList = vyk::Array<int32_t>;
 
 // A place where a creature can stand. The record is on the in-use list or the free list (nextNode).
 struct PlanNode {
@@ -238,6 +242,42 @@ public:
                               RoutePoints& approach, int32_t side, int32_t count, float maxDistance,
                               const Polywalker* walker);
 
+    // Generation: nodes laid on the ground and joined by walkable connections.
+    // Probes the ground under a grid of cells of about spacing over box, one probe per cell from its top
+    // down to just below its bottom, jittered by spacing / 4 from a generator seeded afresh, so that the
+    // same ground always gives the same nodes. A node on the box's top or bottom face next to an existing
+    // one is dropped; the others are appended to newNodes.
+    void SampleBox(PlanNodeList& newNodes, const vyk::Box& box, float spacing, int32_t type);
+    // A node where a probe from (x, y, zHigh) down to (x, y, zLow), moved by up to jitter in x and y, meets
+    // static ground no steeper than 35 degrees on which a creature stands clear; blocking-prone when a
+    // barrier is in the way. random is the jitter's generator (the engine's when null). -1 for no node.
+    int32_t AddNodeAtProbe(float x, float y, float zLow, float zHigh, float jitter, int32_t type,
+                           vyk::Random* random = nullptr);
+    int32_t AddNodeAtPoint(const vyk::Vec3& point, float halfHeight, float jitter, int32_t type);
+    // Nodes on the ground at the points (an ordinary node within kMergeRadius taken instead of a new one),
+    // each joined to the next, the new ones then connected nearby.
+    void AddNodeSeries(int32_t count, const vyk::Vec3* points);
+    // Joins a and b with the route a walker finds, when it is shorter than maxLength and clear above.
+    bool TryConnect(int32_t a, int32_t b, float maxLength);
+    // Tries the nearest kConnectTries nodes in rising distance until kConnectSuccesses are joined.
+    void ConnectNearby(int32_t node);
+    // Joins node directly to the node within kDetourRadius that the graph reaches by the longest detour,
+    // when the direct route is at least kDetourRatio times shorter.
+    void ConnectFarNode(int32_t node);
+    // That node, with the length of its present route in routeLength; -1 (and 0) for none.
+    int32_t FindDetourNode(int32_t node, float& routeLength);
+
+    static constexpr float kPointHalfHeight = 24.0f;
+    static constexpr float kMergeRadius = 6.0f;
+    static constexpr float kWalkableNormalZ = 0.8192f;
+    static constexpr uint32_t kGroundMask = 0x200000;
+    static constexpr uint32_t kConnectMask = 1024;
+    static constexpr int32_t kConnectTries = 10;
+    static constexpr int32_t kConnectSuccesses = 3;
+    static constexpr float kDetourRadius = 200.0f;
+    static constexpr float kDetourRatio = 1.3f;
+    static constexpr int32_t kSampleSeed = 12345;
+
     // Clearance of a creature: a sphere of kClearRadius whose centre is kClearHeight above the ground.
     // True when the creature at the node touches nothing of mask but ignore.
     bool NodeClear(int32_t node, const vyk::Collideable* ignore, uint32_t mask) const;
@@ -290,3 +330,7 @@ private:
     bool m_valid = false;
     PlanningData* m_owner = nullptr;
 };
+
+// Whether a route of three or more points turns, at a point reached over a plain leg, by an angle whose
+// sine exceeds 0.5 (between 30 and 150 degrees).
+bool HasBend(const RoutePoints& points);

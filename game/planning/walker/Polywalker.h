@@ -65,6 +65,9 @@ public:
     const vyk::Vec3& Position() const;
     const CFace& Face() const;
 
+    // Whether the hit is static ground: a triangle of nothing, or of a terrain; a creature is never ground.
+    static bool IsStaticHit(const vyk::ProbeResult& hit);
+
 private:
     enum MoveResult : int32_t { kMoved = 0, kEdge = 1, kStepHigh = 2, kBodyBlocked = 3, kCannotGo = 4 };
     // What one of the three candidate moves of a round came to.
@@ -88,8 +91,6 @@ private:
     bool ProbeLedge(const vyk::Vec3& start, const vyk::Vec3& delta, const CFace& face, vyk::Vec3* reached,
                     CFace* hitFace) const;
     static bool Slide(vyk::Vec3& direction, const CFace& face, const vyk::Array<vyk::Vec3>& blockingNormals);
-    // Whether the hit is static ground: nothing's, or a terrain's; a creature is never ground.
-    static bool IsStaticHit(const vyk::ProbeResult& hit);
 
     uint8_t m_onFace = 0;
     CFace m_face;

@@ -234,13 +234,25 @@ bool RoundCorner(int32_t corner, RoutePoints& points, bool restricted, vyk::Coll
 }
 
 namespace {
+int32_t s_untimed = 0;
+} // namespace
 
-// Random smoothing within the time budget since stamp, then corner rounding.
+UntimedRefinement::UntimedRefinement() { ++s_untimed; }
+
+UntimedRefinement::~UntimedRefinement() { --s_untimed; }
+
+bool UntimedRefinement::Active() { return s_untimed > 0; }
+
+namespace {
+
+// Random smoothing within the time budget since stamp (all its tries under an UntimedRefinement), then
+// corner rounding.
 void SmoothAndRoundCorners(RoutePoints& points, uint32_t stamp, bool restricted, vyk::Collideable* mover,
                            uint32_t clearanceMask)
 {
-    for (int32_t attempt = 0; attempt < kSmoothTries && ElapsedMicroseconds(stamp) < kSmoothBudgetMicroseconds;
-         ++attempt) {
+    const bool timed = !UntimedRefinement::Active();
+    for (int32_t attempt = 0;
+         attempt < kSmoothTries && (!timed || ElapsedMicroseconds(stamp) < kSmoothBudgetMicroseconds); ++attempt) {
         float s0 = 0.0f, s1 = 0.0f;
         if (RandomStretch(points, s0, s1))
             SmoothRandomStretch(s0, s1, points, restricted, mover, clearanceMask);

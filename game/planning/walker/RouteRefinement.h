@@ -48,5 +48,17 @@ int32_t FindSharpestCorner(const RoutePoints& points);
 bool RoundCorner(int32_t corner, RoutePoints& points, bool restricted, vyk::Collideable* mover,
                  uint32_t clearanceMask);
 
+// While one lives, the random smoothing makes all its tries whatever the time they take: graph generation,
+// whose result must not depend on the machine's speed, refines under one.
+class UntimedRefinement {
+public:
+    UntimedRefinement();
+    ~UntimedRefinement();
+    UntimedRefinement(const UntimedRefinement&) = delete;
+    UntimedRefinement& operator=(const UntimedRefinement&) = delete;
+
+    static bool Active();
+};
+
 constexpr int32_t kSmoothTries = 20;
 constexpr uint32_t kSmoothBudgetMicroseconds = 10000;

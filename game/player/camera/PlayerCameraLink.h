@@ -5,6 +5,9 @@
 #include <cstdint>
 
 class Creature;
+namespace vyk {
+class Matrix;
+}
 
 // What the player needs of the game's views: the single view's game camera, spawned at the player's start
 // and following the player. Without exactly one view there is no game camera to steer, and the player's
@@ -42,6 +45,12 @@ public:
     virtual Creature* GameCameraCreature() const { return nullptr; }
     // The game camera takes the named setup; nothing without a game camera.
     virtual void SelectCameraSetup(const char* /*name*/) {}
+    // The game camera keeps the creature (an aiming reticle) in view as well as the one it follows, until
+    // the target is cleared.
+    virtual void SetCursorTarget(Creature* /*cursor*/) {}
+    virtual void ClearCursorTarget() {}
+    // The game camera's transform; false without a game camera.
+    virtual bool GetCameraTransform(vyk::Matrix* /*out*/) const { return false; }
     // Ends the authored camera the game camera plays (the super jump's), back to following.
     virtual void EndSuperJumpCamera() {}
     // Whether the game camera runs a transition between two of its setups.

@@ -1,7 +1,9 @@
 #include "game/player/react/ReactTables.h"
 
 #include "game/player/behaviors/combat/ComboBehavior.h"
+#include "game/player/behaviors/feed/BloodSuckBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
+#include "game/player/behaviors/select/SelectCreatureBehavior.h"
 #include "game/player/behaviors/harm/HitReactBehaviors.h"
 #include "game/player/behaviors/locomotion/FallBehaviors.h"
 #include "game/player/behaviors/locomotion/FallToDeathBehavior.h"
@@ -97,6 +99,9 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_onground", &malrek::CreateOnGroundBehavior},
     {"b_getup", &malrek::CreateGetupBehavior},
     {"b_reaction", &malrek::CreateReactionBehavior},
+    {"b_bloodsuck", &malrek::CreateBloodSuckBehavior},
+    {"b_bloodsuckfinish", &malrek::CreateBloodSuckFinishBehavior},
+    {"b_selectcreature", &malrek::CreateSelectCreatureBehavior},
     {"b_combo", &malrek::CreateComboBehavior},
     {"b_incinematic", &malrek::CreateInCinematicBehavior},
     {"b_postcinematic", &malrek::CreatePostCinematicBehavior},

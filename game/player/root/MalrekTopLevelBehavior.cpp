@@ -2,7 +2,9 @@
 
 #include "game/player/classdata/MalrekInitData.h"
 #include "game/player/classdata/MalrekAttackTune.h"
+#include "game/player/classdata/MalrekFeedTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
+#include "game/player/classdata/MalrekSelectTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
 #include "game/player/gifts/DarkGift.h"
 #include "game/player/gifts/DarkGifts.h"
@@ -462,6 +464,38 @@ void MalrekTopLevelBehavior::ApplyMoveTune(const void* image, int32_t size)
     tune.drownCutTime = harm.drownCutTime;
     tune.hitReactHoldOff = harm.hitReactHoldOff;
     tune.getUpPresses = harm.getUpPresses;
+    ApplyFeedTune(image, size);
+}
+
+void MalrekTopLevelBehavior::ApplyFeedTune(const void* image, int32_t size)
+{
+    MalrekTuning& tune = *m_state.Tune();
+    MalrekFeedNames names;
+    const MalrekFeedTune feed = ReadMalrekFeedTune(image, size, &names);
+    tune.feedingTargetTest.Reset();
+    tune.feedingTargetTest.SetFromTune(feed.feedingTest);
+    tune.feedingTargetTest.bone = feed.feedingTestBone;
+    tune.feedEmitterClass = names.feedEmitterClass;
+    tune.feedStreamClass = names.feedStreamClass;
+    tune.feedMouthEffect = names.feedMouthEffect;
+    tune.feedFinishEffect = names.feedFinishEffect;
+    tune.feedSpecialFinishChance = feed.feedSpecialFinishChance;
+    tune.feedStyle = feed.feedStyle;
+
+    MalrekSelectNames select;
+    tune.select = ReadMalrekSelectTune(image, size, &select);
+    const float yaw = tune.select.selectViewYawLimit * kDegrees;
+    constexpr float kHalfPi = 1.5707964f;
+    tune.selectViewVolume = vyk::ViewVolume(tune.select.selectViewMinRange, tune.select.selectViewMaxRange, yaw, yaw,
+                                            kHalfPi, kHalfPi);
+    tune.selectEndSound = select.selectEndSound;
+    tune.charmSelectAura = select.charmSelectAura;
+    tune.charmReticleClass = select.charmReticleClass;
+    tune.charmMarkClass = select.charmMarkClass;
+    tune.charmActionMarkClass = select.charmActionMarkClass;
+    tune.telekinesisSelectAura = select.telekinesisSelectAura;
+    tune.telekinesisReticleClass = select.telekinesisReticleClass;
+    tune.telekinesisMarkClass = select.telekinesisMarkClass;
 }
 
 void MalrekTopLevelBehavior::ApplyAttackTune(const void* image, int32_t size)

@@ -77,6 +77,8 @@ public:
     void ApplyMoveTune(const void* image, int32_t size);
     // The melee-attack values of the class data's attack record.
     void ApplyAttackTune(const void* image, int32_t size);
+    // The tuning's feeding values from the class data's feed record.
+    void ApplyFeedTune(const void* image, int32_t size);
     // An instance of the named sound into out; nothing for an empty name or one the sound manager lacks.
     static void LookupSound(const char* name, std::unique_ptr<vyk::SoundInst, MalrekState::SoundDestroyer>& out);
     // The active jump back to the tuning record's normal jump and its profiles.

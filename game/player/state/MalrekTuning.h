@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/player/behaviors/JumpController.h"
+#include "game/player/classdata/MalrekSelectTune.h"
 #include "vykScene/collision/TargetTest.h"
 #include "vykScene/query/ViewVolume.h"
 #include "vykSys/text/String.h"
@@ -146,6 +147,32 @@ struct MalrekTuning {
     float contactLowerHeight = 0.0f;
     float interactionAngle = 0.0f;
     float awarenessPeriod = 0.0f;
+
+    // Feeding, from the class data's feed record: the test a creature victim must pass before the bite
+    // (its bone the victim's feeding bone), the classes spawned at the victim and the effects at the mouth
+    // and of the finish (empty for none), the special finish's chance in percent and the style number.
+    vyk::TargetTest feedingTargetTest;
+    vyk::String feedEmitterClass;
+    vyk::String feedStreamClass;
+    vyk::String feedMouthEffect;
+    vyk::String feedFinishEffect;
+    float feedSpecialFinishChance = 0.0f;
+    int32_t feedStyle = 0;
+
+    // The charm and telekinesis selections' aiming, from the class data's select record as it stands
+    // (degrees, degrees per second, units, seconds), the view creatures are selected within, and the names
+    // of the auras, reticles and marks (empty for none).
+    MalrekSelectTune select{};
+    vyk::ViewVolume selectViewVolume;
+    vyk::String selectEndSound;
+    vyk::String charmSelectAura;
+    vyk::String charmReticleClass;
+    vyk::String charmMarkClass;
+    vyk::String charmActionMarkClass;
+    vyk::String telekinesisSelectAura;
+    vyk::String telekinesisReticleClass;
+    vyk::String telekinesisMarkClass;
+
     // Combos, cinematics and free flight (from the class data's combo record): the seconds the react rules
     // wait after a combo before the next attack, the particle effect that follows a struck creature's blood
     // trail (empty for none), the test that lines the player up behind a stealth-kill victim, and the free

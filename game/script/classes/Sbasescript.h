@@ -33,6 +33,9 @@ public:
     void Hold(vyk::ScriptObject* object);
     // Newest first; let go, in that order, with the object.
     const vyk::Array<vyk::RefCountPtr<vyk::ScriptObject>>& Held() const { return m_held; }
+    // Queues an event code for the object's script to take up (0: the blocked-attack hint). The base keeps
+    // none; the classes whose scripts answer such events keep a list of them.
+    virtual void PushSignal(int32_t /*code*/) {}
 
 private:
     ScriptSequence m_sequence{this};

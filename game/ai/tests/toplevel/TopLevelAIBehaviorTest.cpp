@@ -1,7 +1,7 @@
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
 
 #include "game/ai/states/CrowdControl.h"
-#include "game/ai/tests/ActorFixture.h"
+#include "game/ai/tests/MonsterFixture.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
 #include "game/messages/AttachedMissileRegistry.h"
 #include "vykRender/fx/CreatureRamps.h"
@@ -17,91 +17,11 @@ namespace aitest {
 
 namespace {
 
-// A class tune image built by hand: a sword for the weapons, a combat range of 300, hit sounds, the
-// special-attack word, two selection highlights and one target highlight.
-class ClassImage {
-public:
-    ClassImage()
-    {
-        using namespace MonsterTuneLayout;
-        bytes.resize(size_t(kEnd));
-        Put(0, 80.0f);
-        PutText(offsetof(MonsterTuneRecord, weapons), "sword");
-        Put(offsetof(MonsterTuneRecord, weapons) + 4, int32_t(4));  // primary attach
-        Put(offsetof(MonsterTuneRecord, weapons) + 28, int32_t(12)); // hand attach
-        Put(offsetof(MonsterTuneRecord, shadow), int32_t(0));
-        Put(MonsterTune::kCombatOffset + MeleeCombatTune::kCombatRadius, 300.0f);
-        PutText(kReaction + ReactionBlock::kHitSounds + 4 * (1 * 5 + 2), "hit_sword_2");
-        Put(kHighlight + HighlightBlock::kCharmBone, int32_t(7));
-        Put(kHighlight + HighlightBlock::kTelekinesisBone, int32_t(9));
-        PutEntries(kHighlight + HighlightBlock::kSelectionEntries, {{0.5f, 1, 0, 0, 0.25f}, {1.0f, 0, 1, 0, 0.5f}});
-        PutEntries(kHighlight + HighlightBlock::kTargetEntries, {{0.25f, 0, 0, 1, 1.0f}});
-    }
-    template <class T>
-    void Put(int64_t offset, T value)
-    {
-        std::memcpy(bytes.data() + offset, &value, sizeof value);
-    }
-    void PutText(int64_t slot, const char* text)
-    {
-        Put(slot, int32_t(bytes.size()));
-        bytes.insert(bytes.end(), text, text + std::strlen(text) + 1);
-    }
-    void PutEntries(int64_t slot, const std::vector<HighlightEntry>& entries)
-    {
-        Put(slot, int32_t(bytes.size()));
-        Put(slot + 4, int32_t(entries.size()));
-        for (const HighlightEntry& entry : entries) {
-            const auto* raw = reinterpret_cast<const uint8_t*>(&entry);
-            bytes.insert(bytes.end(), raw, raw + sizeof entry);
-        }
-    }
-    // A registered class of its own name ("guardclass1", "guardclass2"...) owning a copy of the image.
-    CreatureFactory* MakeClass() const
-    {
-        static int32_t made = 0;
-        const std::string name = "guardclass" + std::to_string(++made);
-        void* tune = operator new(bytes.size());
-        std::memcpy(tune, bytes.data(), bytes.size());
-        auto* factory = new CreatureFactory(vyk::String::FromText(name.c_str()), nullptr, nullptr,
-                                            vyk::String::FromText("toplevelai"), tune, vyk::String(), vyk::String(),
-                                            {}, nullptr, {});
-        factory->SetTuneDataSize(int32_t(bytes.size()));
-        return factory;
-    }
-
-    std::vector<uint8_t> bytes;
-};
-
-class TopLevelAITest : public ActorFixture {
-protected:
-    TopLevelAITest()
-    {
-        RegisterActorBehaviors();
-        AddWeaponClass("sword", 1);
-        CrowdControl::Create();
-        AttachedMissileRegistry::Create();
-    }
-    ~TopLevelAITest() override
-    {
-        AttachedMissileRegistry::Destroy();
-        CrowdControl::Destroy();
-    }
-    // A guard of the class image, started by the registered "toplevelai".
-    TopLevelAIBehavior* StartGuard(const ClassImage& image, const vyk::Vec3& at = {})
-    {
-        guard = MakeCreature("guard", at, 0.0f, image.MakeClass());
-        vyk::BehaviorCreator creator = behaviors->FindName("toplevelai");
-        EXPECT_NE(creator, nullptr);
-        return static_cast<TopLevelAIBehavior*>(vyk::CreateBehavior(guard, creator, nullptr, nullptr));
-    }
-
-    Creature* guard = nullptr;
-};
+class TopLevelAITest : public MonsterFixture {};
 
 TEST_F(TopLevelAITest, StartFillsTheStateRecordFromTheClassImage)
 {
-    const ClassImage image;
+    const MonsterClassImage image;
     TopLevelAIBehavior* top = StartGuard(image);
     ASSERT_NE(top, nullptr);
     MonsterStateData& state = top->MonsterState();
@@ -146,11 +66,11 @@ TEST_F(TopLevelAITest, StartFillsTheStateRecordFromTheClassImage)
 
 TEST_F(TopLevelAITest, ANonZeroReactionWordZeroMakesTheCreatureInvulnerableAndAShortImageReadsAsNoBlocks)
 {
-    ClassImage image;
+    MonsterClassImage image;
     image.Put(MonsterTuneLayout::kReaction, int32_t(1));
     EXPECT_FALSE(StartGuard(image)->MonsterState().vulnerable);
 
-    ClassImage shortImage;
+    MonsterClassImage shortImage;
     shortImage.bytes.resize(60);
     TopLevelAIBehavior* top = StartGuard(shortImage);
     EXPECT_EQ(top->MonsterState().tuneBlocks[1], nullptr);
@@ -169,7 +89,7 @@ TEST_F(TopLevelAITest, TheSpecialAttackPassesUnblockableUnlessTheReactionBlockAl
         bool cleared;
     };
     for (const Case& c : {Case{3, 0, true}, Case{3, 1, false}, Case{1, 0, false}}) {
-        ClassImage image;
+        MonsterClassImage image;
         image.Put(MonsterTuneLayout::kReaction + ReactionBlock::kSpecialBlockable, c.blockableWord);
         TopLevelAIBehavior* top = StartGuard(image);
         AttackStartingMsg attack;
@@ -185,7 +105,7 @@ TEST_F(TopLevelAITest, TheSpecialAttackPassesUnblockableUnlessTheReactionBlockAl
 
 TEST_F(TopLevelAITest, CharmSelectionAndTargetHighlightTheCreature)
 {
-    const ClassImage image;
+    const MonsterClassImage image;
     StartGuard(image);
 
     DarkGiftSelectionMsg other;
@@ -217,7 +137,7 @@ TEST_F(TopLevelAITest, CharmSelectionAndTargetHighlightTheCreature)
 
 TEST_F(TopLevelAITest, ADeadCreatureOnlyTakesTheMessagesOfTheDead)
 {
-    const ClassImage image;
+    const MonsterClassImage image;
     TopLevelAIBehavior* top = StartGuard(image);
     top->MonsterState().dead = true;
     AttackStartingMsg attack;
@@ -260,7 +180,7 @@ TEST_F(TopLevelAITest, ADeadCreatureOnlyTakesTheMessagesOfTheDead)
 
 TEST_F(TopLevelAITest, TelekinesisAndHidingAndLosingTheTarget)
 {
-    const ClassImage image;
+    const MonsterClassImage image;
     TopLevelAIBehavior* top = StartGuard(image);
     Creature* player = MakeCreature("malrek", {100.0f, 0.0f, 0.0f});
 
@@ -269,11 +189,11 @@ TEST_F(TopLevelAITest, TelekinesisAndHidingAndLosingTheTarget)
     EXPECT_FALSE(guard->HandleMsg(selectable)) << "type 16 is outside category 1: passed on";
     IsTelekinesisActionableMsg actionable;
     actionable.player = player;
-    actionable.second = 3;
+    actionable.throwKind = 3;
     actionable.answer = true;
     EXPECT_TRUE(guard->HandleMsg(actionable));
     EXPECT_FALSE(actionable.answer) << "an unanswered state question refuses";
-    EXPECT_EQ(actionable.second, 0);
+    EXPECT_EQ(actionable.throwKind, 0);
     EXPECT_FALSE(top->CanBeTelekinesedBy(nullptr));
     EXPECT_TRUE(top->CanBeTelekinesedBy(player)) << "nothing between the two lifted points";
 

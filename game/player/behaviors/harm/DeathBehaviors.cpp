@@ -38,13 +38,6 @@ bool DustDisabled()
     return DebugFlags::IsSet(kDebugFeature, FeatureDebugFlag::DontUseDeathDustEffect);
 }
 
-void SetHudInput(bool enabled)
-{
-    GameUI* ui = GetGameUI();
-    if (HUDHooks* hud = ui ? ui->GetHUD() : nullptr)
-        hud->SetSelectorEnabled(enabled);
-}
-
 // The saved game takes the player as it is now.
 void UpdateSavedGame(MalrekState* state)
 {
@@ -74,6 +67,13 @@ float DrainRate(const MalrekHealth* health, float time)
 }
 
 } // namespace
+
+void SetHudInput(bool enabled)
+{
+    GameUI* ui = GetGameUI();
+    if (HUDHooks* hud = ui ? ui->GetHUD() : nullptr)
+        hud->SetSelectorEnabled(enabled);
+}
 
 void SetCombatChecksSuspended(MalrekState* state, bool suspended)
 {

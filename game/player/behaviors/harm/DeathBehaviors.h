@@ -143,6 +143,8 @@ void SendFade(Creature* creature, float duration, const vyk::Vec4& colour);
 // The root's combat checks off while the player dies, lies or staggers, and on again after; nothing
 // without a root.
 void SetCombatChecksSuspended(MalrekState* state, bool suspended);
+// The HUD's dark-gift selector takes input again, or not; nothing without a HUD.
+void SetHudInput(bool enabled);
 
 } // namespace malrek
 

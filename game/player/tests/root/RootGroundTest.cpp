@@ -6,6 +6,7 @@
 
 namespace rootGround {
 
+using malrek::MalrekState;
 using malrek::MalrekTopLevelBehavior;
 
 class RootGroundTest : public SurroundingsFixture {};

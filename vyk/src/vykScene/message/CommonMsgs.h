@@ -175,7 +175,16 @@ public:
     RefCountPtr<AnimSeqHandle> sequence;
 };
 
-class PlanPortalMsg : public CommonMsgOf<13> {};
+// Asks a door for a standing point on each side of its passage. The answering behaviour writes both and
+// sets answerer to its creature; points left at kUnanswered were not given.
+class PlanPortalMsg : public CommonMsgOf<13> {
+public:
+    static constexpr float kUnanswered = 3.4028235e38f;
+
+    Creature* answerer = nullptr;
+    Vec3 sideA{kUnanswered, kUnanswered, kUnanswered};
+    Vec3 sideB{kUnanswered, kUnanswered, kUnanswered};
+};
 class PreResetAllCreaturesMsg : public CommonMsgOf<14> {};
 class ResetAllCreaturesMsg : public CommonMsgOf<15> {};
 class PostResetAllCreaturesMsg : public CommonMsgOf<16> {};

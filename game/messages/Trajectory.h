@@ -3,10 +3,6 @@
 #include "vykSys/containers/Array.h"
 #include "vykSys/math/Vec3.h"
 
-#include <cstdint>
-
-class Creature;
-
 // The pull of gravity on a thrown or falling creature, units per second squared, downwards.
 float TrajectoryGravity();
 
@@ -44,7 +40,9 @@ struct TrajectorySegment {
 };
 
 // A precomputed throw or drop path: its segments in time order, where it ends, how long it takes and the
-// radius of the sphere it was tested with. Whoever makes one owns it until a thrown behaviour takes it.
+// radius of the sphere it was tested with. Whoever makes one owns it until it is handed on: a FallMsg that
+// carries it deletes it unless a thrown behaviour took it, and the thrown behaviour deletes what it took.
+// It lives with the messages so that the message that carries it can free it.
 class Trajectory {
 public:
     Trajectory() = default;
@@ -61,12 +59,3 @@ public:
     float duration = 0.0f;
     float radius = 0.0f;
 };
-
-// A throw from the start at the launch velocity, swept with a sphere of the radius: null when it starts
-// inside something, flies 8 seconds without touching anything, ends on a steep surface or on a platform or
-// pressure plate. A throw into a wall drops straight down from where it touched.
-Trajectory* CheckThrowTrajectory(const vyk::Vec3& start, const vyk::Vec3& velocity, float radius);
-// A straight drop from the start, the creature's own collision ignored; refused as a throw is.
-Trajectory* CheckDropTrajectory(const vyk::Vec3& start, float radius, Creature* creature);
-// A straight timed move; it takes as long as a fall of its height, but at least 0.1 s.
-Trajectory* MakeLinearTrajectory(const vyk::Vec3& from, const vyk::Vec3& to);

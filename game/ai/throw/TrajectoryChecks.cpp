@@ -1,4 +1,4 @@
-#include "game/ai/throw/Trajectory.h"
+#include "game/ai/throw/TrajectoryChecks.h"
 
 #include "game/messages/CollideableFlags.h"
 #include "game/messages/GameDebugFlags.h"
@@ -12,8 +12,7 @@
 
 namespace {
 
-// Computed once, as the two halves of the pull the rest of the game uses.
-const float kThrowGravity = 392.0f + 392.0f;
+const float kThrowGravity = TrajectoryGravity();
 constexpr float kThrowSampleStep = 0.0625f;
 constexpr float kThrowLongestFlight = 8.0f;
 // A surface within about 45 degrees of horizontal.
@@ -77,39 +76,6 @@ float DropTime(float height)
 }
 
 } // namespace
-
-float TrajectoryGravity()
-{
-    return kThrowGravity;
-}
-
-void ParabolicTrajectoryEvaluator::Evaluate(float t, vyk::Vec3& out) const
-{
-    out = origin + velocity * t - vyk::Vec3{0.0f, 0.0f, kThrowGravity * t * t};
-}
-
-void LinearTrajectoryEvaluator::Evaluate(float t, vyk::Vec3& out) const
-{
-    out = origin + velocity * t;
-}
-
-Trajectory::~Trajectory()
-{
-    for (TrajectorySegment& segment : segments)
-        delete segment.evaluator;
-}
-
-void Trajectory::AddSegment(TrajectorySegment& segment)
-{
-    TrajectorySegment added;
-    added.startPos = segment.startPos;
-    added.startTime = segment.startTime;
-    added.evaluator = segment.evaluator;
-    added.points = std::move(segment.points);
-    segment.evaluator = nullptr;
-    segment.points = vyk::Array<vyk::Vec3>(vyk::AllocKind::Game);
-    segments.Add(std::move(added));
-}
 
 Trajectory* CheckThrowTrajectory(const vyk::Vec3& start, const vyk::Vec3& velocity, float radius)
 {

@@ -1,4 +1,4 @@
-#include "game/ai/throw/Trajectory.h"
+#include "game/ai/throw/TrajectoryChecks.h"
 
 #include "game/messages/GameDebugFlags.h"
 #include "tests/support/LogCapture.h"

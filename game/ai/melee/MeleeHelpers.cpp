@@ -1,0 +1,46 @@
+#include "game/ai/melee/MeleeHelpers.h"
+
+#include "game/messages/ClipAndBoneID.h"
+#include "game/messages/GameDebugFlags.h"
+#include "game/messages/GameRand.h"
+#include "vykRender/renderdata/AnimationInst.h"
+#include "vykScene/creature/Creature.h"
+
+bool InitMeleeSub(MeleeCombatBaseBehavior& behavior, const void* initData)
+{
+    if (initData)
+        behavior.InitMelee(*static_cast<const MeleeCombatSubInitData*>(initData));
+    if (!initData || !behavior.melee || !behavior.tune || !behavior.combatState) {
+        behavior.Finish();
+        return false;
+    }
+    return true;
+}
+
+void FillAttackBoneTransform(AttackStartingMsg& attack, Creature* creature)
+{
+    vyk::AnimationInst* animation = creature ? creature->GetAnimationInst() : nullptr;
+    // The record works its transform out once and keeps it, which is why it is changed here.
+    auto* bone = animation ? const_cast<ClipAndBoneID*>(dynamic_cast<const ClipAndBoneID*>(
+                                 animation->GetStateUserData(0)))
+                           : nullptr;
+    if (!bone)
+        return;
+    bone->GetCreatureBoneTransform(&attack.transform, creature);
+    attack.hasTransform = 1;
+}
+
+const char* CreatureNameOf(const Creature* creature)
+{
+    return creature ? creature->Name().CText() : "";
+}
+
+float MeleeRoll100()
+{
+    return float(GameRand::Next() % 100);
+}
+
+bool MeleeCombatMessagesOn()
+{
+    return DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::CombatMessages);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "game/ai/combat/MeleeCombatBase.h"
+
+class Creature;
+
+// What the melee sub-behaviours share besides their base.
+
+// Takes the fight's records from a melee sub-behaviour's record; false, with the behaviour finished, when
+// there is no record or it lacks the state, the tune or the melee state.
+bool InitMeleeSub(MeleeCombatBaseBehavior& behavior, const void* initData);
+// Puts the creature's current attack bone (the clip-and-bone record of animation machine 0), when it has
+// one, into the announcement's transform.
+void FillAttackBoneTransform(AttackStartingMsg& attack, Creature* creature);
+// The creature's name for the messages, "" for none.
+const char* CreatureNameOf(const Creature* creature);
+// A chance roll of the melee tables: GameRand's next value modulo 100.
+float MeleeRoll100();
+// Whether the enemies' combat messages are shown (the enemy debug group's flag).
+bool MeleeCombatMessagesOn();

@@ -1,0 +1,133 @@
+#include "game/world/collectables/CollectableBehavior.h"
+
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScene/message/CommonMsgs.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/runtime/ScriptObject.h"
+#include "vykSys/log/DebugLog.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kScriptClass = "collectablescript";
+
+CollectableBehavior::ScriptHook scriptHook = &CollectableBehavior::CallCollectableScript;
+
+} // namespace
+
+CollectableBehavior::ScriptHook CollectableBehavior::SetScriptHook(ScriptHook hook)
+{
+    const ScriptHook previous = scriptHook;
+    scriptHook = hook ? hook : &CallCollectableScript;
+    return previous;
+}
+
+void CollectableBehavior::CallCollectableScript(Creature& collectable, int32_t method)
+{
+    vyk::ScriptObject* script = collectable.Script();
+    const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    if (!script || !scripts)
+        return;
+    const int32_t key = scripts->Names().Find(kScriptClass, uint32_t(std::strlen(kScriptClass)));
+    if (key < 0 || !script->IsA(uint16_t(key)))
+        return;
+    // The methods are called directly: the class's own, whatever state the script is in.
+    if (const vyk::ScriptMethod* body = script->GetMethod(0, method))
+        script->CallMethod(body, 0, nullptr, nullptr);
+}
+
+CollectableBehavior::~CollectableBehavior()
+{
+    Creature* companion = m_companion.Get();
+    if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance(); companion && tick)
+        tick->ScheduleCreatureForDeletion(companion);
+}
+
+vyk::String CollectableBehavior::Name()
+{
+    return vyk::String::FromText(kBehaviorName);
+}
+
+void CollectableBehavior::Init(const void*)
+{
+    const Creature* creature = static_cast<const Creature*>(GetCreature());
+    const CreatureFactory* collectableClass = creature ? creature->GetClass() : nullptr;
+    if (collectableClass)
+        m_tune = CollectableTune(collectableClass->GetTuneData(), collectableClass->TuneDataSize());
+    float lumps[kQuantityCount];
+    for (int32_t i = 0; i < kQuantityCount; ++i)
+        lumps[i] = m_tune.Lump(Quantity(i));
+    SetContents(lumps, m_tune.DrainTime());
+    m_state = kFull;
+    const char* companionClass = m_tune.CompanionClass();
+    if (creature && companionClass && *companionClass)
+        m_companion.Set(SpawnCreatureScaled(vyk::String::FromText(companionClass), creature->Position(),
+                                            creature->Rotation(), {1.0f, 1.0f, 1.0f}, nullptr, vyk::String()));
+}
+
+bool CollectableBehavior::HandleCreatureType(CreatureTypeMsg& msg)
+{
+    msg.type = kFoodType;
+    return true;
+}
+
+int32_t CollectableBehavior::VictimKind()
+{
+    CheckTuned();
+    return m_tune.CollectableType();
+}
+
+void CollectableBehavior::OnDrawCompleted(Creature* drawer)
+{
+    if (m_state != kFull || !CheckTuned())
+        return;
+    m_state = kDrawn;
+    GetWeaponsMsg weapons;
+    if (drawer)
+        drawer->HandleMsg(weapons);
+    HideCompanion(true);
+    CallScript(weapons.weapons.Count() == 1 ? kCompletedOneWeapon : kCompleted);
+}
+
+void CollectableBehavior::OnDrawStopped(float ratio)
+{
+    if (m_state == kFull)
+        return;
+    m_state = kStopped;
+    if (ratio < 1.0f) {
+        HideCompanion(false);
+        CallScript(kStoppedWithContents);
+        return;
+    }
+    if (Creature* companion = m_companion.Get())
+        if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
+            tick->ScheduleCreatureForDeletion(companion);
+    m_companion.Set(nullptr);
+    CallScript(kUsedUp);
+}
+
+bool CollectableBehavior::CheckTuned() const
+{
+    if (m_tune.CollectableType() != 0)
+        return true;
+    const Creature* creature = static_cast<const Creature*>(GetCreature());
+    DebugPrint("Collectable '%s' must have its collectable type tuned.\n", creature ? creature->Name().CText() : "");
+    return false;
+}
+
+void CollectableBehavior::HideCompanion(bool hide)
+{
+    if (Creature* companion = m_companion.Get()) {
+        vyk::HideMsg message(hide);
+        companion->HandleMsg(message);
+    }
+}
+
+void CollectableBehavior::CallScript(int32_t method)
+{
+    if (Creature* creature = static_cast<Creature*>(GetCreature()))
+        scriptHook(*creature, method);
+}
