@@ -130,3 +130,15 @@ bool GameCameraLink::GetCameraTransform(vyk::Matrix* out) const
     *out = camera->GetTransform();
     return true;
 }
+
+void GameCameraLink::EndSuperJumpCamera()
+{
+    if (GameCamera* camera = SingleGameCamera())
+        camera->EndSuperJumpCamera();
+}
+
+bool GameCameraLink::HasTransition() const
+{
+    const GameCamera* camera = SingleGameCamera();
+    return camera && camera->HasTransition();
+}

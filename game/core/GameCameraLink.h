@@ -24,4 +24,6 @@ public:
     void SetCursorTarget(Creature* cursor) override;
     void ClearCursorTarget() override;
     bool GetCameraTransform(vyk::Matrix* out) const override;
+    void EndSuperJumpCamera() override;
+    bool HasTransition() const override;
 };

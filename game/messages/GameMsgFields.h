@@ -647,3 +647,67 @@ template <>
 struct GameMsgFields<80> {
     int32_t damage = 0;
 };
+
+// The player (or another interactor) takes hold of or uses an object: who, and under what name. An object
+// that handles it may answer the sequence the interactor plays, the test that places it and a flag.
+// Copying shares the sequence.
+template <>
+struct GameMsgFields<6> {
+    Creature* interactor = nullptr;
+    vyk::String name;
+    vyk::TargetTest* targetTest = nullptr;
+    vyk::RefCountPtr<vyk::RefCount> sequence;
+    uint8_t flag = 0;
+};
+
+// An interactable's use comes due: who uses it, how (0 the player, 1 a charmed creature, 2 a creature's
+// "use_interactable" behaviour) and the use mode. The interactable prints its own warnings.
+template <>
+struct GameMsgFields<31> {
+    Creature* activator = nullptr;
+    int32_t kind = 0;
+    int32_t useMode = 0;
+};
+
+// A push or pull of a block by the player, with the word the animation event carried (0 away from the
+// player, 2 toward it).
+template <>
+struct GameMsgFields<38> {
+    Creature* player = nullptr;
+    int32_t value = 0;
+};
+
+// The player starts a stealth kill on the receiver, which answers whether it agrees to die.
+template <>
+struct GameMsgFields<49> {
+    Creature* killer = nullptr;
+    uint8_t accepted = 0;
+};
+
+// Which of the victim's stealth-kill alignments the killer takes; the victim answers the distances along
+// the line between the two and sideways of it.
+template <>
+struct GameMsgFields<50> {
+    int32_t value = 0;
+    float offset = 0.0f;
+    float sideOffset = 0.0f;
+};
+
+// A step of a conversation or cinematic phrase: kind 0 speaking starts, 1 speaking ends, 2 animating
+// starts, 3 animating ends, 4 listening starts; the sound and animation names, the other creature (the
+// listener or the speaker) and the turn flag.
+template <>
+struct GameMsgFields<54> {
+    enum Kind : int32_t {
+        kSpeakingStarts = 0,
+        kSpeakingEnds = 1,
+        kAnimatingStarts = 2,
+        kAnimatingEnds = 3,
+        kListeningStarts = 4,
+    };
+    int32_t kind = kSpeakingStarts;
+    vyk::String sound;
+    vyk::String animation;
+    Creature* creature = nullptr;
+    uint8_t flag = 0;
+};

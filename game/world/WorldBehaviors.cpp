@@ -2,6 +2,7 @@
 
 #include "game/world/collectables/CollectableBehavior.h"
 #include "game/world/effects/BloodGushBehavior.h"
+#include "game/world/interact/InteractableBehavior.h"
 #include "game/world/platforms/PlatformMoveBehavior.h"
 #include "game/world/weapons/WeaponBehavior.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -15,4 +16,6 @@ void RegisterWorldBehaviors()
     behaviors->Register(WeaponBehavior::kBehaviorName, vyk::CreateBehaviorOf<WeaponBehavior>);
     behaviors->Register(CollectableBehavior::kBehaviorName, vyk::CreateBehaviorOf<CollectableBehavior>);
     behaviors->Register(BloodGushBehavior::kBehaviorName, vyk::CreateBehaviorOf<BloodGushBehavior>);
+    behaviors->Register(InteractableBehavior::kBehaviorName, vyk::CreateBehaviorOf<InteractableBehavior>);
+    behaviors->Register(PushableBehavior::kBehaviorName, vyk::CreateBehaviorOf<PushableBehavior>);
 }

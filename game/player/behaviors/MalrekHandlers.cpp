@@ -229,4 +229,10 @@ bool MalrekBehavior::HandleHudSelectionChanged(HudSelectionChangedMsg&)
     return true;
 }
 
+bool MalrekBehavior::HandleCinematicStarting(CinematicStartingMsg& msg)
+{
+    ChangeBehaviorNow(GetBehaviorCreator("b_incinematic"), NewPlayerRecord<CinematicInitData>(m_state, 0, msg.cinematic));
+    return true;
+}
+
 } // namespace malrek

@@ -99,6 +99,13 @@ struct ReactionInitData {
     ReactionMsg reaction;
 };
 
+// The record of a cinematic's start and end: the creature that runs the cinematic's script (null for none).
+struct CinematicInitData {
+    malrek::MalrekState* state;
+    int32_t word;
+    Creature* cinematic;
+};
+
 // A behaviour of the player that can hold one pending replacement: the behaviour that should follow it,
 // with the record it will be entered with. A player behaviour never replaces itself; its owner takes the
 // replacement after each message and installs it as its new sub-behaviour, which destroys the old one.
@@ -196,6 +203,8 @@ public:
     bool RestoreGame();
 
     MalrekState* GetState() const { return m_state; }
+    // The test the player is aligned by; null while none aligns it.
+    const vyk::TargetTest* AlignTest() const { return m_alignTest; }
     Creature* GetPlayer() const;
 
     // The bit of Animate's result that says machine 0's state finished: nothing more to play.
@@ -278,6 +287,8 @@ public:
     bool HandleAttachMissile(AttachMissileMsg& msg) override;
     // Choosing a gift on the HUD ends stealth.
     bool HandleHudSelectionChanged(HudSelectionChangedMsg& msg) override;
+    // A cinematic starting takes the player into it (b_incinematic with the cinematic's record).
+    bool HandleCinematicStarting(CinematicStartingMsg& msg) override;
     // The animation state requested on the player, kept as the state's animState.
     void RequestAnimState(int32_t state);
     // An interesting event of the kind from the player, as loud as its notice value, to every other

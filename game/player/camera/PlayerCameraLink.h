@@ -51,6 +51,10 @@ public:
     virtual void ClearCursorTarget() {}
     // The game camera's transform; false without a game camera.
     virtual bool GetCameraTransform(vyk::Matrix* /*out*/) const { return false; }
+    // Ends the authored camera the game camera plays (the super jump's), back to following.
+    virtual void EndSuperJumpCamera() {}
+    // Whether the game camera runs a transition between two of its setups.
+    virtual bool HasTransition() const { return false; }
 
     // The link in use: the installed one, else one with a single view but no game camera, which gives
     // the player the play input as a running view would.

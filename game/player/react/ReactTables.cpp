@@ -3,6 +3,7 @@
 #include "game/player/behaviors/climbing/LadderBehaviors.h"
 #include "game/player/behaviors/climbing/LedgeBehaviors.h"
 #include "game/player/behaviors/climbing/WallHugBehaviors.h"
+#include "game/player/behaviors/combat/ComboBehavior.h"
 #include "game/player/behaviors/feed/BloodSuckBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/player/behaviors/select/SelectCreatureBehavior.h"
@@ -12,6 +13,8 @@
 #include "game/player/behaviors/locomotion/GroundMoveBehaviors.h"
 #include "game/player/behaviors/locomotion/JumpBehavior.h"
 #include "game/player/behaviors/locomotion/LandBehavior.h"
+#include "game/player/behaviors/scripted/CinematicBehaviors.h"
+#include "game/player/behaviors/scripted/PushBehaviors.h"
 #include "game/player/react/StandInBehavior.h"
 #include "vykSys/memory/Allocator.h"
 
@@ -111,6 +114,17 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_edgegrabpullup", &malrek::CreateEdgeGrabPullupBehavior},
     {"b_wallhug", &malrek::CreateWallHugBehavior},
     {"b_wallhugout", &malrek::CreateWallHugOutBehavior},
+    {"b_combo", &malrek::CreateComboBehavior},
+    {"b_incinematic", &malrek::CreateInCinematicBehavior},
+    {"b_postcinematic", &malrek::CreatePostCinematicBehavior},
+    {"b_interact", &malrek::CreateInteractBehavior},
+    {"b_lookaround", &malrek::CreateLookAroundBehavior},
+    {"b_cheat", &malrek::CreateCheatBehavior},
+    {"b_preparetopush", &malrek::CreatePrepareToPushBehavior},
+    {"b_readytopush", &malrek::CreateReadyToPushBehavior},
+    {"b_push", &malrek::CreatePushBehavior},
+    {"b_pull", &malrek::CreatePullBehavior},
+    {"b_cancelpush", &malrek::CreateCancelPushBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

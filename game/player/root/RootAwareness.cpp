@@ -280,6 +280,8 @@ void MalrekTopLevelBehavior::FindInteraction()
         m_state.nearbyWeapon.Set(slots[kPickup].creature);
     m_state.nearbyInteractable.Set(slots[kUse].creature);
     m_state.nearbyPushable.Set(slots[kPush].creature);
+    // The pushable in reach, which the push behaviours hold on to; searches cut short leave it as it was.
+    m_state.pushTarget.Set(slots[kPush].creature);
     m_state.bloodSuckCandidate.Set(slots[kFood].creature);
     const Slot* best = nullptr;
     for (int32_t slot = oldPlayer ? kUse : kPickup; slot <= kPush; ++slot)

@@ -549,6 +549,15 @@ public:
     WeakCreature cinematic;
     // Presses of the get-up buttons counted while the player lies on the ground.
     int32_t getUpPresses = 0;
+    // Combos, interaction and pushing. The combo running is a stealth kill; the interactable last used and
+    // the flag its answer gave; the block held (pushEngaged), the block of the push or pull under way
+    // (pushObject) and whether a hold, push or pull runs (pushing). The pushable in reach is pushTarget.
+    bool stealthKill = false;
+    WeakCreature lastInteracted;
+    uint8_t interaction = 0;
+    WeakCreature pushEngaged;
+    WeakCreature pushObject;
+    uint8_t pushing = 0;
     // The walker the hit reactions move the player with, so that a blow never pushes it off the walkable
     // faces.
     Polywalker& HitWalker() { return walkers[0]; }

@@ -193,4 +193,15 @@ struct MalrekTuning {
     vyk::String telekinesisSelectAura;
     vyk::String telekinesisReticleClass;
     vyk::String telekinesisMarkClass;
+
+    // Combos, cinematics and free flight (from the class data's combo record): the seconds the react rules
+    // wait after a combo before the next attack, the particle effect that follows a struck creature's blood
+    // trail (empty for none), the test that lines the player up behind a stealth-kill victim, and the free
+    // flight's speeds (units per second) and turn rate (radians per second).
+    float attackTimerReset = 0.0f;
+    vyk::String bloodEffect;
+    vyk::TargetTestTuneBlock stealthKillAlign = {};
+    float flySpeed = 0.0f;
+    float flyFastSpeed = 0.0f;
+    float flyTurnRate = 0.0f;
 };

@@ -256,7 +256,7 @@ TEST_F(RootBehaviorTest, DrawNeverInstallsAReplacementAnyOtherMessageOne)
     vyk::DrawMsg draw(nullptr);
     root->DispatchMsg(draw);
     EXPECT_EQ(root->SubBehavior()->Kind(), &Make<0>);
-    CinematicStartingMsg other;
+    AttackStoppingMsg other;
     root->DispatchMsg(other);
     EXPECT_EQ(root->SubBehavior()->Kind(), &Make<1>);
 }

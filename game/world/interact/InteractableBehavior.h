@@ -1,0 +1,89 @@
+#pragma once
+
+#include "game/messages/ZR2CreatureBehavior.h"
+#include "game/world/interact/InteractTune.h"
+#include "vykSys/text/String.h"
+
+#include <cstdint>
+
+// The script side of an interactable, which the interactable's script class fills: whether it is enabled,
+// its name for messages, and the activation it runs.
+class InteractableScriptHook {
+public:
+    virtual ~InteractableScriptHook() = default;
+    virtual bool IsEnabled() = 0;
+    virtual vyk::String Name() = 0;
+    virtual void InvokeActivate() = 0;
+};
+
+// An object the player (or a creature) uses, such as a lever ("interactable"). It says it is an object to
+// use, hands its user the interaction animation of its name and the test that places the user, and runs
+// its script's activation when the use comes due.
+class InteractableBehavior : public ZR2CreatureBehavior {
+public:
+    static constexpr const char* kBehaviorName = "interactable";
+    // The creature type of an object to use, as the player's interaction search reads it.
+    static constexpr int32_t kUseType = 8;
+    static constexpr const char* kSequencePrefix = "interact::";
+    static constexpr const char* kLockedSequencePrefix = "interact_locked::";
+
+    vyk::String Name() override;
+    // Reads the class's tune record.
+    void Init(const void* initData) override;
+
+    bool HandleCreatureType(CreatureTypeMsg& msg) override;
+    bool HandleInteractTest(InteractTestMsg& msg) override;
+    // The user's sequence "interact::<name>" ("interact_locked::<name>" while locked), asked of the user,
+    // the tuned test and the flag.
+    bool HandleStartInteract(StartInteractMsg& msg) override;
+    // Runs the script's activation, saying so when the script is not enabled or there is none.
+    bool HandleActivateInteractable(ActivateInteractableMsg& msg) override;
+
+    void SetScript(InteractableScriptHook* script) { m_script = script; }
+    InteractableScriptHook* Script() const { return m_script; }
+    void SetLocked(bool locked) { m_locked = locked; }
+    bool IsLocked() const { return m_locked; }
+    const vyk::TargetTest& TargetTest() const { return m_targetTest; }
+
+private:
+    InteractableTune m_tune;
+    vyk::TargetTest m_targetTest;
+    bool m_locked = false;
+    InteractableScriptHook* m_script = nullptr;
+};
+
+// A block the player pushes or pulls over its grid, one cell at a time ("pushable"). It says it is an object
+// to push, hands the player the test that places it, tells whether its next cell is free and moves there
+// when the player's push or pull animation says so.
+class PushableBehavior : public ZR2CreatureBehavior {
+public:
+    static constexpr const char* kBehaviorName = "pushable";
+    static constexpr int32_t kPushType = 13;
+    // The move values: away from the mover, toward it.
+    static constexpr int32_t kAway = 0;
+    static constexpr int32_t kToward = 2;
+    // The height above the block's feet at which its way is checked.
+    static constexpr float kCheckHeight = 12.0f;
+
+    vyk::String Name() override;
+    void Init(const void* initData) override;
+
+    bool HandleCreatureType(CreatureTypeMsg& msg) override;
+    bool HandleInteractTest(InteractTestMsg& msg) override;
+    bool HandleStartInteract(StartInteractMsg& msg) override;
+    // Free when the cell next to the block, away from the mover (or toward it) is clear.
+    bool HandleGridMoveQuery(GridMoveQueryMsg& msg) override;
+    // One cell away (value 0) or toward (2) the player.
+    bool HandlePushPull(PushPullMsg& msg) override;
+
+    // The block's next cell for a mover, along the grid axis nearest to the line from the mover; the
+    // block's own position when the mover stands on it.
+    vyk::Vec3 NextCell(const Creature& mover, int32_t value) const;
+    // Whether the way from the block to the cell is clear.
+    bool IsCellClear(const vyk::Vec3& cell) const;
+    const PushableTune& Tune() const { return m_tune; }
+
+private:
+    PushableTune m_tune;
+    vyk::TargetTest m_targetTest;
+};
