@@ -7,6 +7,7 @@
 
 namespace rootEffects {
 
+using malrek::MalrekState;
 using malrek::MalrekTopLevelBehavior;
 
 // The pad's buttons as a test presses and holds them.
