@@ -4,17 +4,39 @@
 //
 // The graph is laid out by hand: 100 rows of 200 nodes 60 units apart, runs of five joined in a row, every
 // tenth connection over a bend kept in a link info, and the blocks marked at 90.
+//
+// Beside them, a figure with nothing to compare it to: the generation of a level's graph of about 5,000
+// nodes, PlanningGraphBuilder::Generate into fresh data every time, over a generated terrain of 196 tiles of
+// 500 units, each a static collideable of the terrain kind in one static group: open ground rolling by at
+// most 6 units, one tile in eight with two walls standing on it. One plan helper asks for the whole level
+// at a spacing of 120, as the crypt's helpers do.
 
+#include "game/planning/PlanningSystem.h"
+#include "game/planning/data/PlanningGraphBuilder.h"
+#include "game/planning/debug/PlannerBehaviors.h"
 #include "game/planning/graph/PlanningData.h"
 #include "vykFile/chunk/MemResourceInput.h"
+#include "vykScene/behavior/CreatureBehavior.h"
+#include "vykScene/collision/Collideable.h"
+#include "vykScene/collision/CollisionManager.h"
+#include "vykScene/collision/CollisionModel.h"
+#include "vykScene/creature/CommonSpaceManager.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScene/creature/RegionDBase.h"
+#include "vykSys/math/Matrix.h"
+#include "vykSys/math/Random.h"
 #include "vykSys/text/SymbolManager.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -155,7 +177,205 @@ void PlainPlanningReader(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.bytes.size()));
 }
 
+// The generated level: 14 by 14 tiles of 500 units, 10 by 10 cells a tile, the ground 40 units up so that
+// it lies within one layer of blocks.
+constexpr int kTiles = 14;
+constexpr float kTile = 500.0f;
+constexpr int kTileCells = 10;
+constexpr float kGround = 40.0f;
+constexpr float kHelperSpacing = 120.0f;
+// The helper's box stops short of the level's edges: the blocks it touches are sampled whole.
+constexpr float kHelperHalfSize = 3400.0f;
+
+float Uniform(vyk::Random& random, float lo, float hi)
+{
+    return lo + (hi - lo) * float(random.Next() >> 8) / float(1 << 24);
+}
+
+// A tile's collideable: static geometry of the terrain kind, where the tile lies.
+class TerrainTile final : public vyk::Collideable {
+public:
+    explicit TerrainTile(const vyk::Vec3& origin) { m_transform.SetTranslation(origin); }
+    void GetTransform(vyk::Matrix* out, int16_t) override { *out = m_transform; }
+    void GetVelocities(uint32_t, vyk::Vec3* velocity, vyk::Vec3* angularVelocity, const vyk::Matrix&, float) override
+    {
+        velocity->Zero();
+        angularVelocity->Zero();
+    }
+    vyk::CollideableKind GetKind() const override { return vyk::kCollideableTerrain; }
+
+private:
+    vyk::Matrix m_transform;
+};
+
+// A tile's triangles in tile coordinates.
+struct TileMesh {
+    std::vector<vyk::Vec3> vertices;
+    std::vector<int16_t> indices;
+
+    int16_t Vertex(const vyk::Vec3& v)
+    {
+        vertices.push_back(v);
+        return int16_t(vertices.size() - 1);
+    }
+    void Triangle(int16_t a, int16_t b, int16_t c) { indices.insert(indices.end(), {a, b, c}); }
+};
+
+// Rolling ground of two triangles a cell, facing up, meeting its neighbours at height 0 on the tile's edges.
+void RollingGround(TileMesh& mesh, float amplitude)
+{
+    const float cell = kTile / float(kTileCells);
+    for (int i = 0; i <= kTileCells; ++i)
+        for (int j = 0; j <= kTileCells; ++j)
+            mesh.Vertex({float(i) * cell, float(j) * cell,
+                         amplitude * std::sin(float(M_PI) * float(i) / kTileCells) *
+                             std::sin(float(M_PI) * float(j) / kTileCells)});
+    auto corner = [](int i, int j) { return int16_t(i * (kTileCells + 1) + j); };
+    for (int i = 0; i < kTileCells; ++i) {
+        for (int j = 0; j < kTileCells; ++j) {
+            mesh.Triangle(corner(i, j), corner(i + 1, j), corner(i + 1, j + 1));
+            mesh.Triangle(corner(i, j), corner(i + 1, j + 1), corner(i, j + 1));
+        }
+    }
+}
+
+// A wall: a box without its bottom, from below the ground to well above a body, its faces outward.
+void Wall(TileMesh& mesh, const vyk::Vec3& low, const vyk::Vec3& high)
+{
+    int16_t v[8];
+    for (int i = 0; i < 8; ++i)
+        v[i] = mesh.Vertex({(i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z});
+    const vyk::Vec3 inside = (low + high) * 0.5f;
+    const int faces[5][4] = {{4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    auto facingAway = [&](int16_t a, int16_t b, int16_t c) {
+        const vyk::Vec3 normal = (mesh.vertices[b] - mesh.vertices[a]).Cross(mesh.vertices[c] - mesh.vertices[a]);
+        if (normal.Dot(mesh.vertices[a] - inside) < 0.0f)
+            std::swap(b, c);
+        mesh.Triangle(a, b, c);
+    };
+    for (const auto& f : faces) {
+        facingAway(v[f[0]], v[f[1]], v[f[2]]);
+        facingAway(v[f[0]], v[f[2]], v[f[3]]);
+    }
+}
+
+// The level, its region and the plan helper standing in its middle, made once. The services the builder
+// reaches live as long as the program.
+class Level {
+public:
+    static Level& Get()
+    {
+        static Level level;
+        return level;
+    }
+
+    RegionDBase region;
+
+private:
+    Level()
+    {
+        vyk::SymbolManager::Create();
+        vyk::RegisterCommonMsgTypes();
+        vyk::CollisionManager::Create();
+        CommonSpaceManager::Create();
+        vyk::CreatureTick::Create();
+        PlanningSystem::SetQuiet(true);
+        vyk::Random random;
+        vyk::CollisionManager& manager = *vyk::CollisionManager::Instance();
+        manager.BeginStaticBatch();
+        for (int tx = 0; tx < kTiles; ++tx)
+            for (int ty = 0; ty < kTiles; ++ty)
+                AddTile(manager, random, tx, ty);
+        manager.EndStaticBatch(this);
+        AddHelper();
+    }
+
+    void AddTile(vyk::CollisionManager& manager, vyk::Random& random, int tx, int ty)
+    {
+        TileMesh mesh;
+        RollingGround(mesh, Uniform(random, -6.0f, 6.0f));
+        if (Uniform(random, 0.0f, 1.0f) < 0.125f) {
+            for (int w = 0; w < 2; ++w) {
+                const float length = Uniform(random, 150.0f, 350.0f);
+                const float along = Uniform(random, 50.0f, 450.0f - length);
+                const float across = Uniform(random, 50.0f, 440.0f);
+                const bool alongX = Uniform(random, 0.0f, 1.0f) < 0.5f;
+                const vyk::Vec3 low = alongX ? vyk::Vec3{along, across, -10.0f} : vyk::Vec3{across, along, -10.0f};
+                const vyk::Vec3 high = alongX ? vyk::Vec3{along + length, across + 10.0f, 60.0f}
+                                              : vyk::Vec3{across + 10.0f, along + length, 60.0f};
+                Wall(mesh, low, high);
+            }
+        }
+        std::vector<vyk::CollisionInputPrim> prims(mesh.indices.size() / 3);
+        for (size_t i = 0; i < prims.size(); ++i) {
+            prims[i].type = vyk::CollisionInputPrim::kTriangle;
+            prims[i].data = &mesh.indices[i * 3];
+        }
+        m_models.emplace_back(vyk::CollisionModel::Build(int32_t(mesh.vertices.size()), mesh.vertices.data(),
+                                                         int32_t(prims.size()), prims.data(), nullptr, nullptr,
+                                                         nullptr));
+        m_tiles.push_back(std::make_unique<TerrainTile>(vyk::Vec3{float(tx) * kTile, float(ty) * kTile, kGround}));
+        // Static geometry that blocks paths, as the level's own geometry is registered.
+        manager.Add(m_tiles.back().get(), m_models.back().get(),
+                    vyk::kCategoryStatic | vyk::kCategoryStaticGeometry | vyk::kCategoryObstacle, 0, "tile", 0);
+    }
+
+    void AddHelper()
+    {
+        const float middle = kTile * kTiles / 2.0f;
+        const vyk::Vec3 at{middle, middle, kGround};
+        CreatureCreateInfo info;
+        info.position = &at;
+        info.region = &region;
+        auto* creature = ::new (vyk::AllocKind::Creature) Creature(info);
+        auto* helper = new (vyk::AllocKind::Behaviors) PlanHelperBehavior;
+        creature->SetTopBehavior(helper);
+        helper->SetCreature(creature);
+        const PlanHelperInitData init{2.0f * kHelperHalfSize, 2.0f * kHelperHalfSize, 60.0f, kHelperSpacing};
+        helper->Init(&init);
+        helper->Start(&init, nullptr);
+    }
+
+    std::vector<std::unique_ptr<vyk::CollisionModel>> m_models;
+    std::vector<std::unique_ptr<TerrainTile>> m_tiles;
+};
+
+void GenerateLevelGraph(benchmark::State& state)
+{
+    Level& level = Level::Get();
+    int32_t nodes = 0;
+    int32_t links = 0;
+    int32_t connections = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = std::make_unique<PlanningData>();
+        state.ResumeTiming();
+        PlanningGraphBuilder::Generate(*data, level.region);
+        state.PauseTiming();
+        const PlanningGraph& graph = *data->graph;
+        nodes = graph.CountNodes();
+        links = 0;
+        connections = 0;
+        for (int32_t node = graph.FirstNode(); node != -1; node = graph.NextNode(node)) {
+            for (int32_t link = graph.FirstLink(node); link != -1; link = graph.NextLink(link)) {
+                ++links;
+                // A connection both ways is two links, counted once.
+                const int32_t target = graph.LinkTarget(link);
+                connections += node < target || !graph.HasLink(target, node);
+            }
+        }
+        data.reset();
+        state.ResumeTiming();
+    }
+    if (nodes < 4000)
+        abort();
+    state.counters["nodes"] = nodes;
+    state.counters["connections"] = connections;
+    state.counters["links"] = links;
+}
+
 } // namespace
 
 BENCHMARK(ReadPlanningFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainPlanningReader)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GenerateLevelGraph)->Unit(benchmark::kMillisecond);
