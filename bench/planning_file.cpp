@@ -13,6 +13,7 @@
 // game as its tests load it: what a forced generation does when the crypt loads. Both report the nodes and
 // connections made.
 
+#include "bench/support/TerrainTiles.h"
 #include "game/core/Game.h"
 #include "game/planning/PlanningSystem.h"
 #include "game/planning/data/PlanningGraphBuilder.h"
@@ -29,7 +30,6 @@
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/fs/InstallPath.h"
 #include "vykScene/behavior/CreatureBehavior.h"
-#include "vykScene/collision/Collideable.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/CollisionModel.h"
 #include "vykScene/creature/CommonSpaceManager.h"
@@ -38,7 +38,6 @@
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/region/RegionManager.h"
 #include "vykSys/debug/Options.h"
-#include "vykSys/math/Matrix.h"
 #include "vykSys/math/Random.h"
 #include "vykSys/text/SymbolManager.h"
 #include "vykSys/time/TimeDatabase.h"
@@ -61,6 +60,11 @@
 #include <vector>
 
 namespace {
+
+using benchterrain::TerrainTile;
+using benchterrain::TileMesh;
+using benchterrain::Uniform;
+using benchterrain::Wall;
 
 constexpr int32_t kRows = 100;
 constexpr int32_t kColumns = 200;
@@ -207,40 +211,6 @@ constexpr float kHelperSpacing = 120.0f;
 // The helper's box stops short of the level's edges: the blocks it touches are sampled whole.
 constexpr float kHelperHalfSize = 3400.0f;
 
-float Uniform(vyk::Random& random, float lo, float hi)
-{
-    return lo + (hi - lo) * float(random.Next() >> 8) / float(1 << 24);
-}
-
-// A tile's collideable: static geometry of the terrain kind, where the tile lies.
-class TerrainTile final : public vyk::Collideable {
-public:
-    explicit TerrainTile(const vyk::Vec3& origin) { m_transform.SetTranslation(origin); }
-    void GetTransform(vyk::Matrix* out, int16_t) override { *out = m_transform; }
-    void GetVelocities(uint32_t, vyk::Vec3* velocity, vyk::Vec3* angularVelocity, const vyk::Matrix&, float) override
-    {
-        velocity->Zero();
-        angularVelocity->Zero();
-    }
-    vyk::CollideableKind GetKind() const override { return vyk::kCollideableTerrain; }
-
-private:
-    vyk::Matrix m_transform;
-};
-
-// A tile's triangles in tile coordinates.
-struct TileMesh {
-    std::vector<vyk::Vec3> vertices;
-    std::vector<int16_t> indices;
-
-    int16_t Vertex(const vyk::Vec3& v)
-    {
-        vertices.push_back(v);
-        return int16_t(vertices.size() - 1);
-    }
-    void Triangle(int16_t a, int16_t b, int16_t c) { indices.insert(indices.end(), {a, b, c}); }
-};
-
 // Rolling ground of two triangles a cell, facing up, meeting its neighbours at height 0 on the tile's edges.
 void RollingGround(TileMesh& mesh, float amplitude)
 {
@@ -256,26 +226,6 @@ void RollingGround(TileMesh& mesh, float amplitude)
             mesh.Triangle(corner(i, j), corner(i + 1, j), corner(i + 1, j + 1));
             mesh.Triangle(corner(i, j), corner(i + 1, j + 1), corner(i, j + 1));
         }
-    }
-}
-
-// A wall: a box without its bottom, from below the ground to well above a body, its faces outward.
-void Wall(TileMesh& mesh, const vyk::Vec3& low, const vyk::Vec3& high)
-{
-    int16_t v[8];
-    for (int i = 0; i < 8; ++i)
-        v[i] = mesh.Vertex({(i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z});
-    const vyk::Vec3 inside = (low + high) * 0.5f;
-    const int faces[5][4] = {{4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-    auto facingAway = [&](int16_t a, int16_t b, int16_t c) {
-        const vyk::Vec3 normal = (mesh.vertices[b] - mesh.vertices[a]).Cross(mesh.vertices[c] - mesh.vertices[a]);
-        if (normal.Dot(mesh.vertices[a] - inside) < 0.0f)
-            std::swap(b, c);
-        mesh.Triangle(a, b, c);
-    };
-    for (const auto& f : faces) {
-        facingAway(v[f[0]], v[f[1]], v[f[2]]);
-        facingAway(v[f[0]], v[f[2]], v[f[3]]);
     }
 }
 
@@ -336,14 +286,7 @@ private:
                 Wall(mesh, low, high);
             }
         }
-        std::vector<vyk::CollisionInputPrim> prims(mesh.indices.size() / 3);
-        for (size_t i = 0; i < prims.size(); ++i) {
-            prims[i].type = vyk::CollisionInputPrim::kTriangle;
-            prims[i].data = &mesh.indices[i * 3];
-        }
-        m_models.emplace_back(vyk::CollisionModel::Build(int32_t(mesh.vertices.size()), mesh.vertices.data(),
-                                                         int32_t(prims.size()), prims.data(), nullptr, nullptr,
-                                                         nullptr));
+        m_models.push_back(mesh.BuildModel());
         m_tiles.push_back(std::make_unique<TerrainTile>(vyk::Vec3{float(tx) * kTile, float(ty) * kTile, kGround}));
         // Static geometry that blocks paths, as the level's own geometry is registered.
         manager.Add(m_tiles.back().get(), m_models.back().get(),
