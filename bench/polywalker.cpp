@@ -11,6 +11,7 @@
 // slide along what stops them by the cosine and refuse ground steeper than 35 degrees. The agreement case
 // compares the end points of the walks that stay on open ground.
 
+#include "bench/support/TerrainTiles.h"
 #include "game/planning/walker/Polywalker.h"
 #include "vykScene/collision/Collideable.h"
 #include "vykScene/collision/CollisionManager.h"
@@ -37,6 +38,10 @@
 
 namespace {
 
+using benchterrain::TerrainTile;
+using benchterrain::TileMesh;
+using benchterrain::Uniform;
+using benchterrain::Wall;
 using vyk::Vec3;
 
 // 25 by 10 tiles of 500 units, 200 triangles a tile: cells of 50, so that a walk of 300 crosses fewer faces
@@ -65,27 +70,6 @@ constexpr float kWalkableZ = 0.81915f;
 // End points of walks on open ground agree within 1% of the walk.
 constexpr float kAgreeTolerance = 3.0f;
 
-float Uniform(vyk::Random& random, float lo, float hi)
-{
-    return lo + (hi - lo) * float(random.Next() >> 8) / float(1 << 24);
-}
-
-// A tile's collideable: static geometry of the terrain kind, where the tile lies.
-class TerrainTile final : public vyk::Collideable {
-public:
-    explicit TerrainTile(const Vec3& origin) { m_transform.SetTranslation(origin); }
-    void GetTransform(vyk::Matrix* out, int16_t) override { *out = m_transform; }
-    void GetVelocities(uint32_t, Vec3* velocity, Vec3* angularVelocity, const vyk::Matrix&, float) override
-    {
-        velocity->Zero();
-        angularVelocity->Zero();
-    }
-    vyk::CollideableKind GetKind() const override { return vyk::kCollideableTerrain; }
-
-private:
-    vyk::Matrix m_transform;
-};
-
 enum TileKind { kOpen, kRidge, kStairs, kWalls };
 
 struct Walk {
@@ -103,27 +87,6 @@ Vec3 FromBt(const btVector3& v)
 {
     return {v.x(), v.y(), v.z()};
 }
-
-// A tile's triangles in tile coordinates, before they become a collision model.
-struct TileMesh {
-    std::vector<Vec3> vertices;
-    std::vector<int16_t> indices;
-
-    int16_t Vertex(const Vec3& v)
-    {
-        vertices.push_back(v);
-        return int16_t(vertices.size() - 1);
-    }
-    void Triangle(int16_t a, int16_t b, int16_t c) { indices.insert(indices.end(), {a, b, c}); }
-    // A triangle turned to face away from the point inside the solid it bounds.
-    void FacingAway(int16_t a, int16_t b, int16_t c, const Vec3& inside)
-    {
-        const Vec3 normal = (vertices[b] - vertices[a]).Cross(vertices[c] - vertices[a]);
-        if (normal.Dot(vertices[a] - inside) < 0.0f)
-            std::swap(b, c);
-        Triangle(a, b, c);
-    }
-};
 
 // A height field of lines xs by ys (heights[i][j] at xs[i], ys[j]), two triangles a cell facing up. A
 // column of width 0 between two lines at the same x with different heights is a riser: a vertical step.
@@ -147,20 +110,6 @@ void HeightField(TileMesh& mesh, const std::vector<float>& xs, const std::vector
                 mesh.Triangle(a, c, d);
             }
         }
-    }
-}
-
-// A wall: a box without its bottom, from below the ground to well above the body, 10 triangles.
-void Wall(TileMesh& mesh, const Vec3& low, const Vec3& high)
-{
-    int16_t v[8];
-    for (int i = 0; i < 8; ++i)
-        v[i] = mesh.Vertex({(i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z});
-    const Vec3 inside = (low + high) * 0.5f;
-    const int faces[5][4] = {{4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-    for (const auto& f : faces) {
-        mesh.FacingAway(v[f[0]], v[f[1]], v[f[2]], inside);
-        mesh.FacingAway(v[f[0]], v[f[2]], v[f[3]], inside);
     }
 }
 
@@ -270,18 +219,11 @@ private:
         }
         HeightField(mesh, xs, ys, heights, swapped);
 
-        std::vector<vyk::CollisionInputPrim> prims(mesh.indices.size() / 3);
-        for (size_t i = 0; i < prims.size(); ++i) {
-            prims[i].type = vyk::CollisionInputPrim::kTriangle;
-            prims[i].data = &mesh.indices[i * 3];
-        }
-        m_models.emplace_back(vyk::CollisionModel::Build(int32_t(mesh.vertices.size()), mesh.vertices.data(),
-                                                         int32_t(prims.size()), prims.data(), nullptr, nullptr,
-                                                         nullptr));
+        m_models.push_back(mesh.BuildModel());
         const Vec3 origin{float(tx) * kTile, float(ty) * kTile, 0};
         m_tiles.push_back(std::make_unique<TerrainTile>(origin));
         manager.Add(m_tiles.back().get(), m_models.back().get(), vyk::kCategoryStatic | kMask, 0, "tile", 0);
-        triangleCount += int32_t(prims.size());
+        triangleCount += int32_t(mesh.indices.size() / 3);
         // The same triangles for Bullet, as the model packed them.
         const vyk::CollisionModel& model = *m_models.back();
         const uint32_t* word = model.TriangleWords();
