@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -76,7 +77,7 @@ std::string ReadDataFile(const char* relative)
     return bytes;
 }
 
-void LoadPackage(const char* name, const char* relative, vyk::Package* imported)
+void LoadPackage(const char* name, std::initializer_list<const char*> relatives, vyk::Package* imported)
 {
     vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
     const int32_t id = scripts->Names().Intern(name, uint32_t(std::strlen(name)));
@@ -87,8 +88,10 @@ void LoadPackage(const char* name, const char* relative, vyk::Package* imported)
         package->AddImport(imported);
         source->AddReference(imported->Name());
     }
-    const std::string text = ReadDataFile(relative);
-    vyk::TextIn reader(text.c_str(), scripts->RegisterFile(vyk::String::FromText(relative)), 1);
+    std::string text;
+    for (const char* relative : relatives)
+        text += ReadDataFile(relative) + "\n";
+    vyk::TextIn reader(text.c_str(), scripts->RegisterFile(vyk::String::FromText(*relatives.begin())), 1);
     if (!reader.ParseScripts(source.Get()))
         abort();
     package->SetSource(source.Get());
@@ -103,8 +106,11 @@ void MakeWorld()
         vyk::ScriptManager* scripts = vyk::ScriptManager::Create();
         RegisterGameScriptTypes();
         scripts->RegisterFactory(new vyktest::PlainCreatureScriptFactory);
-        LoadPackage("native", "assets/scripts/native/camera.vys", nullptr);
-        LoadPackage("camera", "assets/scripts/camera/gamecameraimpl.vys",
+        LoadPackage("native",
+                    {"assets/scripts/native/types.vys", "assets/scripts/native/basescript.vys",
+                     "assets/scripts/native/camera.vys"},
+                    nullptr);
+        LoadPackage("camera", {"assets/scripts/camera/gamecameraimpl.vys"},
                     scripts->FindPackage(scripts->Names().Intern("native", 6)));
         if (!vyk::Compiler().Run())
             abort();

@@ -139,7 +139,7 @@ protected:
     std::string Compile(const std::string& cameraPackage)
     {
         packages = std::make_unique<SourcePackages>();
-        EXPECT_TRUE(packages->Add("native", ReadGameDataFile(VYK_GAME_DATA, "assets/scripts/native/camera.vys")));
+        EXPECT_TRUE(packages->Add("native", CameraNativeDeclarations()));
         EXPECT_TRUE(packages->Add("camera", cameraPackage, {"native"}));
         return packages->Compile();
     }
