@@ -13,7 +13,6 @@
 #include "game/camera/exported/ExportedCameraInstance.h"
 #include "game/camera/exported/PlayingExportedCamera.h"
 #include "game/camera/setup/CameraSetup.h"
-#include "tests/support/PlainCreatureScript.h"
 #include "vykScene/behavior/Behavior.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/CommonSpaceManager.h"
@@ -105,10 +104,9 @@ void MakeWorld()
         fuzz::UseSymbols();
         vyk::ScriptManager* scripts = vyk::ScriptManager::Create();
         RegisterGameScriptTypes();
-        scripts->RegisterFactory(new vyktest::PlainCreatureScriptFactory);
         LoadPackage("native",
                     {"assets/scripts/native/types.vys", "assets/scripts/native/basescript.vys",
-                     "assets/scripts/native/camera.vys"},
+                     "assets/scripts/native/creature.vys", "assets/scripts/native/camera.vys"},
                     nullptr);
         LoadPackage("camera", {"assets/scripts/camera/gamecameraimpl.vys"},
                     scripts->FindPackage(scripts->Names().Intern("native", 6)));

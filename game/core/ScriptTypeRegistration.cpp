@@ -8,7 +8,9 @@
 #include "game/camera/exported/SplayingexportedcameraFactory.h"
 #include "game/camera/setup/ScamerasetupFactory.h"
 #include "game/script/NTeffect.h"
+#include "game/script/classes/SbasecreaturescriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
+#include "game/script/classes/ScreaturescriptFactory.h"
 #include "game/script/natives/ValueTypes.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/scripted/Ssoundscript.h"
@@ -41,6 +43,8 @@ constexpr ScriptTypeRow kScriptTypes[] = {
 
     {"basescript", nullptr, &MakeFactory<SbasescriptFactory>},
     {"soundscript", nullptr, &MakeFactory<SsoundscriptFactory>},
+    {"basecreaturescript", nullptr, &MakeFactory<SbasecreaturescriptFactory>},
+    {"creaturescript", nullptr, &MakeFactory<ScreaturescriptFactory>},
     {"camerasetup", nullptr, &MakeFactory<ScamerasetupFactory>},
     {"gamecamera", nullptr, &MakeFactory<SgamecameraFactory>},
     {"playingexportedcamera", nullptr, &MakeFactory<SplayingexportedcameraFactory>},

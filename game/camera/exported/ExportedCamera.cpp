@@ -8,12 +8,20 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
-void ExportedCameraListener::Started(ExportedCamera*) {}
-void ExportedCameraListener::Ended(ExportedCamera*) {}
-void ExportedCameraListener::Stopped(ExportedCamera*) {}
-void ExportedCameraListener::Checkpoint(ExportedCamera*, const vyk::String&) {}
+namespace {
 
-ExportedCamera::ExportedCamera() = default;
+vyk::ScriptObject* ScriptOfCamera(ExportedCamera* camera)
+{
+    return camera->GetScript();
+}
+
+} // namespace
+
+ExportedCamera::ExportedCamera()
+{
+    // Creature scripts that listen raise their camera events with the camera's script object.
+    ExportedCameraListener::SetScriptLookup(&ScriptOfCamera);
+}
 
 ExportedCamera::~ExportedCamera()
 {

@@ -2,6 +2,7 @@
 
 #include "game/camera/exported/Sexportedcamera.h"
 #include "game/script/Scripted.h"
+#include "game/script/classes/ExportedCameraListener.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykSys/containers/GenericNotifier.h"
 #include "vykSys/containers/List.h"
@@ -15,17 +16,6 @@ class ExportedCameraInstance;
 namespace vyk {
 class ExtAnim;
 }
-
-// Who hears of an exported camera's shot: its start, its end, an early stop and each animation
-// checkpoint the camera creature passes. Each notification does nothing unless overridden.
-class ExportedCameraListener : public vyk::RefCount {
-public:
-    virtual void Started(ExportedCamera* camera);
-    virtual void Ended(ExportedCamera* camera);
-    virtual void Stopped(ExportedCamera* camera);
-    // checkpoint: the name the animation's checkpoint carries.
-    virtual void Checkpoint(ExportedCamera* camera, const vyk::String& checkpoint);
-};
 
 // An authored camera move: the top-level behaviour "ExportedCamera" of a camera creature whose animation
 // carries the shot. The game camera shows it through an ExportedCameraInstance; only one instance exists

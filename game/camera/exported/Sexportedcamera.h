@@ -5,6 +5,7 @@
 #include "game/camera/exported/_Sexportedcamerainstance.h"
 
 class ExportedCamera;
+class Sbasecreaturescript;
 class ExportedCameraInstance;
 
 // The engine side of the script class "exportedcamera", the script object of an exported camera: the
@@ -22,6 +23,6 @@ class Sexportedcamerainstance : public _Sexportedcamerainstance, public Scriptin
 public:
     explicit Sexportedcamerainstance(vyk::ScriptType* type) : _Sexportedcamerainstance(type) {}
 
-    void SetCreature(vyk::ScriptObject* creature);
-    vyk::ScriptObject* GetCreature();
+    void SetCreature(Sbasecreaturescript* creature);
+    Sbasecreaturescript* GetCreature();
 };

@@ -7,26 +7,16 @@
 #include "game/camera/SgamecameraFactory.h"
 #include "game/camera/exported/SplayingexportedcameraFactory.h"
 #include "game/camera/SsimplecamerashakeFactory.h"
-#include "game/script/classes/SbasescriptFactory.h"
-#include "game/script/natives/ValueTypes.h"
-#include "tests/support/SourcePackages.h"
+#include "game/script/tests/ShippedScriptClasses.h"
 #include "vykScript/core/ScriptManager.h"
 
 #include <string>
 
-// The factories of the camera classes and of their root, with the value types the root's natives take,
-// as the game registers them, for tests that compile the shipped camera declarations without the game.
+// The factories of the camera classes over the shipped classes below them, as the game registers them, for
+// tests that compile the shipped camera declarations without the game.
 inline void RegisterCameraScriptFactories(vyk::ScriptManager& scripts)
 {
-    scripts.RegisterNativeType(new NTwaypoints);
-    scripts.RegisterNativeType(new NTposition);
-    scripts.RegisterNativeType(new NTrotation);
-    scripts.RegisterNativeType(new NTcolor);
-    scripts.RegisterNativeType(new NTgridposition);
-    scripts.RegisterNativeType(new NTstringlist);
-    scripts.RegisterNativeType(new CreatureNativeType);
-    scripts.RegisterNativeType(new TerrainNativeType);
-    scripts.RegisterFactory(new SbasescriptFactory);
+    RegisterShippedScriptClasses(scripts);
     scripts.RegisterFactory(new ScamerasetupFactory);
     scripts.RegisterFactory(new SgamecameraFactory);
     scripts.RegisterFactory(new SplayingexportedcameraFactory);
@@ -39,6 +29,5 @@ inline void RegisterCameraScriptFactories(vyk::ScriptManager& scripts)
 // The shipped declarations the camera classes stand on, as the text of the package 'native'.
 inline std::string CameraNativeDeclarations()
 {
-    return ReadGameDataFiles(VYK_GAME_DATA, {"assets/scripts/native/types.vys", "assets/scripts/native/basescript.vys",
-                                             "assets/scripts/native/camera.vys"});
+    return ShippedNativeDeclarations({"assets/scripts/native/camera.vys"});
 }

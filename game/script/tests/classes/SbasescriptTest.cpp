@@ -1,11 +1,9 @@
 #include "game/script/classes/Sbasescript.h"
-#include "game/script/classes/SbasescriptFactory.h"
-#include "game/script/natives/ValueTypes.h"
+#include "game/script/tests/ShippedScriptClasses.h"
 
 #include "tests/support/DebugFlagScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
-#include "tests/support/SourcePackages.h"
 #include "vykScene/creature/DebugMessages.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSys/math/Random.h"
@@ -82,21 +80,7 @@ class SbasescriptTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vyk::ScriptManager::Create();
-        scripts = vyk::ScriptManager::Instance();
-        scripts->RegisterNativeType(new NTposition);
-        scripts->RegisterNativeType(new NTrotation);
-        scripts->RegisterNativeType(new NTcolor);
-        scripts->RegisterNativeType(new NTwaypoints);
-        scripts->RegisterNativeType(new NTgridposition);
-        scripts->RegisterNativeType(new NTstringlist);
-        scripts->RegisterNativeType(new CreatureNativeType);
-        scripts->RegisterNativeType(new TerrainNativeType);
-        scripts->RegisterFactory(new SbasescriptFactory);
-        ASSERT_TRUE(packages.Add("native", ReadGameDataFiles(VYK_GAME_DATA, {"assets/scripts/native/types.vys",
-                                                                             "assets/scripts/native/basescript.vys"})));
-        ASSERT_TRUE(packages.Add("test", kPackage, {"native"}));
-        ASSERT_EQ(packages.Compile(), "");
+        ASSERT_EQ(shipped.Load("test", kPackage), "");
         vyk::GlobalRandom.Seed(vyk::Random::kDefaultSeed);
         vyk::GlobalRandom.i = 24;
         vyk::GlobalRandom.j = 55;
@@ -104,8 +88,6 @@ protected:
     }
     void TearDown() override
     {
-        packages = SourcePackages();
-        vyk::ScriptManager::Destroy();
         vyk::GlobalRandom = vyk::Random();
     }
 
@@ -113,24 +95,14 @@ protected:
     {
         return vyk::RefCountPtr<Sbasescript>(dynamic_cast<Sbasescript*>(scripts->CreateObject(vyk::String::FromText(path))));
     }
-    template <typename T>
-    T Member(const vyk::ScriptObject& object, const char* name) const
-    {
-        uint32_t offset = 0;
-        const int32_t key = scripts->Names().Find(name, uint32_t(std::strlen(name)));
-        EXPECT_TRUE(key >= 0 && object.FindDataOffset(uint16_t(key), offset)) << name;
-        T value{};
-        std::memcpy(&value, object.Data() + offset, sizeof value);
-        return value;
-    }
     vyk::Vec3 Vector(const vyk::ScriptObject& object, const char* name) const
     {
-        const vyk::Vec3* value = Member<const vyk::Vec3*>(object, name);
+        const vyk::Vec3* value = ScriptMember<const vyk::Vec3*>(object, name);
         return value ? *value : vyk::Vec3{-1.0f, -1.0f, -1.0f};
     }
 
-    vyk::ScriptManager* scripts = nullptr;
-    SourcePackages packages;
+    ShippedScriptPackages shipped;
+    vyk::ScriptManager* scripts = shipped.scripts;
     vyktest::DebugFlagScope flags;
     vyktest::ScopedService<vyk::DebugMessages> messages;
     LogCapture log;
@@ -141,21 +113,21 @@ TEST_F(SbasescriptTest, ScriptsReachEveryNativeOfTheRoot)
     vyk::RefCountPtr<Sbasescript> probe = Make("test/probe");
     ASSERT_TRUE(probe);
     probe->StartObject();
-    const vyk::ScriptHandle* me = Member<const vyk::ScriptHandle*>(*probe, "me");
+    const vyk::ScriptHandle* me = ScriptMember<const vyk::ScriptHandle*>(*probe, "me");
     EXPECT_EQ(me ? me->Get() : nullptr, probe.Get());
-    EXPECT_TRUE(Member<bool>(*probe, "same"));
-    EXPECT_FALSE(Member<bool>(*probe, "missing"));
-    EXPECT_EQ(Member<int32_t>(*probe, "stateindex"), 0);
+    EXPECT_TRUE(ScriptMember<bool>(*probe, "same"));
+    EXPECT_FALSE(ScriptMember<bool>(*probe, "missing"));
+    EXPECT_EQ(ScriptMember<int32_t>(*probe, "stateindex"), 0);
     EXPECT_EQ(Vector(*probe, "a"), (vyk::Vec3{1.0f, 2.0f, 3.0f}));
     const vyk::Vec3 turn = Vector(*probe, "turn");
     EXPECT_FLOAT_EQ(turn.x, 90.0f * 0.017453292f);
     EXPECT_EQ(turn.y, 0.0f);
     EXPECT_FLOAT_EQ(turn.z, -180.0f * 0.017453292f);
-    EXPECT_FLOAT_EQ(Member<float>(*probe, "apart"), 5.0f);
-    EXPECT_FLOAT_EQ(Member<float>(*probe, "halfturn"), 180.0f * 0.017453292f);
-    EXPECT_FLOAT_EQ(Member<float>(*probe, "oneradian"), 57.29578f);
-    EXPECT_EQ(Member<int32_t>(*probe, "dice"), 3);
-    EXPECT_EQ(Member<float>(*probe, "spread"), 2.0f);
+    EXPECT_FLOAT_EQ(ScriptMember<float>(*probe, "apart"), 5.0f);
+    EXPECT_FLOAT_EQ(ScriptMember<float>(*probe, "halfturn"), 180.0f * 0.017453292f);
+    EXPECT_FLOAT_EQ(ScriptMember<float>(*probe, "oneradian"), 57.29578f);
+    EXPECT_EQ(ScriptMember<int32_t>(*probe, "dice"), 3);
+    EXPECT_EQ(ScriptMember<float>(*probe, "spread"), 2.0f);
     EXPECT_EQ(vyk::DebugMessages::MessageCount(), 2);
     EXPECT_EQ(log.lines.size(), 0u) << log.All();
 }
