@@ -7,6 +7,9 @@
 #include "game/camera/exported/SexportedcamerainstanceFactory.h"
 #include "game/camera/exported/SplayingexportedcameraFactory.h"
 #include "game/camera/setup/ScamerasetupFactory.h"
+#include "game/camera/transition/ScameratransitionFactory.h"
+#include "game/camera/transition/SinstantcameratransitionFactory.h"
+#include "game/camera/transition/SrunwaycameratransitionFactory.h"
 #include "game/script/NTeffect.h"
 #include "game/script/classes/SbasecreaturescriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
@@ -50,6 +53,9 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"playingexportedcamera", nullptr, &MakeFactory<SplayingexportedcameraFactory>},
     {"exportedcamera", nullptr, &MakeFactory<SexportedcameraFactory>},
     {"exportedcamerainstance", nullptr, &MakeFactory<SexportedcamerainstanceFactory>},
+    {"cameratransition", nullptr, &MakeFactory<ScameratransitionFactory>},
+    {"instantcameratransition", nullptr, &MakeFactory<SinstantcameratransitionFactory>},
+    {"runwaycameratransition", nullptr, &MakeFactory<SrunwaycameratransitionFactory>},
     {"camerashake", nullptr, &MakeFactory<ScamerashakeFactory>},
     {"simplecamerashake", nullptr, &MakeFactory<SsimplecamerashakeFactory>},
 };

@@ -35,6 +35,33 @@ ExportedCamera::~ExportedCamera()
     Unload();
 }
 
+bool ExportedCamera::HasScriptListener(const ListenerHandle& handle) const
+{
+    for (const ListenerHandle& held : m_scriptListeners)
+        if (handle && held.Get() == handle.Get())
+            return true;
+    return false;
+}
+
+bool ExportedCamera::AddScriptListener(const ListenerHandle& handle)
+{
+    if (!handle || HasScriptListener(handle))
+        return false;
+    m_scriptListeners.Add(handle);
+    return true;
+}
+
+bool ExportedCamera::RemoveScriptListener(const ListenerHandle& handle)
+{
+    for (int32_t i = 0; handle && i < m_scriptListeners.Count(); ++i) {
+        if (m_scriptListeners[i].Get() == handle.Get()) {
+            m_scriptListeners.RemoveAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 vyk::Behavior* CreateExportedCamera()
 {
     return new (vyk::AllocKind::Behaviors) ExportedCamera;
@@ -124,6 +151,6 @@ bool ExportedCamera::HandleDraw(vyk::DrawMsg&)
 
 bool ExportedCamera::HandleAnimCheckpoint(vyk::AnimCheckpointMsg& msg)
 {
-    Notify(&ExportedCameraListener::Checkpoint, this, msg.checkpoint);
+    TellAll(&ExportedCameraListener::Checkpoint, this, msg.checkpoint);
     return true;
 }

@@ -7,6 +7,9 @@
 #include "game/camera/SgamecameraFactory.h"
 #include "game/camera/exported/SplayingexportedcameraFactory.h"
 #include "game/camera/SsimplecamerashakeFactory.h"
+#include "game/camera/transition/ScameratransitionFactory.h"
+#include "game/camera/transition/SinstantcameratransitionFactory.h"
+#include "game/camera/transition/SrunwaycameratransitionFactory.h"
 #include "game/script/tests/ShippedScriptClasses.h"
 #include "vykScript/core/ScriptManager.h"
 
@@ -22,6 +25,9 @@ inline void RegisterCameraScriptFactories(vyk::ScriptManager& scripts)
     scripts.RegisterFactory(new SplayingexportedcameraFactory);
     scripts.RegisterFactory(new SexportedcameraFactory);
     scripts.RegisterFactory(new SexportedcamerainstanceFactory);
+    scripts.RegisterFactory(new ScameratransitionFactory);
+    scripts.RegisterFactory(new SinstantcameratransitionFactory);
+    scripts.RegisterFactory(new SrunwaycameratransitionFactory);
     scripts.RegisterFactory(new ScamerashakeFactory);
     scripts.RegisterFactory(new SsimplecamerashakeFactory);
 }

@@ -57,8 +57,10 @@ Screaturescript::~Screaturescript() = default;
 
 bool Screaturescript::HandleMsg(vyk::Msg& msg)
 {
-    if (m_textureSet && msg.Name() == "process_msg")
-        m_textureSet->Update(static_cast<vyk::ProcessMsg&>(msg).dt);
+    if (msg.Name() == "process_msg") {
+        if (vyk::TextureAnimSet* set = TextureSet())
+            set->Update(static_cast<vyk::ProcessMsg&>(msg).dt);
+    }
     return _Screaturescript::HandleMsg(msg);
 }
 
@@ -372,17 +374,39 @@ bool Screaturescript::CanProvideAnimSeq(const vyk::String& name, scriptwords::Na
     return creature->HandleMsg(request) && request.sequence && request.sequence->sequence;
 }
 
+void Screaturescript::SetTextureAnimCreature(scriptwords::NativeSlot<Creature> c)
+{
+    m_textureCreature = c.Value() ? c.Value()->GetHandle() : CreatureHandle();
+}
+
+void Screaturescript::SetTextureAnimTerrain(scriptwords::NativeSlot<vyk::Terrain> t)
+{
+    m_textureTerrain = vyk::RefCountPtr<vyk::Terrain>(t.Value());
+}
+
+vyk::TextureAnimSet* Screaturescript::TextureSet()
+{
+    if (m_textureSet && m_setCreature && !m_setCreature->Get()) {
+        m_textureSet.reset();
+        m_textureState = TextureSetState::kNoModel;
+    }
+    return m_textureSet.get();
+}
+
 vyk::TextureAnimSet* Screaturescript::UseTextureSet()
 {
     if (m_textureState == TextureSetState::kNotMade) {
-        Creature* creature = m_textureCreature ? m_textureCreature : GetOwnerCreature();
-        if (m_textureTerrain)
-            m_textureSet = std::make_unique<vyk::TextureAnimSet>(static_cast<vyk::VMOTerrain*>(m_textureTerrain));
-        else if (creature)
+        vyk::PhysAnimEntity* chosen = m_textureCreature ? m_textureCreature->Get() : nullptr;
+        Creature* creature = m_textureCreature ? static_cast<Creature*>(chosen) : GetOwnerCreature();
+        if (m_textureTerrain) {
+            m_textureSet = std::make_unique<vyk::TextureAnimSet>(static_cast<vyk::VMOTerrain*>(m_textureTerrain.Get()));
+        } else if (creature) {
             m_textureSet = std::make_unique<vyk::TextureAnimSet>(&creature->RenderState());
+            m_setCreature = creature->GetHandle();
+        }
         m_textureState = m_textureSet ? TextureSetState::kMade : TextureSetState::kNoModel;
     }
-    return m_textureSet.get();
+    return TextureSet();
 }
 
 void Screaturescript::SetTextureScroll(float period, float offsetX, float offsetY, int32_t mode, int32_t key)

@@ -9,6 +9,8 @@
 #include <memory>
 
 namespace vyk {
+class PhysAnimEntity;
+class Terrain;
 class TextureAnimSet;
 }
 
@@ -62,7 +64,8 @@ public:
     virtual void OnCameraCheckpoint(ExportedCamera* camera, const vyk::String& checkpoint);
 
     TextureSetState TextureState() const { return m_textureState; }
-    vyk::TextureAnimSet* TextureSet() const { return m_textureSet.get(); }
+    // The set; it goes, leaving nothing to animate, once the creature whose model it animates is gone.
+    vyk::TextureAnimSet* TextureSet();
 
     // Natives.
     vyk::String GetName();
@@ -104,8 +107,8 @@ public:
     void StartExternAnimation(const vyk::String& name, scriptwords::NativeSlot<Creature> source);
     bool HasAnimState(const vyk::String& state);
     bool CanProvideAnimSeq(const vyk::String& name, scriptwords::NativeSlot<Creature> c);
-    void SetTextureAnimCreature(scriptwords::NativeSlot<Creature> c) { m_textureCreature = c.Value(); }
-    void SetTextureAnimTerrain(scriptwords::NativeSlot<vyk::Terrain> t) { m_textureTerrain = t.Value(); }
+    void SetTextureAnimCreature(scriptwords::NativeSlot<Creature> c);
+    void SetTextureAnimTerrain(scriptwords::NativeSlot<vyk::Terrain> t);
     void SetTextureScroll(float period, float offsetX, float offsetY, int32_t mode, int32_t key);
     void SetTextureFrame(int32_t frame, int32_t key);
     void SetTextureFrameCycle(float speed, int32_t mode, int32_t key);
@@ -127,8 +130,13 @@ private:
 
     ListenerProxy m_listener{*this};
     vyk::HandleOwner<ExportedCameraListener> m_listenerHandle{&m_listener};
+    using CreatureHandle = vyk::RefCountPtr<vyk::Handle<vyk::PhysAnimEntity>>;
+
+    // Creatures by weak handle: the set animates a creature's render record, which goes with it. The
+    // terrain is held while the set may use it.
+    CreatureHandle m_textureCreature;
+    CreatureHandle m_setCreature;
+    vyk::RefCountPtr<vyk::Terrain> m_textureTerrain;
     std::unique_ptr<vyk::TextureAnimSet> m_textureSet;
     TextureSetState m_textureState = TextureSetState::kNotMade;
-    Creature* m_textureCreature = nullptr;
-    vyk::Terrain* m_textureTerrain = nullptr;
 };

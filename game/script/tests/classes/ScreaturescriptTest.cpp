@@ -306,6 +306,13 @@ TEST_F(ScreaturescriptTest, TheTextureSetIsMadeOnceForTheCreatureAndNeverWithout
     alone->SetOwnerCreature(creature);
     alone->SetTextureFrame(1, 0);
     EXPECT_EQ(alone->TextureSet(), nullptr) << "once there was nothing to animate, it stays so";
+
+    // The set goes with the creature whose model it animates.
+    vyk::RefCountPtr<vyk::ScriptObject> kept(script);
+    delete creature;
+    EXPECT_EQ(script->TextureSet(), nullptr);
+    EXPECT_EQ(script->TextureState(), Screaturescript::TextureSetState::kNoModel);
+    script->SetTextureFrame(1, 0);
 }
 
 TEST_F(ScreaturescriptTest, ACreatureWasRecentlyDrawnInThisOrThePreviousFrame)
