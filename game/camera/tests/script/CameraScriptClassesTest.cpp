@@ -24,11 +24,26 @@ script Watcher : CreatureScript
 {
     data Basescript started;
     data int heard;
+    data int finished;
+    data int stopped;
+    data string checkpoint;
 
     event OnCameraStarted(Basescript camera)
     {
         set started = camera;
         set heard = heard + 1;
+    }
+    event OnCameraFinished(Basescript camera)
+    {
+        set finished = finished + 1;
+    }
+    event OnCameraStopped(Basescript camera)
+    {
+        set stopped = stopped + 1;
+    }
+    event OnCameraCheckpoint(Basescript camera, string name)
+    {
+        set checkpoint = name;
     }
 }
 script Runway : RunwayCameraTransition
@@ -89,6 +104,19 @@ TEST_F(CameraScriptClassesTest, AListeningScriptHearsItsCameraStartWithTheCamera
     EXPECT_EQ(ScriptMember<int32_t>(*watcher, "heard"), 1) << "one entry, heard once";
     const vyk::ScriptHandle* started = ScriptMember<const vyk::ScriptHandle*>(*watcher, "started");
     EXPECT_EQ(started ? started->Get() : nullptr, cameraScript);
+    // Stopped before its end, then played to it; a checkpoint on the way.
+    shot->Run(0.5f);
+    shot->Stop();
+    EXPECT_EQ(ScriptMember<int32_t>(*watcher, "stopped"), 1);
+    shot->Play();
+    vyk::AnimCheckpointMsg checkpoint(String::FromText("cut"));
+    camera->GetCameraCreature()->HandleMsg(checkpoint);
+    const vyk::String* heardCheckpoint = ScriptMember<const vyk::String*>(*watcher, "checkpoint");
+    EXPECT_STREQ(heardCheckpoint ? heardCheckpoint->CText() : "", "cut");
+    shot->Run(1.5f);
+    EXPECT_EQ(ScriptMember<int32_t>(*watcher, "finished"), 1);
+    shot->Stop();
+    EXPECT_EQ(ScriptMember<int32_t>(*watcher, "heard"), 2);
 
     cameraScript->RemoveListener(watcher.Get());
     cameraScript->RemoveListener(watcher.Get());
@@ -98,7 +126,6 @@ TEST_F(CameraScriptClassesTest, AListeningScriptHearsItsCameraStartWithTheCamera
     // A listener that is gone is passed over.
     cameraScript->AddListener(watcher.Get());
     watcher = nullptr;
-    shot->Stop();
     shot->Play();
     shot.Release();
 }
