@@ -399,9 +399,10 @@ vyk::TextureAnimSet* Screaturescript::UseTextureSet()
         vyk::PhysAnimEntity* chosen = m_textureCreature ? m_textureCreature->Get() : nullptr;
         Creature* creature = m_textureCreature ? static_cast<Creature*>(chosen) : GetOwnerCreature();
         if (m_textureTerrain) {
-            m_textureSet = std::make_unique<vyk::TextureAnimSet>(static_cast<vyk::VMOTerrain*>(m_textureTerrain.Get()));
+            m_textureSet.reset(new (vyk::AllocKind::ScriptInst)
+                                   vyk::TextureAnimSet(static_cast<vyk::VMOTerrain*>(m_textureTerrain.Get())));
         } else if (creature) {
-            m_textureSet = std::make_unique<vyk::TextureAnimSet>(&creature->RenderState());
+            m_textureSet.reset(new (vyk::AllocKind::ScriptInst) vyk::TextureAnimSet(&creature->RenderState()));
             m_setCreature = creature->GetHandle();
         }
         m_textureState = m_textureSet ? TextureSetState::kMade : TextureSetState::kNoModel;
