@@ -38,7 +38,6 @@
 #include "game/ui/menu/GameMenuItem.h"
 #include "vykInput/common/CommonInput.h"
 #include "vykSys/debug/CommonDebugFlags.h"
-#include "vykScene/creature/DebugMessages.h"
 #include "game/core/GameSpecific.h"
 #include "game/core/GameDebugMenus.h"
 #include "game/ui/component/ScreenCut.h"
@@ -967,10 +966,9 @@ std::string RunGhoul()
 
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
-    for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys",
-                             "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "sounds/sounds.pkg",
-                             "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg", "creatures/ghoul.vys",
-                             "creatures/warden.vys", "creatures/sentry.vys"})
+    for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys", "native/entity.vys", "native/soundscript.vys",
+                             "native/camera.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
+                             "creatures/creatures.pkg", "creatures/ghoul.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
@@ -1734,9 +1732,6 @@ TEST_F(GameTest, TheRumbleListingShowsTheMenusEffectCountingDownOverTheFrames)
         vyk::RecordingRenderDevice device;
         vyk::RenderDevice::SetInstance(&device);
         DebugFlags::Set(kDebugGame, GameDebugFlag::DebugRumbleEffects);
-        // The frames show the listing alone: the crypt's scripts print nothing over it.
-        vyk::DebugMessages::Reset();
-        DebugFlags::Set(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
         const auto frame = [&] {
             ++FrameNumber;
             layer->Update(0.125f);
@@ -1761,7 +1756,6 @@ TEST_F(GameTest, TheRumbleListingShowsTheMenusEffectCountingDownOverTheFrames)
                   (std::vector<std::string>{"--rumble-playlist-start-\n", "--rumble-playlist-end---\n", feeds}))
             << "gone after its length";
         DebugFlags::Clear(kDebugGame, GameDebugFlag::DebugRumbleEffects);
-        DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
         vyk::RenderDevice::SetInstance(gameDevice);
     });
 }
@@ -2056,7 +2050,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "warden"})) << log.All();
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek"})) << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
         const uint32_t before = box->LastProcessedFrame();
@@ -2114,46 +2108,6 @@ TEST_F(GameTest, TheBoxesOfTheTestRegionPlayTheirWalkReel)
             EXPECT_GE(box.processed, 4) << box.name;
             EXPECT_GE(box.advanced, box.processed - 2) << box.name;
         }
-    });
-}
-
-// The crypt's warden runs its script: it wakes, calls up a scripted sentry and walks its beat twice; the
-// prints show on screen in that order, and no script complains.
-TEST_F(GameTest, TheCryptsWardenWakesCallsUpItsSentryAndWalksItsBeat)
-{
-    UseBundledData("testcrypt");
-    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
-        RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
-        ASSERT_NE(crypt, nullptr) << log.All();
-        Creature* warden = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("warden"), crypt);
-        ASSERT_NE(warden, nullptr);
-        // Unseen creatures are stepped every few seconds; the warden is kept at the full rate, as its script
-        // will ask once the creature script's update-rate natives are there.
-        warden->SetFlags(Creature::kUpdateRateAlways);
-        // The script's texts, each once, in the order they were first shown.
-        std::vector<std::string> shown;
-        const auto collect = [&shown] {
-            for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i) {
-                const std::string text = vyk::DebugMessages::MessageText(i).CText();
-                const bool scripted = text.rfind("warden", 0) == 0 || text.rfind("sentry", 0) == 0;
-                if (scripted && std::find(shown.begin(), shown.end(), text) == shown.end())
-                    shown.push_back(text);
-            }
-        };
-        const std::vector<std::string> expected{"warden: awake", "sentry: up", "warden: walked"};
-        collect();
-        for (int32_t frame = 0; frame < 300 && shown != expected; ++frame) {
-            ++FrameNumber;
-            layer->Update(1.0f / 30.0f);
-            collect();
-        }
-        EXPECT_EQ(shown, expected) << log.All();
-        Creature* sentry =
-            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("Spawned boxcreature"), nullptr);
-        ASSERT_NE(sentry, nullptr);
-        EXPECT_NE(sentry->Script(), nullptr);
-        for (const char* complaint : {"requested but could not be found", "== Null", "Scripted:", "failed"})
-            EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
     });
 }
 
@@ -2275,7 +2229,7 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "warden"};
+        const Names everyCreature = {"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
