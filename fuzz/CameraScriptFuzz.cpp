@@ -7,13 +7,13 @@
 // must be let go when the input ends.
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ScriptClassFuzzSupport.h"
 #include "game/core/ScriptTypeRegistration.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/exported/ExportedCamera.h"
 #include "game/camera/exported/ExportedCameraInstance.h"
 #include "game/camera/exported/PlayingExportedCamera.h"
 #include "game/camera/setup/CameraSetup.h"
-#include "tests/support/PlainCreatureScript.h"
 #include "vykScene/behavior/Behavior.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/CommonSpaceManager.h"
@@ -39,60 +39,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+using scriptfuzz::Bytes;
+using scriptfuzz::FloatArgument;
+using scriptfuzz::LoadPackage;
+
 // Operations an input may ask for; the rest of its bytes are ignored.
 constexpr int32_t kMaxOperations = 400;
-
-// The bytes read in order; past the end every read gives 0.
-class Bytes {
-public:
-    Bytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    uint8_t Byte() { return m_next < m_size ? m_data[m_next++] : 0; }
-    bool More() const { return m_next < m_size; }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_next = 0;
-};
-
-std::string ReadDataFile(const char* relative)
-{
-    std::string bytes;
-    if (FILE* file = std::fopen((std::string(VYK_GAME_DATA) + "/" + relative).c_str(), "rb")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, n);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
-void LoadPackage(const char* name, const char* relative, vyk::Package* imported)
-{
-    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-    const int32_t id = scripts->Names().Intern(name, uint32_t(std::strlen(name)));
-    auto* package = new vyk::Package(id);
-    package->AddRef();
-    vyk::RefCountPtr<vyk::PackageSource> source(new vyk::PackageSource(id));
-    if (imported) {
-        package->AddImport(imported);
-        source->AddReference(imported->Name());
-    }
-    const std::string text = ReadDataFile(relative);
-    vyk::TextIn reader(text.c_str(), scripts->RegisterFile(vyk::String::FromText(relative)), 1);
-    if (!reader.ParseScripts(source.Get()))
-        abort();
-    package->SetSource(source.Get());
-}
 
 // The services and the compiled camera classes, for the whole run.
 void MakeWorld()
@@ -102,9 +61,11 @@ void MakeWorld()
         fuzz::UseSymbols();
         vyk::ScriptManager* scripts = vyk::ScriptManager::Create();
         RegisterGameScriptTypes();
-        scripts->RegisterFactory(new vyktest::PlainCreatureScriptFactory);
-        LoadPackage("native", "assets/scripts/native/camera.vys", nullptr);
-        LoadPackage("camera", "assets/scripts/camera/gamecameraimpl.vys",
+        LoadPackage("native",
+                    {"assets/scripts/native/types.vys", "assets/scripts/native/basescript.vys",
+                     "assets/scripts/native/creature.vys", "assets/scripts/native/camera.vys"},
+                    nullptr);
+        LoadPackage("camera", {"assets/scripts/camera/gamecameraimpl.vys"},
                     scripts->FindPackage(scripts->Names().Intern("native", 6)));
         if (!vyk::Compiler().Run())
             abort();
@@ -185,13 +146,6 @@ struct Scene {
     std::vector<vyk::RefCountPtr<vyk::ScriptObject>> answers;
 };
 
-float FloatArgument(Bytes& bytes)
-{
-    static const float kValues[] = {kNan, kInfinity, -kInfinity, 0.0f, -0.0f, -1.0f, 0.7f, 1.5707964f, 100.0f, 1e30f};
-    const uint8_t pick = bytes.Byte();
-    return pick < sizeof kValues / sizeof kValues[0] ? kValues[pick] : float(int32_t(pick) - 128) * 0.1f;
-}
-
 const vyk::String& TextArgument(Bytes& bytes)
 {
     static const vyk::String kTexts[] = {
@@ -212,11 +166,7 @@ void CallNative(Scene& scene, Bytes& bytes)
     if (!owner || !owner->Type())
         return;
     // Natives of the owner's class or of any class above it.
-    std::vector<const vyk::ScriptMethod*> natives;
-    for (const vyk::ScriptType* type = owner->Type(); type; type = type->Super())
-        for (const vyk::ScriptMethod& method : type->Methods())
-            if (method.IsNative() && (method.nativeFunction || method.nativeSequence))
-                natives.push_back(&method);
+    const std::vector<const vyk::ScriptMethod*> natives = scriptfuzz::NativesOf(owner->Type());
     if (natives.empty())
         return;
     const vyk::ScriptMethod* method = natives[bytes.Byte() % natives.size()];
@@ -236,13 +186,17 @@ void CallNative(Scene& scene, Bytes& bytes)
             texts[size_t(i)] = TextArgument(bytes);
             arguments.push_back(vyk::ScriptWord(&texts[size_t(i)]));
             break;
+        case vyk::kTypeNative:
+        case vyk::kTypeArray:
+            // The root's value natives, reached through every camera class: an empty value.
+            arguments.push_back(0);
+            break;
         default:
             arguments.push_back(vyk::ScriptWord(objects[bytes.Byte() % objects.size()]));
             break;
         }
     }
-    // Fewer arguments than declared now and then: the natives read the missing ones as 0 or Null.
-    const int32_t count = int32_t(arguments.size()) - int32_t(bytes.Byte() < 16 && !arguments.empty());
+    const int32_t count = scriptfuzz::ArgumentCount(bytes, arguments.size());
     if (method->nativeSequence) {
         if (vyk::Sequence* sequence = method->nativeSequence(receiver, owner, count, arguments.data())) {
             sequence->IsRunning();
@@ -256,14 +210,7 @@ void CallNative(Scene& scene, Bytes& bytes)
     vyk::String text;
     vyk::ScriptWord slot = kind == vyk::kTypeString ? vyk::ScriptWord(&text) : 0;
     method->nativeFunction(receiver, count, arguments.data(), declaration->ReturnsValue() ? &slot : nullptr);
-    if (kind == vyk::kTypeScriptRef || kind == vyk::kTypeScriptName) {
-        auto* handle = reinterpret_cast<vyk::ScriptHandle*>(slot);
-        if (handle) {
-            if (handle->Get() && scene.answers.size() < 16)
-                scene.answers.emplace_back(handle->Get());
-            handle->ReleaseRef();
-        }
-    }
+    scriptfuzz::KeepAnswer(kind, slot, scene.answers);
 }
 
 } // namespace

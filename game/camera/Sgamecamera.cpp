@@ -1,5 +1,7 @@
 #include "game/camera/Sgamecamera.h"
 
+#include "game/script/classes/Sbasecreaturescript.h"
+
 #include "game/camera/GameCamera.h"
 #include "game/camera/Scamerashake.h"
 #include "game/camera/bone/BoneCameraSet.h"
@@ -64,17 +66,17 @@ void Sgamecamera::KeepSetup(CameraSetup* setup)
     m_madeSetups.Add(vyk::RefCountPtr<CameraSetup>(setup));
 }
 
-void Sgamecamera::AttachFollowCamera(vyk::ScriptObject* creature)
+void Sgamecamera::AttachFollowCamera(Sbasecreaturescript* creature)
 {
     if (GameCamera* camera = GetOwner())
         camera->AttachFollowCamera(CreatureOf(creature));
 }
 
-vyk::ScriptObject* Sgamecamera::GetFocusCreature()
+Sbasecreaturescript* Sgamecamera::GetFocusCreature()
 {
     GameCamera* camera = GetOwner();
     Creature* creature = camera ? camera->GetFocusCreature() : nullptr;
-    return creature ? creature->Script() : nullptr;
+    return creature ? dynamic_cast<Sbasecreaturescript*>(creature->Script()) : nullptr;
 }
 
 void Sgamecamera::Refollow(bool fromZero)
@@ -101,7 +103,7 @@ Splayingexportedcamera* Sgamecamera::PlayExportedCamera(Sexportedcamera* exporte
 }
 
 Splayingexportedcamera* Sgamecamera::PlayExternalExportedCamera(Sexportedcamera* exportedCamera,
-                                                                vyk::ScriptObject* srcCreature)
+                                                                Sbasecreaturescript* srcCreature)
 {
     GameCamera* camera = GetOwner();
     ExportedCamera* exported = exportedCamera ? exportedCamera->GetOwner() : nullptr;

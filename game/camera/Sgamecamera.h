@@ -8,6 +8,7 @@
 class CameraSetup;
 class FollowingCreatureCameraImpl;
 class GameCamera;
+class Sbasecreaturescript;
 class Scamerasetup;
 class Scamerashake;
 class Sexportedcamera;
@@ -24,12 +25,12 @@ public:
     // Keeps a setup the script made without adding it to the camera, for as long as the object lives.
     void KeepSetup(CameraSetup* setup);
 
-    void AttachFollowCamera(vyk::ScriptObject* creature);
-    vyk::ScriptObject* GetFocusCreature();
+    void AttachFollowCamera(Sbasecreaturescript* creature);
+    Sbasecreaturescript* GetFocusCreature();
     void Refollow(bool fromZero);
     void LookAtFocusBone();
     Splayingexportedcamera* PlayExportedCamera(Sexportedcamera* exportedCamera);
-    Splayingexportedcamera* PlayExternalExportedCamera(Sexportedcamera* exportedCamera, vyk::ScriptObject* srcCreature);
+    Splayingexportedcamera* PlayExternalExportedCamera(Sexportedcamera* exportedCamera, Sbasecreaturescript* srcCreature);
     void SetShake(Scamerashake* value);
     void SetLookPitchDeadZone(float value);
     void SetLookPitchMin(float value);

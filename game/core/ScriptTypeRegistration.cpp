@@ -7,8 +7,13 @@
 #include "game/camera/exported/SexportedcamerainstanceFactory.h"
 #include "game/camera/exported/SplayingexportedcameraFactory.h"
 #include "game/camera/setup/ScamerasetupFactory.h"
+#include "game/camera/transition/ScameratransitionFactory.h"
+#include "game/camera/transition/SinstantcameratransitionFactory.h"
+#include "game/camera/transition/SrunwaycameratransitionFactory.h"
 #include "game/script/NTeffect.h"
+#include "game/script/classes/SbasecreaturescriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
+#include "game/script/classes/ScreaturescriptFactory.h"
 #include "game/script/natives/ValueTypes.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/scripted/Ssoundscript.h"
@@ -41,11 +46,16 @@ constexpr ScriptTypeRow kScriptTypes[] = {
 
     {"basescript", nullptr, &MakeFactory<SbasescriptFactory>},
     {"soundscript", nullptr, &MakeFactory<SsoundscriptFactory>},
+    {"basecreaturescript", nullptr, &MakeFactory<SbasecreaturescriptFactory>},
+    {"creaturescript", nullptr, &MakeFactory<ScreaturescriptFactory>},
     {"camerasetup", nullptr, &MakeFactory<ScamerasetupFactory>},
     {"gamecamera", nullptr, &MakeFactory<SgamecameraFactory>},
     {"playingexportedcamera", nullptr, &MakeFactory<SplayingexportedcameraFactory>},
     {"exportedcamera", nullptr, &MakeFactory<SexportedcameraFactory>},
     {"exportedcamerainstance", nullptr, &MakeFactory<SexportedcamerainstanceFactory>},
+    {"cameratransition", nullptr, &MakeFactory<ScameratransitionFactory>},
+    {"instantcameratransition", nullptr, &MakeFactory<SinstantcameratransitionFactory>},
+    {"runwaycameratransition", nullptr, &MakeFactory<SrunwaycameratransitionFactory>},
     {"camerashake", nullptr, &MakeFactory<ScamerashakeFactory>},
     {"simplecamerashake", nullptr, &MakeFactory<SsimplecamerashakeFactory>},
 };

@@ -67,3 +67,11 @@ std::string ReadGameDataFile(const char* dataFolder, const std::string& relative
     }
     return bytes;
 }
+
+std::string ReadGameDataFiles(const char* dataFolder, std::initializer_list<const char*> relatives)
+{
+    std::string text;
+    for (const char* relative : relatives)
+        text += ReadGameDataFile(dataFolder, relative) + "\n";
+    return text;
+}

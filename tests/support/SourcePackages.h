@@ -3,6 +3,7 @@
 #include "vykScript/runtime/Package.h"
 #include "vykSys/containers/RefCountPtr.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,3 +23,5 @@ private:
 
 // The whole text of a file of the game's data tree (the repository's data folder), "" when unreadable.
 std::string ReadGameDataFile(const char* dataFolder, const std::string& relative);
+// The files one after the other, as one package's text: the shipped 'native' package is several files.
+std::string ReadGameDataFiles(const char* dataFolder, std::initializer_list<const char*> relatives);

@@ -72,6 +72,7 @@ constexpr ValueType kValueTypes[] = {
     {"position", "vyk::Vec3", true},         {"rotation", "vyk::Vec3", true},
     {"color", "vyk::Vec4", true},            {"gridposition", "GridPosition", true},
     {"stringlist", "NTstringlist::List", true}, {"waypoints", "WaypointList", false},
+    {"creature", "Creature", false},         {"terrain", "vyk::Terrain", false},
 };
 
 std::string Lower(std::string text)
@@ -285,6 +286,9 @@ std::string Generator::ParameterType(const Parameter& parameter, bool forInvoker
         return "bool";
     case vyk::kTypeString:
         return "const vyk::String&";
+    case vyk::kTypeArray:
+        // The address of the array's first element word; the native knows the declared length.
+        return "const vyk::ScriptWord*";
     default:
         break;
     }

@@ -8,12 +8,20 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
-void ExportedCameraListener::Started(ExportedCamera*) {}
-void ExportedCameraListener::Ended(ExportedCamera*) {}
-void ExportedCameraListener::Stopped(ExportedCamera*) {}
-void ExportedCameraListener::Checkpoint(ExportedCamera*, const vyk::String&) {}
+namespace {
 
-ExportedCamera::ExportedCamera() = default;
+vyk::ScriptObject* ScriptOfCamera(ExportedCamera* camera)
+{
+    return camera->GetScript();
+}
+
+} // namespace
+
+ExportedCamera::ExportedCamera()
+{
+    // Creature scripts that listen raise their camera events with the camera's script object.
+    ExportedCameraListener::SetScriptLookup(&ScriptOfCamera);
+}
 
 ExportedCamera::~ExportedCamera()
 {
@@ -25,6 +33,33 @@ ExportedCamera::~ExportedCamera()
     }
     RemoveAllListeners();
     Unload();
+}
+
+bool ExportedCamera::HasScriptListener(const ListenerHandle& handle) const
+{
+    for (const ListenerHandle& held : m_scriptListeners)
+        if (handle && held.Get() == handle.Get())
+            return true;
+    return false;
+}
+
+bool ExportedCamera::AddScriptListener(const ListenerHandle& handle)
+{
+    if (!handle || HasScriptListener(handle))
+        return false;
+    m_scriptListeners.Add(handle);
+    return true;
+}
+
+bool ExportedCamera::RemoveScriptListener(const ListenerHandle& handle)
+{
+    for (int32_t i = 0; handle && i < m_scriptListeners.Count(); ++i) {
+        if (m_scriptListeners[i].Get() == handle.Get()) {
+            m_scriptListeners.RemoveAt(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 vyk::Behavior* CreateExportedCamera()
@@ -116,6 +151,6 @@ bool ExportedCamera::HandleDraw(vyk::DrawMsg&)
 
 bool ExportedCamera::HandleAnimCheckpoint(vyk::AnimCheckpointMsg& msg)
 {
-    Notify(&ExportedCameraListener::Checkpoint, this, msg.checkpoint);
+    TellAll(&ExportedCameraListener::Checkpoint, this, msg.checkpoint);
     return true;
 }

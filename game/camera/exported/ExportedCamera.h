@@ -2,8 +2,11 @@
 
 #include "game/camera/exported/Sexportedcamera.h"
 #include "game/script/Scripted.h"
+#include "game/script/classes/ExportedCameraListener.h"
 #include "vykScene/behavior/CreatureBehavior.h"
+#include "vykSys/containers/Array.h"
 #include "vykSys/containers/GenericNotifier.h"
+#include "vykSys/containers/Handle.h"
 #include "vykSys/containers/List.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/text/String.h"
@@ -15,17 +18,6 @@ class ExportedCameraInstance;
 namespace vyk {
 class ExtAnim;
 }
-
-// Who hears of an exported camera's shot: its start, its end, an early stop and each animation
-// checkpoint the camera creature passes. Each notification does nothing unless overridden.
-class ExportedCameraListener : public vyk::RefCount {
-public:
-    virtual void Started(ExportedCamera* camera);
-    virtual void Ended(ExportedCamera* camera);
-    virtual void Stopped(ExportedCamera* camera);
-    // checkpoint: the name the animation's checkpoint carries.
-    virtual void Checkpoint(ExportedCamera* camera, const vyk::String& checkpoint);
-};
 
 // An authored camera move: the top-level behaviour "ExportedCamera" of a camera creature whose animation
 // carries the shot. The game camera shows it through an ExportedCameraInstance; only one instance exists
@@ -67,11 +59,29 @@ public:
     bool HandleAnimCheckpoint(vyk::AnimCheckpointMsg& msg) override;
     vyk::String Name() override { return vyk::String::FromText(kBehaviorName); }
 
+    // The listeners of scripts, held by weak handle in the order they were added: a script that is gone
+    // is passed over. Add and remove answer false when there was nothing to do.
+    using ListenerHandle = vyk::RefCountPtr<vyk::Handle<ExportedCameraListener>>;
+    bool HasScriptListener(const ListenerHandle& handle) const;
+    bool AddScriptListener(const ListenerHandle& handle);
+    bool RemoveScriptListener(const ListenerHandle& handle);
+    // Tells the plain listeners, then the scripts' listeners that are still there.
+    template <typename... Params, typename... Args>
+    void TellAll(void (ExportedCameraListener::*notification)(Params...), Args&&... arguments)
+    {
+        Notify(notification, arguments...);
+        const vyk::Array<ListenerHandle> walk = m_scriptListeners;
+        for (const ListenerHandle& handle : walk)
+            if (ExportedCameraListener* listener = handle->Get())
+                (listener->*notification)(arguments...);
+    }
+
 private:
     // Refuses a second instance with its message; the first instance, or null.
     ExportedCameraInstance* ExistingInstance() const;
 
     vyk::List<ExportedCameraInstance*> m_instances;
+    vyk::Array<ListenerHandle> m_scriptListeners{vyk::AllocKind::Camera};
 };
 
 // The creator of the behaviour "ExportedCamera".

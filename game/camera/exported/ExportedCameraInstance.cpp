@@ -246,5 +246,5 @@ void ExportedCameraInstance::CameraGone()
 void ExportedCameraInstance::Tell(void (ExportedCameraListener::*notification)(ExportedCamera*))
 {
     if (m_camera)
-        m_camera->Notify(notification, m_camera);
+        m_camera->TellAll(notification, m_camera);
 }

@@ -5,14 +5,25 @@
 #include "game/camera/exported/_Sexportedcamerainstance.h"
 
 class ExportedCamera;
+class Sbasecreaturescript;
+class Screaturescript;
 class ExportedCameraInstance;
 
 // The engine side of the script class "exportedcamera", the script object of an exported camera: the
-// camera creature's script. Scripts listen to the camera through the creature scripts' listener proxy,
-// so the class binds no natives.
+// camera creature's script. Creature scripts listen to the camera through their listener handles; the
+// natives do nothing once the camera is gone.
 class Sexportedcamera : public _Sexportedcamera, public Scripting<ExportedCamera> {
 public:
+    static constexpr const char* kAlreadyListening =
+        "ExportedCamera.AddListener(CreatureScript listener): the camera already has this listener\n";
+    static constexpr const char* kNotListening =
+        "ExportedCamera.RemoveListener(CreatureScript listener): the camera has no this listener\n";
+
     explicit Sexportedcamera(vyk::ScriptType* type) : _Sexportedcamera(type) {}
+
+    bool HasListener(Screaturescript* listener);
+    void AddListener(Screaturescript* listener);
+    void RemoveListener(Screaturescript* listener);
 };
 
 // The engine side of "exportedcamerainstance", the script object of one shot of an exported camera:
@@ -22,6 +33,6 @@ class Sexportedcamerainstance : public _Sexportedcamerainstance, public Scriptin
 public:
     explicit Sexportedcamerainstance(vyk::ScriptType* type) : _Sexportedcamerainstance(type) {}
 
-    void SetCreature(vyk::ScriptObject* creature);
-    vyk::ScriptObject* GetCreature();
+    void SetCreature(Sbasecreaturescript* creature);
+    Sbasecreaturescript* GetCreature();
 };

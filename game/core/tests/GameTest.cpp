@@ -992,7 +992,7 @@ std::string RunGhoul()
 
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
-    for (const char* file : {"native/native.pkg", "native/types.vys", "native/entity.vys", "native/soundscript.vys",
+    for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys", "native/entity.vys", "native/soundscript.vys",
                              "native/camera.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
                              "creatures/creatures.pkg", "creatures/ghoul.vys"})
         home.Write(std::string("data/assets/scripts/") + file,

@@ -39,6 +39,8 @@ T Decode(vyk::ScriptWord word)
         return uint8_t(word) != 0;
     else if constexpr (IsNativeSlot<T>::value)
         return T{reinterpret_cast<vyk::ScriptWord*>(word)};
+    else if constexpr (std::is_same_v<T, const vyk::ScriptWord*>)
+        return reinterpret_cast<const vyk::ScriptWord*>(word);
     else {
         static_assert(std::is_pointer_v<T>, "a parameter is an int32_t, float, bool, string, object or slot");
         // An object of another class reads as Null: a native never works on the wrong engine class.
@@ -67,6 +69,7 @@ inline vyk::ScriptWord Encode(const vyk::String& value)
     return value.Length() ? vyk::ScriptWord(&value) : 0;
 }
 inline vyk::ScriptWord Encode(vyk::ScriptObject* value) { return vyk::ScriptWord(value); }
+inline vyk::ScriptWord Encode(const vyk::ScriptWord* array) { return reinterpret_cast<vyk::ScriptWord>(array); }
 template <typename V>
 vyk::ScriptWord Encode(NativeSlot<V> value)
 {
@@ -127,9 +130,11 @@ void StoreReference(void* result, V* value)
 
 // A member's answer of a native type: an owned value written into the destination's block, or a
 // reference stored in the destination slot.
+// An owned answer that is absent leaves the destination as it was.
 template <typename V>
 struct Owned {
     V value;
+    bool present = true;
 };
 template <typename V>
 struct Reference {
@@ -157,8 +162,10 @@ void Store(void* result, const T& value)
         StoreBool(result, value);
     else if constexpr (std::is_same_v<T, vyk::String>)
         StoreText(result, value);
-    else if constexpr (IsOwned<T>::value)
-        StoreOwned(result, value.value);
+    else if constexpr (IsOwned<T>::value) {
+        if (value.present)
+            StoreOwned(result, value.value);
+    }
     else if constexpr (IsReference<T>::value)
         StoreReference(result, value.value);
     else {

@@ -9,6 +9,11 @@
 
 #include <cstdint>
 
+class Creature;
+namespace vyk {
+class Terrain;
+}
+
 // The plain value types of scripts. An owned value belongs to its variable's slot: making a variable
 // makes its block, assigning copies the contents into the slot's block and ending the variable frees it.
 // Natives never fail: on an empty slot getters answer 0, "" or (0, 0, 0) and setters do nothing.

@@ -144,23 +144,4 @@ TEST_F(ScriptedTest, TheObjectAsASequenceLivesWhileItsHolderKeepsIt)
     EXPECT_EQ(Slantern::alive, 0);
 }
 
-TEST_F(ScriptedTest, AScriptObjectHoldsWhatItsScopeMadeNewestFirst)
-{
-    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-    vyk::RefCountPtr<Slantern> holder(
-        static_cast<Slantern*>(scripts->CreateObject(vyk::String::FromText("native/lantern"))));
-    vyk::RefCountPtr<vyk::ScriptObject> first(scripts->CreateObject(vyk::String::FromText("native/candle")));
-    vyk::RefCountPtr<vyk::ScriptObject> second(scripts->CreateObject(vyk::String::FromText("native/candle")));
-    holder->Hold(first.Get());
-    holder->Hold(nullptr);
-    holder->Hold(second.Get());
-    ASSERT_EQ(holder->Held().Count(), 2);
-    EXPECT_EQ(holder->Held()[0].Get(), second.Get());
-    EXPECT_EQ(holder->Held()[1].Get(), first.Get());
-    EXPECT_EQ(first->GetRefCount(), 2);
-    holder = nullptr;
-    EXPECT_EQ(first->GetRefCount(), 1);
-    EXPECT_EQ(second->GetRefCount(), 1);
-}
-
 } // namespace

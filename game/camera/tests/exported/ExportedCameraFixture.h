@@ -6,7 +6,7 @@
 
 #include "game/camera/exported/ExportedCamera.h"
 #include "game/camera/exported/ExportedCameraInstance.h"
-#include "game/camera/tests/CreatureServices.h"
+#include "tests/support/CreatureServices.h"
 #include "tests/support/NeutralAnimationInst.h"
 #include "vykAnim/runtime/ExternalAnim.h"
 #include "vykScene/behavior/Behavior.h"
@@ -121,7 +121,7 @@ public:
     std::vector<std::string> heard;
 };
 
-class ExportedCameraFixture : public cameratest::CreatureServices {
+class ExportedCameraFixture : public vyktest::CreatureServices {
 public:
     // The cameras go before their listener and the animations' source.
     ~ExportedCameraFixture() { tick->ClearAllCreatures(); }

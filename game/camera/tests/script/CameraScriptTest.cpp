@@ -10,7 +10,6 @@
 #include "game/camera/setup/CameraSetup.h"
 #include "game/camera/tests/exported/ExportedCameraFixture.h"
 #include "game/script/binding/ScriptWords.h"
-#include "tests/support/PlainCreatureScript.h"
 #include "tests/support/SourcePackages.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/ScriptFactory.h"
@@ -126,7 +125,6 @@ protected:
         vyk::ScriptManager::Create();
         scripts = vyk::ScriptManager::Instance();
         RegisterCameraScriptFactories(*scripts);
-        scripts->RegisterFactory(new vyktest::PlainCreatureScriptFactory);
     }
     ~CameraScriptTest() override
     {
@@ -139,7 +137,7 @@ protected:
     std::string Compile(const std::string& cameraPackage)
     {
         packages = std::make_unique<SourcePackages>();
-        EXPECT_TRUE(packages->Add("native", ReadGameDataFile(VYK_GAME_DATA, "assets/scripts/native/camera.vys")));
+        EXPECT_TRUE(packages->Add("native", CameraNativeDeclarations()));
         EXPECT_TRUE(packages->Add("camera", cameraPackage, {"native"}));
         return packages->Compile();
     }

@@ -99,7 +99,7 @@ TEST(CameraSetupTest, ASetupGetsItsScriptObjectFromTheShippedNativePackageWithou
     RegisterCameraScriptFactories(*vyk::ScriptManager::Instance());
     {
         SourcePackages packages;
-        ASSERT_TRUE(packages.Add("native", ReadGameDataFile(VYK_GAME_DATA, "assets/scripts/native/camera.vys")));
+        ASSERT_TRUE(packages.Add("native", CameraNativeDeclarations()));
         ASSERT_EQ(packages.Compile(), "");
         LogCapture log;
         vyk::RefCountPtr<CameraSetup> setup(new CameraSetup(vyk::String::FromText("normal")));
@@ -115,11 +115,12 @@ TEST(CameraSetupTest, ASetupGetsItsScriptObjectFromTheShippedNativePackageWithou
         EXPECT_EQ(script->GetOwner(), nullptr);
 
         // The camera classes' natives are final, so they take no column of the state tables; the game
-        // camera's events Enter and Setup take columns 1 and 2, after the start sequence's 0.
+        // camera's events Enter and Setup take columns 2 and 3, after the start sequence's 0 and the root's
+        // event Notify.
         for (int32_t index = 0; index < 48; ++index)
             EXPECT_EQ(Sgamecamera::boundType.Column(index), -1) << index;
-        EXPECT_EQ(Sgamecamera::boundType.Column(48), 1);
-        EXPECT_EQ(Sgamecamera::boundType.Column(49), 2);
+        EXPECT_EQ(Sgamecamera::boundType.Column(48), 2);
+        EXPECT_EQ(Sgamecamera::boundType.Column(49), 3);
         EXPECT_EQ(Sgamecamera::boundType.Column(50), -1);
         EXPECT_EQ(Scamerasetup::boundType.Column(0), -1);
         EXPECT_NE(Scamerasetup::boundType.Method(20), nullptr);

@@ -7,7 +7,7 @@
 #include "game/camera/flythrough/CameraMsgs.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
-#include "game/camera/tests/CreatureServices.h"
+#include "tests/support/CreatureServices.h"
 #include "game/input/Input.h"
 #include "tests/support/DebugFlagScope.h"
 #include "tests/support/ScopedService.h"
@@ -101,7 +101,7 @@ public:
     std::map<int32_t, float> analog;
 };
 
-class ViewFixture : public ::testing::Test, public cameratest::CreatureServices {
+class ViewFixture : public ::testing::Test, public vyktest::CreatureServices {
 protected:
     ViewFixture();
     ~ViewFixture() override;

@@ -12,9 +12,9 @@
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/message/CommonMsgs.h"
 
-namespace cameratest {
+namespace vyktest {
 
-// What the cameras' creatures live among in the camera tests: the symbols, the common message types, a
+// What creatures made in code live among in the game's tests: the symbols, the common message types, a
 // captured log, a recording render device installed as the device (animated creatures get their animation
 // instance through its render context), and the collision, space and creature-tick managers. A fixture
 // clears the creatures it made in its own destructor, while what they use of it is still there.
@@ -38,4 +38,4 @@ public:
     vyktest::ScopedService<vyk::CreatureTick> tick;
 };
 
-} // namespace cameratest
+} // namespace vyktest

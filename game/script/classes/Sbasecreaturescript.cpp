@@ -1,0 +1,60 @@
+#include "game/script/classes/Sbasecreaturescript.h"
+
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykSys/containers/Array.h"
+#include "vykSys/text/Symbol.h"
+
+Sbasecreaturescript::~Sbasecreaturescript()
+{
+    if (Thread())
+        StopObject();
+}
+
+void Sbasecreaturescript::StartObject()
+{
+    SetupLighting(false);
+    _Sbasecreaturescript::StartObject();
+}
+
+void Sbasecreaturescript::GotoState(int32_t state)
+{
+    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+    if (m_creature && tick && m_creature->HasFlags(Creature::kLeaveProcessListWhenScriptEnds) &&
+        !m_creature->HasFlags(Creature::kProcessMsgSubscriber))
+        tick->SubscribeCreatureToMsg(vyk::Symbol::FromText("process_msg"), m_creature);
+    _Sbasecreaturescript::GotoState(state);
+}
+
+bool Sbasecreaturescript::HandleMsg(vyk::Msg& msg)
+{
+    // A behaviour that finishes on the message forgets itself meanwhile: walk a copy.
+    vyk::Array<vyk::Behavior*> walk(vyk::AllocKind::ScriptInst);
+    for (const BehaviorList::Node* node = m_behaviors.Head(); node; node = node->next)
+        walk.Add(node->value);
+    bool handled = false;
+    for (vyk::Behavior* behavior : walk)
+        handled = DispatchMsgToBehaviorChain(behavior, msg, m_creature) || handled;
+    return handled;
+}
+
+void Sbasecreaturescript::ForgetBehavior(vyk::Behavior* behavior)
+{
+    m_behaviors.RemoveFirst([behavior](vyk::Behavior* entry) { return entry == behavior; });
+}
+
+void Sbasecreaturescript::SetupLighting(bool /*flag*/)
+{
+    if (m_creature)
+        m_creature->EnableLighting(true);
+}
+
+vyk::Behavior* Sbasecreaturescript::StartBehavior(vyk::BehaviorCreator creator, const void* initData)
+{
+    if (!m_creature || !creator)
+        return nullptr;
+    vyk::Behavior* behavior = vyk::CreateBehavior(m_creature, creator, initData, this);
+    if (behavior)
+        m_behaviors.PushFront(behavior);
+    return behavior;
+}
