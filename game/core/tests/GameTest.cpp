@@ -3357,18 +3357,18 @@ TEST_F(GameTest, BesideTheCryptsVialTheFeedKeyDrainsItIntoHealthAndALoreLevel)
         EXPECT_TRUE(keys.Is("b_bloodsuck")) << keys.Name();
         EXPECT_TRUE(keys.FramesUntilAnim(root, malrek::BloodSuckBehavior::kBiteAnim, 30));
         EXPECT_TRUE(keys.FramesUntilAnim(root, malrek::BloodSuckBehavior::kDrinkAnim, 120));
-        for (int32_t i = 0; i < 150; ++i)
+        for (int32_t i = 0; i < 200 && root->Health()->Health() - hurt < 29.99f; ++i)
             keys.Frame();
-        EXPECT_TRUE(keys.Is("b_bloodsuck")) << "drinking waits while the 20 orbs are queued";
-        EXPECT_EQ(root->Lore()->QueuedOrbCount(), 20);
-        EXPECT_NEAR(root->Health()->Health() - hurt, 30.0f, 0.01f);
         EXPECT_EQ(VialScriptCalls(), (std::vector<int32_t>{CollectableBehavior::kCompleted}));
-        // The orbs' effects in the crypt play on without end, so their end is made here, one a frame.
-        for (int32_t i = 0; i < 600 && !keys.Is("b_bloodsuckfinish"); ++i) {
-            if (vyk::ParticleEffect* orb = root->Lore()->OldestOrb())
-                orb->Stop();
+        EXPECT_NEAR(root->Health()->Health() - hurt, 30.0f, 0.01f);
+        EXPECT_TRUE(keys.Is("b_bloodsuck")) << "drinking waits while the last orbs are in flight";
+        EXPECT_GT(root->Lore()->QueuedOrbCount(), 0);
+        // The orbs end by themselves, unseen as the test runs, as they reach the player: sooner than the
+        // orb's lifetime of 90 frames.
+        int32_t frames = 0;
+        for (; frames < 200 && !keys.Is("b_bloodsuckfinish"); ++frames)
             keys.Frame();
-        }
+        EXPECT_LT(frames, 60);
         ASSERT_TRUE(keys.Is("b_bloodsuckfinish")) << keys.Name();
         EXPECT_EQ(root->State().animState, malrek::BloodSuckBehavior::kLevelFinishAnim);
         EXPECT_EQ(root->Lore()->QueuedOrbCount(), 0);
