@@ -794,8 +794,14 @@ void RunningAttackBehavior::HandleProcess(vyk::ProcessMsg& msg)
         length = 0.0f;
     else if (length > distance - kClosest)
         length = distance - kClosest;
-    if (state->walker && length > 0.0f)
-        MoveBy(to * (length / distance));
+    if (length > 0.0f) {
+        // Over the walker when there is one; without, straight, as the actor layer's animation step moves.
+        const vyk::Vec3 step = to * (length / distance);
+        if (state->walker)
+            MoveBy(step);
+        else
+            creature->SetPosition(creature->Position() + step);
+    }
     float turn = HeadingTo(fought->Position());
     vyk::ClampFloatAbs(&turn, msg.dt * kTurnRate);
     vyk::Vec3 rotation = creature->Rotation();
