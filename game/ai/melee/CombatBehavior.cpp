@@ -19,6 +19,7 @@
 
 #include <cinttypes>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -57,35 +58,68 @@ constexpr float kStuckShare = 0.1f;
 constexpr uint32_t kRunEndFlag = 0x800;
 
 
-bool IsAttackAnimation(const vyk::String& name)
+// The animations the maneuver's switching rules tell apart, each name classified once.
+enum class MoveKey { kOther, kReady, kHopLeft, kHopRight, kHopBack, kLeft, kRight, kAttack, kGuard, kHitReaction,
+                     kSwingBlocked };
+
+bool Is(const char* name, const char* other)
 {
-    return IsNameOneOf(name, {"swing1", "swing2", "swing3", "swing4", "swing5", "special_attack_1", "special_attack_2"});
+    return std::strcmp(name, other) == 0;
 }
 
-bool IsUnstoppableAnimation(const vyk::String& name)
+bool IsAnyOf(const char* name, std::initializer_list<const char*> names)
 {
-    return IsNameOneOf(name, {"unstoppable_1", "unstoppable_2"});
+    for (const char* each : names)
+        if (Is(name, each))
+            return true;
+    return false;
 }
 
-bool IsBlockOrDuckAnimation(const vyk::String& name)
+// Sorted by the first letter, so that a name is compared with a handful of keys at most.
+MoveKey KeyOf(const char* name)
 {
-    return IsNameOneOf(name, {"block_high_center", "block_high_left", "block_high_right", "block_low_left",
-                          "block_low_right", "duck"});
-}
-
-bool IsHitReactionAnimation(const vyk::String& name)
-{
-    return IsNameOneOf(name, {"gethit_small_high_front", "gethit_small_mid_front", "gethit_small_high_back",
-                          "gethit_small_mid_back", "gethit_large_high_front", "gethit_large_mid_front",
-                          "gethit_large_high_back", "gethit_large_mid_back", "gethit_chained",
-                          "knockdown_small_front", "knockdown_small_back", "knockdown_large_front",
-                          "knockdown_large_back", "knockdown_corkscrew"});
-}
-
-
-float Roll100()
-{
-    return float(GameRand::Next() % 100);
+    switch (name[0]) {
+    case 'r':
+        if (Is(name, "ready") || Is(name, "ready_tired"))
+            return MoveKey::kReady;
+        return Is(name, "right") ? MoveKey::kRight : MoveKey::kOther;
+    case 'l':
+        return Is(name, "left") ? MoveKey::kLeft : MoveKey::kOther;
+    case 'h':
+        if (Is(name, "hop_left"))
+            return MoveKey::kHopLeft;
+        if (Is(name, "hop_right"))
+            return MoveKey::kHopRight;
+        return Is(name, "hop_back") ? MoveKey::kHopBack : MoveKey::kOther;
+    case 's':
+        if (Is(name, "swing_blocked"))
+            return MoveKey::kSwingBlocked;
+        return IsAnyOf(name, {"swing1", "swing2", "swing3", "swing4", "swing5", "special_attack_1", "special_attack_2"})
+                   ? MoveKey::kAttack
+                   : MoveKey::kOther;
+    case 'u':
+        return IsAnyOf(name, {"unstoppable_1", "unstoppable_2"}) ? MoveKey::kAttack : MoveKey::kOther;
+    case 'b':
+        return IsAnyOf(name, {"block_high_center", "block_high_left", "block_high_right", "block_low_left",
+                              "block_low_right"})
+                   ? MoveKey::kGuard
+                   : MoveKey::kOther;
+    case 'd':
+        return Is(name, "duck") ? MoveKey::kGuard : MoveKey::kOther;
+    case 'g':
+        return IsAnyOf(name, {"gethit_small_high_front", "gethit_small_mid_front", "gethit_small_high_back",
+                              "gethit_small_mid_back", "gethit_large_high_front", "gethit_large_mid_front",
+                              "gethit_large_high_back", "gethit_large_mid_back", "gethit_chained"})
+                   ? MoveKey::kHitReaction
+                   : MoveKey::kOther;
+    case 'k':
+        return IsAnyOf(name, {"knockdown_small_front", "knockdown_small_back", "knockdown_large_front",
+                              "knockdown_large_back", "knockdown_corkscrew"})
+                   ? MoveKey::kHitReaction
+                   : MoveKey::kOther;
+    default:
+        return MoveKey::kOther;
+    }
 }
 
 } // namespace
@@ -146,7 +180,7 @@ void CombatBehavior::StartFight()
             return;
         }
     }
-    const float r = Roll100();
+    const float r = MeleeRoll100();
     if (canAttack && r <= tune->AttackChance())
         StartSub(vyk::CreateBehaviorOf<AttackBehavior>);
     else
@@ -460,7 +494,7 @@ void ManeuverBehavior::Init(const void* initData)
 
 bool ManeuverBehavior::RollHop()
 {
-    return hopCooldown <= 0.0f && Roll100() < tune->Float(MeleeCombatTune::kHopChance);
+    return hopCooldown <= 0.0f && MeleeRoll100() < tune->Float(MeleeCombatTune::kHopChance);
 }
 
 void ManeuverBehavior::Play(const char* name)
@@ -498,24 +532,29 @@ const char* ManeuverBehavior::ChooseAnimation(float distance)
 
 bool ManeuverBehavior::CanSwitchAnimation(const vyk::String& current, const vyk::String& wanted)
 {
-    const bool wantsSide = wanted == "left" || wanted == "right";
-    if (wanted == current)
+    return CanSwitchAnimation(current.CText(), wanted.CText());
+}
+
+bool ManeuverBehavior::CanSwitchAnimation(const char* current, const char* wanted)
+{
+    if (!current || !wanted || Is(wanted, current))
         return false;
-    if (wantsSide && IsReadyAnimation(current))
+    const MoveKey now = KeyOf(current);
+    const MoveKey want = KeyOf(wanted);
+    const bool side = want == MoveKey::kLeft || want == MoveKey::kRight;
+    if (side && now == MoveKey::kReady)
         return false;
-    if (IsHopAnimation(wanted) || (wantsSide && (current == "hop_left" || current == "hop_right")))
+    const bool hopping = now == MoveKey::kHopLeft || now == MoveKey::kHopRight;
+    if (want == MoveKey::kHopLeft || want == MoveKey::kHopRight || want == MoveKey::kHopBack || (side && hopping))
         return false;
-    if ((wanted == "left" && (current == "right" || current == "hop_right")) ||
-        (wanted == "right" && (current == "left" || current == "hop_left")))
+    if ((want == MoveKey::kLeft && (now == MoveKey::kRight || now == MoveKey::kHopRight)) ||
+        (want == MoveKey::kRight && (now == MoveKey::kLeft || now == MoveKey::kHopLeft)))
         return false;
-    if (wanted == "swing_blocked")
+    if (want == MoveKey::kSwingBlocked)
         return false;
-    if ((IsAttackAnimation(wanted) || IsUnstoppableAnimation(wanted)) && !(current == "swing_blocked"))
-        return true;
-    if (!IsAttackAnimation(wanted) && !IsUnstoppableAnimation(wanted) && !IsBlockOrDuckAnimation(wanted) &&
-        !IsHitReactionAnimation(current))
-        return true;
-    return false;
+    if (want == MoveKey::kAttack)
+        return now != MoveKey::kSwingBlocked;
+    return want != MoveKey::kGuard && now != MoveKey::kHitReaction;
 }
 
 float ManeuverBehavior::CircleTwoChance(int32_t memory)
@@ -554,9 +593,9 @@ void ManeuverBehavior::UpdateCircling(float dt)
                 circleTimer = float(GameRand::Next() % 100) * 0.02f + 0.25f;
             } else {
                 standing = false;
-                if (Roll100() < tune->Float(MeleeCombatTune::kCircleChance)) {
+                if (MeleeRoll100() < tune->Float(MeleeCombatTune::kCircleChance)) {
                     const float p = CircleTwoChance(melee->circleMemory);
-                    circle = Roll100() < p * 100.0f ? 2 : 1;
+                    circle = MeleeRoll100() < p * 100.0f ? 2 : 1;
                     circleTimer = minTime + float(GameRand::Next()) / float(GameRand::kMax) * (maxTime - minTime);
                 }
             }
@@ -570,7 +609,7 @@ void ManeuverBehavior::ApproachRoll(float distance)
 {
     const float band = tune->Float(MeleeCombatTune::kOptimalRange) - tune->Float(MeleeCombatTune::kRangeTolerance);
     if (lastDistance >= band && band > distance && !standing) {
-        const float r = Roll100();
+        const float r = MeleeRoll100();
         const float stand = tune->Float(MeleeCombatTune::kStandGroundChance);
         const char* choice = "maneuver";
         if (r < stand) {

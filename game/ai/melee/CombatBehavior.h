@@ -70,6 +70,7 @@ public:
     // The animation wanted at the distance d from the target (rolls the hop chance).
     const char* ChooseAnimation(float distance);
     static bool CanSwitchAnimation(const vyk::String& current, const vyk::String& wanted);
+    static bool CanSwitchAnimation(const char* current, const char* wanted);
     void UpdateCircling(float dt);
     // The chance in [0, 1] of circling in direction 2 for the circle memory.
     static float CircleTwoChance(int32_t memory);
