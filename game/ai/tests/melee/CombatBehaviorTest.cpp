@@ -3,7 +3,6 @@
 #include "game/ai/melee/AttackBehavior.h"
 #include "game/ai/melee/DefendBehavior.h"
 #include "game/ai/melee/HitReactionBehaviors.h"
-#include "game/ai/melee/MoveToAttackBehavior.h"
 #include "game/ai/tests/melee/MeleeFixture.h"
 #include "game/planning/walker/Polywalker.h"
 
@@ -163,12 +162,12 @@ TEST_F(CombatTest, ChooseNextSubFollowsTheFinishedOne)
 
     // Any other sub-behaviour ends the fight, naming its whole address.
     CombatBehavior* fight = Fight();
-    Finished<MoveToAttackBehavior>(fight);
+    Finished<CrawlAwayBehavior>(fight);
     char address[32];
     std::snprintf(address, sizeof address, "0x%" PRIxPTR, reinterpret_cast<uintptr_t>(fight->SubBehavior()));
     fight->ChooseNextSub();
     EXPECT_TRUE(fight->IsFinished());
-    EXPECT_NE(log.All().find(std::string("no handling of transfer from combat subbehavior move_to_attack @ ") + address),
+    EXPECT_NE(log.All().find(std::string("no handling of transfer from combat subbehavior crawlaway @ ") + address),
               std::string::npos)
         << log.All();
 }
