@@ -605,6 +605,18 @@ void ManeuverBehavior::UpdateCircling(float dt)
         melee->circleMemory = int8_t(NextCircleMemory(melee->circleMemory, circle));
 }
 
+vyk::Vec3 ManeuverBehavior::CirclingStep(const vyk::Vec3& step, const vyk::Vec3& toTarget)
+{
+    const float flat = std::sqrt(toTarget.x * toTarget.x + toTarget.y * toTarget.y);
+    if (!(flat > 0.0f))
+        return step;
+    // Stepping across the line to the target pushes the creature out to sqrt(F^2 + D^2); pulling it in by
+    // the difference keeps its distance while it circles.
+    const float length = step.Length();
+    const float pull = std::sqrt(flat * flat + length * length) - flat;
+    return step + vyk::Vec3{toTarget.x / flat, toTarget.y / flat, 0.0f} * pull;
+}
+
 void ManeuverBehavior::ApproachRoll(float distance)
 {
     const float band = tune->Float(MeleeCombatTune::kOptimalRange) - tune->Float(MeleeCombatTune::kRangeTolerance);
@@ -646,13 +658,8 @@ void ManeuverBehavior::Move(float dt)
     turn.SetEuler(vyk::Vec3{0.0f, 0.0f, aligned ? toHeading : heading});
     vyk::Vec3 translation;
     turn.RotateVector(motion.translation, &translation);
-    if (aligned && flat > 0.0f) {
-        // Stepping across the line to the target pushes the creature out to sqrt(F^2 + D^2); pulling it in by
-        // the difference keeps its distance while it circles.
-        const float length = translation.Length();
-        const float pull = std::sqrt(flat * flat + length * length) - flat;
-        translation += vyk::Vec3{to.x / flat, to.y / flat, 0.0f} * pull;
-    }
+    if (aligned)
+        translation = CirclingStep(translation, to);
     vyk::Vec3 rotation = creature->Rotation();
     rotation.z += motion.rotation.z;
     if (steering && steering->active) {

@@ -74,6 +74,9 @@ public:
     void UpdateCircling(float dt);
     // The chance in [0, 1] of circling in direction 2 for the circle memory.
     static float CircleTwoChance(int32_t memory);
+    // A circling step of the creature with the target at toTarget from it, pulled toward the target so
+    // that a step across the line to it keeps the distance.
+    static vyk::Vec3 CirclingStep(const vyk::Vec3& step, const vyk::Vec3& toTarget);
     // The circle memory after a change to the direction.
     static int32_t NextCircleMemory(int32_t memory, int32_t direction);
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -409,6 +410,21 @@ TEST(ManeuverRules, CircleMemoryFavoursTheOtherWay)
     EXPECT_EQ(ManeuverBehavior::NextCircleMemory(-1, 2), -2);
     EXPECT_FLOAT_EQ(ManeuverBehavior::CircleTwoChance(0), 0.5f);
     EXPECT_FLOAT_EQ(ManeuverBehavior::CircleTwoChance(-2), 0.125f);
+}
+
+TEST(ManeuverRules, CirclingKeepsTheDistance)
+{
+    // The target 60 away along x; a step of 10 straight across the line to it.
+    const vyk::Vec3 toTarget{60.0f, 0.0f, 0.0f};
+    const vyk::Vec3 step = ManeuverBehavior::CirclingStep({0.0f, 10.0f, 0.0f}, toTarget);
+    // Unpulled it would end 60.83 away; the pull of sqrt(F^2 + D^2) - F keeps it to within a hundredth of
+    // the step.
+    EXPECT_NEAR((toTarget - step).Length(), 60.0f, 0.1f) << "the pull toward the target keeps the distance";
+    EXPECT_NEAR(step.x, std::sqrt(3700.0f) - 60.0f, 1e-4f);
+    EXPECT_NEAR(step.y, 10.0f, 1e-6f);
+    EXPECT_NEAR(step.z, 0.0f, 1e-6f) << "no vertical part";
+    const vyk::Vec3 still = ManeuverBehavior::CirclingStep({0.0f, 10.0f, 0.0f}, {});
+    EXPECT_EQ(still.y, 10.0f) << "no target direction, no pull";
 }
 
 TEST_F(ManeuverTest, CirclingTimersAndMemory)
