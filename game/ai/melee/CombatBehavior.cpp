@@ -1,5 +1,7 @@
 #include "game/ai/melee/CombatBehavior.h"
 
+#include "vykAnim/lookup/AnimTables.h"
+
 #include "game/ai/melee/AttackBehavior.h"
 #include "game/ai/melee/DefendBehavior.h"
 #include "game/ai/melee/HitReactionBehaviors.h"
