@@ -640,3 +640,32 @@ template <>
 struct GameMsgFields<80> {
     int32_t damage = 0;
 };
+
+// The player (or another interactor) takes hold of or uses an object: who, and under what name. An object
+// that handles it may answer the sequence the interactor plays, the test that places it and a flag.
+// Copying shares the sequence.
+template <>
+struct GameMsgFields<6> {
+    Creature* interactor = nullptr;
+    vyk::String name;
+    vyk::TargetTest* targetTest = nullptr;
+    vyk::RefCountPtr<vyk::RefCount> sequence;
+    uint8_t flag = 0;
+};
+
+// Crowd control's word to a walking creature: the speed factor to walk at (0 holds it) and, for
+// instruction 1, a re-plan around the others whose success the walker answers.
+template <>
+struct GameMsgFields<47> {
+    int32_t instruction = 0;
+    float speedFactor = 1.0f;
+    uint8_t result = 0;
+};
+
+// A door's answer: its state (0 closed, 1 opening, 2 open; 4 unanswered) and whether it swings the
+// counter-clockwise way.
+template <>
+struct GameMsgFields<88> {
+    int32_t doorState = 4;
+    uint8_t counterClockwise = 1;
+};

@@ -1,6 +1,7 @@
 #include "game/world/WorldBehaviors.h"
 
 #include "game/world/collectables/CollectableBehavior.h"
+#include "game/world/doors/DoorBehavior.h"
 #include "game/world/effects/BloodGushBehavior.h"
 #include "game/world/platforms/PlatformMoveBehavior.h"
 #include "game/world/weapons/WeaponBehavior.h"
@@ -15,4 +16,5 @@ void RegisterWorldBehaviors()
     behaviors->Register(WeaponBehavior::kBehaviorName, vyk::CreateBehaviorOf<WeaponBehavior>);
     behaviors->Register(CollectableBehavior::kBehaviorName, vyk::CreateBehaviorOf<CollectableBehavior>);
     behaviors->Register(BloodGushBehavior::kBehaviorName, vyk::CreateBehaviorOf<BloodGushBehavior>);
+    behaviors->Register(DoorBehavior::kBehaviorName, vyk::CreateBehaviorOf<DoorBehavior>);
 }

@@ -1,6 +1,7 @@
 #include "game/ai/actor/ActorPrimitives.h"
 
 #include "game/ai/actor/Actor.h"
+#include "game/ai/movement/MovementBehaviors.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/messages/GameRand.h"
 #include "vykAnim/lookup/AnimTables.h"
@@ -243,4 +244,5 @@ void RegisterActorBehaviors()
     behaviors->Register(IdleBehavior::kBehaviorName, vyk::CreateBehaviorOf<IdleBehavior>);
     behaviors->Register(LookBehavior::kBehaviorName, vyk::CreateBehaviorOf<LookBehavior>);
     RegisterTopLevelAIBehavior();
+    RegisterMovementBehaviors();
 }
