@@ -253,6 +253,9 @@ void RealGotoposBehavior::HandleProcess(vyk::ProcessMsg& msg)
     } else if (IsSubBehaviorOfKind(vyk::CreateBehaviorOf<IdleBehavior>)) {
         waitTime += msg.dt;
         if (crowdFactor != 0.0f || waitTime > kMaxHold) {
+            // A hold that timed out is over until crowd control holds the creature again.
+            if (crowdFactor == 0.0f)
+                crowdFactor = 1.0f;
             PlayAnimation(record.animName.CText());
             StartNextLeg();
         }
