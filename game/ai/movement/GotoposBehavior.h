@@ -102,6 +102,7 @@ public:
     uint32_t Failed() const { return failed; }
     PlanPath* CurrentRoute() const { return currentRoute; }
     const vyk::Vec3& Goal() const { return record.goal; }
+    float Tolerance() const { return record.tolerance; }
     float CrowdFactor() const { return crowdFactor; }
     bool MasksSwitched() const { return masksSwitched; }
     // Microseconds spent planning routes, summed over every gotopos.
