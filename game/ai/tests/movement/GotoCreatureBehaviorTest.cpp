@@ -34,7 +34,8 @@ protected:
         record.targetPosition = target->Position();
         record.arriveDistance = arriveDistance;
         record.animName = vyk::String::FromText("walk");
-        record.sightTest.normal = {150.0f, 1.5f, 0.7f, 0.7f};
+        // Sight reaches 150 whatever the target's level.
+        record.sightTest.normal = record.sightTest.lowLevel = record.sightTest.highLevel = {150.0f, 1.5f, 0.7f, 0.7f};
         return Start<GotoCreatureBehavior>(guard, &record);
     }
     RealGotoposBehavior* Walk(GotoCreatureBehavior* follow)
