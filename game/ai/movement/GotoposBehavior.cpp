@@ -16,25 +16,23 @@
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykSys/debug/DebugFlags.h"
+#include "vykSys/math/MathUtil.h"
 #include "vykSys/time/Timer.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr uint32_t kLowlevelDrawFlag = 12;
 const vyk::Vec4 kRouteColor{1.0f, 1.0f, 1.0f, 1.0f};
 const vyk::Vec4 kCarrotColor{1.0f, 0.5f, 0.0f, 1.0f};
 
 uint64_t g_planningMicroseconds = 0;
 
+// Into (-pi, pi].
 float WrapAngle(float angle)
 {
-    while (angle > kPi)
-        angle -= 2.0f * kPi;
-    while (angle <= -kPi)
-        angle += 2.0f * kPi;
+    vyk::WrapAnglePi(&angle);
     return angle;
 }
 
