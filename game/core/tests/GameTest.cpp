@@ -53,6 +53,8 @@
 #include "game/ai/melee/AttackBehavior.h"
 #include "game/ai/melee/DefendBehavior.h"
 #include "game/ai/melee/MoveToAttackBehavior.h"
+#include "game/ai/movement/GotoposBehavior.h"
+#include "game/ai/movement/WalkwaypointsBehavior.h"
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/messages/GameRand.h"
 #include "game/ai/states/CrowdControl.h"
@@ -2810,6 +2812,61 @@ TEST_F(GameTest, TheCryptsGuardWalksFacesLooksAndCarriesItsSword)
         EXPECT_FALSE(weapons.IsWeaponDrawn());
         state.weaponSet.reset();
         EXPECT_TRUE(sword->HasFlags(Creature::kScheduledForDeletion));
+    });
+}
+
+// The crypt's guard walks planned routes under its top level, started as the monster script's goto native
+// starts them: from the nave to a point in the yard, ending within its arrival radius with failure 0, and
+// through two waypoints of the nave, ending within 6 of the last; a goal no route reaches fails at once.
+TEST_F(GameTest, TheCryptsGuardWalksPlannedRoutesUnderItsTopLevel)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature*, PlayerRoot*) {
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        guard->SetFlags(Creature::kUpdateRateAlways);
+        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        MonsterStateData& state = top->MonsterState();
+        const auto runUntilDone = [&](vyk::Behavior* behavior, int32_t limit) {
+            for (int32_t frames = 0; frames < limit && !behavior->IsFinished(); ++frames) {
+                ++FrameNumber;
+                layer->Update(dt);
+            }
+        };
+
+        const vyk::Vec3 yard{-150.0f, -150.0f, 0.0f};
+        const GotoposInitData toYard(&state, yard, vyk::String::FromText("walk"), GotoposInitData::kArrive, 0.0f,
+                                     kDefaultGotoposRange, 0);
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<RealGotoposBehavior>, &toYard);
+        auto* walk = dynamic_cast<RealGotoposBehavior*>(top->SubBehavior());
+        ASSERT_NE(walk, nullptr);
+        ASSERT_NE(walk->CurrentRoute(), nullptr);
+        EXPECT_FALSE(walk->IsFinished());
+        runUntilDone(walk, 1500);
+        ASSERT_TRUE(walk->IsFinished());
+        EXPECT_EQ(GetGotoposFailure(walk), 0u);
+        EXPECT_LT((guard->Position() - walk->Goal()).Length(), RealGotoposBehavior::kMinTolerance);
+        EXPECT_LT(guard->Position().y, 0.0f) << "the guard stands in the yard";
+
+        std::vector<vyk::Vec3> points{{0.0f, 150.0f, 0.0f}, {100.0f, 400.0f, 0.0f}};
+        WaypointList nave;
+        nave.count = uint32_t(points.size());
+        nave.points = points.data();
+        const WalkwaypointsInitData through(&state, &nave, vyk::String::FromText("walk"), nullptr);
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<WalkwaypointsBehavior>, &through);
+        vyk::Behavior* waypoints = top->SubBehavior();
+        ASSERT_NE(GetWalkwaypointsRoute(waypoints), nullptr);
+        runUntilDone(waypoints, 1500);
+        ASSERT_TRUE(waypoints->IsFinished());
+        EXPECT_LT((guard->Position() - points[1]).Length(), 6.0f);
+
+        const GotoposInitData aloft(&state, {0.0f, 300.0f, 800.0f}, vyk::String::FromText("walk"),
+                                    GotoposInitData::kArrive, 0.0f, kDefaultGotoposRange, 0);
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<RealGotoposBehavior>, &aloft);
+        EXPECT_TRUE(top->SubBehavior()->IsFinished());
+        EXPECT_EQ(GetGotoposFailure(top->SubBehavior()), 1u);
+        top->SetSubBehavior(nullptr, nullptr);
     });
 }
 
