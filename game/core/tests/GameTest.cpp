@@ -54,6 +54,7 @@
 #include "game/ai/melee/DefendBehavior.h"
 #include "game/ai/melee/MoveToAttackBehavior.h"
 #include "game/ai/movement/GotoposBehavior.h"
+#include "game/ai/movement/UsedoorBehavior.h"
 #include "game/ai/movement/WalkwaypointsBehavior.h"
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/messages/GameRand.h"
@@ -2255,7 +2256,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         });
         std::sort(ticking.begin(), ticking.end());
         EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "plan_crypt",
-                                  "plan_nave", "plan_stair", "plan_yard", "vial"}))
+                                  "plan_nave", "plan_stair", "plan_yard", "vial", "yard_gate"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
@@ -2436,7 +2437,8 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             return names;
         };
         const Names everyCreature = {"box_a",  "box_b",      "box_c",     "box_guard",  "guard",    "keeper",
-                                     "malrek", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial"};
+                                     "malrek", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial",
+                                     "yard_gate"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
@@ -2866,6 +2868,61 @@ TEST_F(GameTest, TheCryptsGuardWalksPlannedRoutesUnderItsTopLevel)
         top->ChangeSubBehavior(vyk::CreateBehaviorOf<RealGotoposBehavior>, &aloft);
         EXPECT_TRUE(top->SubBehavior()->IsFinished());
         EXPECT_EQ(GetGotoposFailure(top->SubBehavior()), 1u);
+        top->SetSubBehavior(nullptr, nullptr);
+    });
+}
+
+// The crypt's guard on its way from the nave into the yard by the yard gate: its route has the gate's leg;
+// the guard turns, pushes or pulls the closed gate, waits while it swings open and walks through, and the
+// walk ends at the goal with failure 0. No wall stands beside the gate, so the route is asked of the graph
+// alone (route option 2): the walker's direct way would pass the leaf.
+TEST_F(GameTest, TheCryptsGuardOpensTheYardGateOnItsWayIntoTheYard)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature*, PlayerRoot*) {
+        vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+        Creature* guard = tick->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        Creature* gate = tick->FindCreatureByName(vyk::String::FromText("yard_gate"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        ASSERT_NE(gate, nullptr);
+        GetDoorStateMsg closed;
+        ASSERT_TRUE(gate->HandleMsg(closed));
+        EXPECT_EQ(closed.doorState, 0);
+        guard->SetFlags(Creature::kUpdateRateAlways);
+        guard->SetPosition({144.0f, 70.0f, 0.0f});
+        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        MonsterStateData& state = top->MonsterState();
+
+        const vyk::Vec3 yard{144.0f, -90.0f, 0.0f};
+        const GotoposInitData toYard(&state, yard, vyk::String::FromText("walk"), GotoposInitData::kArrive, 0.0f,
+                                     kDefaultGotoposRange, 2);
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<RealGotoposBehavior>, &toYard);
+        auto* walk = dynamic_cast<RealGotoposBehavior*>(top->SubBehavior());
+        ASSERT_NE(walk, nullptr);
+        ASSERT_NE(walk->CurrentRoute(), nullptr);
+        bool gateLeg = false;
+        for (const RoutePoint& point : walk->CurrentRoute()->Points())
+            gateLeg = gateLeg || (point.kind == RoutePoint::kNamed && point.name == vyk::Symbol::FromText("yard_gate"));
+        EXPECT_TRUE(gateLeg);
+
+        bool usedGate = false;
+        bool opened = false;
+        for (int32_t frames = 0; frames < 1500 && !walk->IsFinished(); ++frames) {
+            ++FrameNumber;
+            layer->Update(dt);
+            usedGate = usedGate || walk->IsSubBehaviorOfKind(vyk::CreateBehaviorOf<UsedoorBehavior>);
+            const std::string anim = state.animName.CText();
+            opened = opened || anim == "pushdoor_cw" || anim == "pulldoor_cw";
+        }
+        ASSERT_TRUE(walk->IsFinished());
+        EXPECT_TRUE(usedGate);
+        EXPECT_TRUE(opened);
+        GetDoorStateMsg open;
+        gate->HandleMsg(open);
+        EXPECT_EQ(open.doorState, 2);
+        EXPECT_EQ(GetGotoposFailure(walk), 0u);
+        EXPECT_LT((guard->Position() - walk->Goal()).Length(), RealGotoposBehavior::kMinTolerance);
         top->SetSubBehavior(nullptr, nullptr);
     });
 }

@@ -36,6 +36,8 @@ void DoorBehavior::Init(const void*)
         const vyk::StructImageView tune(doorClass->GetTuneData(), doorClass->TuneDataSize());
         m_counterClockwise = tune.Word(0) != 0;
     }
+    // A leaf swings in real time whether or not it is seen: a creature waits on it.
+    creature->SetFlags(Creature::kUpdateRateAlways);
     if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
         tick->SubscribeCreatureToMsg(vyk::CreatureTick::ProcessMsgName(), creature);
 }
