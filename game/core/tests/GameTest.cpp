@@ -2817,6 +2817,17 @@ TEST_F(GameTest, TheCryptsGuardWalksFacesLooksAndCarriesItsSword)
     });
 }
 
+// The crypt's guard's top level, the guard stepped every frame (off the view the update-rate scheduler would
+// step it now and then); null without a guard.
+TopLevelAIBehavior* CryptGuardTopLevel()
+{
+    Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+    if (!guard)
+        return nullptr;
+    guard->SetFlags(Creature::kUpdateRateAlways);
+    return dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+}
+
 // The crypt's guard walks planned routes under its top level, started as the monster script's goto native
 // starts them: from the nave to a point in the yard, ending within its arrival radius with failure 0, and
 // through two waypoints of the nave, ending within 6 of the last; a goal no route reaches fails at once.
@@ -2824,11 +2835,9 @@ TEST_F(GameTest, TheCryptsGuardWalksPlannedRoutesUnderItsTopLevel)
 {
     constexpr float dt = 1.0f / 30.0f;
     WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature*, PlayerRoot*) {
-        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
-        ASSERT_NE(guard, nullptr);
-        guard->SetFlags(Creature::kUpdateRateAlways);
-        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        TopLevelAIBehavior* top = CryptGuardTopLevel();
         ASSERT_NE(top, nullptr);
+        Creature* guard = static_cast<Creature*>(top->GetCreature());
         MonsterStateData& state = top->MonsterState();
         const auto runUntilDone = [&](vyk::Behavior* behavior, int32_t limit) {
             for (int32_t frames = 0; frames < limit && !behavior->IsFinished(); ++frames) {
@@ -2880,18 +2889,15 @@ TEST_F(GameTest, TheCryptsGuardOpensTheYardGateOnItsWayIntoTheYard)
 {
     constexpr float dt = 1.0f / 30.0f;
     WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature*, PlayerRoot*) {
-        vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
-        Creature* guard = tick->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
-        Creature* gate = tick->FindCreatureByName(vyk::String::FromText("yard_gate"), nullptr);
-        ASSERT_NE(guard, nullptr);
+        Creature* gate = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("yard_gate"), nullptr);
         ASSERT_NE(gate, nullptr);
         GetDoorStateMsg closed;
         ASSERT_TRUE(gate->HandleMsg(closed));
         EXPECT_EQ(closed.doorState, 0);
-        guard->SetFlags(Creature::kUpdateRateAlways);
-        guard->SetPosition({144.0f, 70.0f, 0.0f});
-        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        TopLevelAIBehavior* top = CryptGuardTopLevel();
         ASSERT_NE(top, nullptr);
+        Creature* guard = static_cast<Creature*>(top->GetCreature());
+        guard->SetPosition({144.0f, 70.0f, 0.0f});
         MonsterStateData& state = top->MonsterState();
 
         const vyk::Vec3 yard{144.0f, -90.0f, 0.0f};
