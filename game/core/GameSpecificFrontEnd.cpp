@@ -1,6 +1,7 @@
 #include "game/core/GameSpecific.h"
 
 #include "game/ai/combat/MobMgr.h"
+#include "game/ai/states/CrowdControl.h"
 #include "game/core/GameDebugMenus.h"
 #include "game/input/Input.h"
 #include "game/messages/GameDebugFlags.h"
@@ -274,6 +275,7 @@ void GameSpecific::UpdateFrontEnd(float seconds)
         break;
     }
     RunFrontEndTail(seconds);
+    CrowdControl::Update(seconds);
 }
 
 void GameSpecific::UpdateCardCheck(float seconds)

@@ -717,3 +717,20 @@ struct GameMsgFields<54> {
     Creature* creature = nullptr;
     uint8_t flag = 0;
 };
+
+// Crowd control's word to a walking creature: the speed factor to walk at (0 holds it) and, for
+// instruction 1, a re-plan around the others whose success the walker answers.
+template <>
+struct GameMsgFields<47> {
+    int32_t instruction = 0;
+    float speedFactor = 1.0f;
+    uint8_t result = 0;
+};
+
+// A door's answer: its state (0 closed, 1 opening, 2 open; 4 unanswered) and whether it swings the
+// counter-clockwise way.
+template <>
+struct GameMsgFields<88> {
+    int32_t doorState = 4;
+    uint8_t counterClockwise = 1;
+};

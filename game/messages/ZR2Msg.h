@@ -50,7 +50,13 @@ public:
     int32_t TypeId() const override { return GameMsgHandlers::Process().Id(kGameMsgCount + int32_t(kWhich)); }
 };
 
-class GetDesiredVelMsg : public PlainGameMsgOf<PlainGameMsg::GetDesiredVel> {};
+// Crowd control asks a walking creature where it heads: its velocity (zero when it stands) and its
+// distance from its goal (FLT_MAX when it has none).
+class GetDesiredVelMsg : public PlainGameMsgOf<PlainGameMsg::GetDesiredVel> {
+public:
+    vyk::Vec3 velocity;
+    float distance = 3.4028235e38f;
+};
 class IsChainedMsg : public PlainGameMsgOf<PlainGameMsg::IsChained> {};
 class IsCharmedMsg : public PlainGameMsgOf<PlainGameMsg::IsCharmed> {};
 

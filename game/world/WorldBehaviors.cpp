@@ -1,6 +1,7 @@
 #include "game/world/WorldBehaviors.h"
 
 #include "game/world/collectables/CollectableBehavior.h"
+#include "game/world/doors/DoorBehavior.h"
 #include "game/world/effects/BloodGushBehavior.h"
 #include "game/world/interact/InteractableBehavior.h"
 #include "game/world/platforms/PlatformMoveBehavior.h"
@@ -18,4 +19,5 @@ void RegisterWorldBehaviors()
     behaviors->Register(BloodGushBehavior::kBehaviorName, vyk::CreateBehaviorOf<BloodGushBehavior>);
     behaviors->Register(InteractableBehavior::kBehaviorName, vyk::CreateBehaviorOf<InteractableBehavior>);
     behaviors->Register(PushableBehavior::kBehaviorName, vyk::CreateBehaviorOf<PushableBehavior>);
+    behaviors->Register(DoorBehavior::kBehaviorName, vyk::CreateBehaviorOf<DoorBehavior>);
 }

@@ -2,6 +2,7 @@
 
 #include "game/ai/actor/Actor.h"
 #include "game/ai/speech/ControllerBehavior.h"
+#include "game/ai/movement/MovementBehaviors.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/messages/GameRand.h"
 #include "vykAnim/lookup/AnimTables.h"
@@ -245,4 +246,5 @@ void RegisterActorBehaviors()
     behaviors->Register(LookBehavior::kBehaviorName, vyk::CreateBehaviorOf<LookBehavior>);
     RegisterTopLevelAIBehavior();
     RegisterControllerBehavior();
+    RegisterMovementBehaviors();
 }

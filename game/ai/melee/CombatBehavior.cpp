@@ -1,7 +1,5 @@
 #include "game/ai/melee/CombatBehavior.h"
 
-#include "vykAnim/lookup/AnimTables.h"
-
 #include "game/ai/melee/AttackBehavior.h"
 #include "game/ai/melee/DefendBehavior.h"
 #include "game/ai/melee/HitReactionBehaviors.h"
@@ -11,6 +9,7 @@
 #include "game/ai/weapons/CreatureWeaponSet.h"
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/messages/GameRand.h"
+#include "vykAnim/lookup/AnimTables.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/RegionDBase.h"

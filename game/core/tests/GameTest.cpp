@@ -63,6 +63,9 @@
 #include "game/ai/melee/CombatBehavior.h"
 #include "game/ai/melee/DefendBehavior.h"
 #include "game/ai/melee/MoveToAttackBehavior.h"
+#include "game/ai/movement/GotoposBehavior.h"
+#include "game/ai/movement/UsedoorBehavior.h"
+#include "game/ai/movement/WalkwaypointsBehavior.h"
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/messages/GameRand.h"
 #include "game/ai/states/CrowdControl.h"
@@ -2264,7 +2267,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         });
         std::sort(ticking.begin(), ticking.end());
         EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "plan_crypt",
-                                  "plan_nave", "plan_stair", "plan_yard", "vial"}))
+                                  "plan_nave", "plan_stair", "plan_yard", "vial", "yard_gate"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
@@ -2445,7 +2448,8 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             return names;
         };
         const Names everyCreature = {"box_a",  "box_b",      "box_c",     "box_guard",  "guard",    "keeper",
-                                     "malrek", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial"};
+                                     "malrek", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial",
+                                     "yard_gate"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
@@ -2821,6 +2825,122 @@ TEST_F(GameTest, TheCryptsGuardWalksFacesLooksAndCarriesItsSword)
         EXPECT_FALSE(weapons.IsWeaponDrawn());
         state.weaponSet.reset();
         EXPECT_TRUE(sword->HasFlags(Creature::kScheduledForDeletion));
+    });
+}
+
+// The crypt's guard's top level, the guard stepped every frame (off the view the update-rate scheduler would
+// step it now and then); null without a guard.
+TopLevelAIBehavior* CryptGuardTopLevel()
+{
+    Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+    if (!guard)
+        return nullptr;
+    guard->SetFlags(Creature::kUpdateRateAlways);
+    return dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+}
+
+// The crypt's guard walks planned routes under its top level, started as the monster script's goto native
+// starts them: from the nave to a point in the yard, ending within its arrival radius with failure 0, and
+// through two waypoints of the nave, ending within 6 of the last; a goal no route reaches fails at once.
+TEST_F(GameTest, TheCryptsGuardWalksPlannedRoutesUnderItsTopLevel)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature*, PlayerRoot*) {
+        TopLevelAIBehavior* top = CryptGuardTopLevel();
+        ASSERT_NE(top, nullptr);
+        Creature* guard = static_cast<Creature*>(top->GetCreature());
+        MonsterStateData& state = top->MonsterState();
+        const auto runUntilDone = [&](vyk::Behavior* behavior, int32_t limit) {
+            for (int32_t frames = 0; frames < limit && !behavior->IsFinished(); ++frames) {
+                ++FrameNumber;
+                layer->Update(dt);
+            }
+        };
+
+        const vyk::Vec3 yard{-150.0f, -150.0f, 0.0f};
+        const GotoposInitData toYard(&state, yard, vyk::String::FromText("walk"), GotoposInitData::kArrive, 0.0f,
+                                     kDefaultGotoposRange, 0);
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<RealGotoposBehavior>, &toYard);
+        auto* walk = dynamic_cast<RealGotoposBehavior*>(top->SubBehavior());
+        ASSERT_NE(walk, nullptr);
+        ASSERT_NE(walk->CurrentRoute(), nullptr);
+        EXPECT_FALSE(walk->IsFinished());
+        runUntilDone(walk, 1500);
+        ASSERT_TRUE(walk->IsFinished());
+        EXPECT_EQ(GetGotoposFailure(walk), 0u);
+        EXPECT_LT((guard->Position() - walk->Goal()).Length(), RealGotoposBehavior::kMinTolerance);
+        EXPECT_LT(guard->Position().y, 0.0f) << "the guard stands in the yard";
+
+        std::vector<vyk::Vec3> points{{0.0f, 150.0f, 0.0f}, {100.0f, 400.0f, 0.0f}};
+        WaypointList nave;
+        nave.count = uint32_t(points.size());
+        nave.points = points.data();
+        const WalkwaypointsInitData through(&state, &nave, vyk::String::FromText("walk"), nullptr);
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<WalkwaypointsBehavior>, &through);
+        vyk::Behavior* waypoints = top->SubBehavior();
+        ASSERT_NE(GetWalkwaypointsRoute(waypoints), nullptr);
+        runUntilDone(waypoints, 1500);
+        ASSERT_TRUE(waypoints->IsFinished());
+        EXPECT_LT((guard->Position() - points[1]).Length(), 6.0f);
+
+        const GotoposInitData aloft(&state, {0.0f, 300.0f, 800.0f}, vyk::String::FromText("walk"),
+                                    GotoposInitData::kArrive, 0.0f, kDefaultGotoposRange, 0);
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<RealGotoposBehavior>, &aloft);
+        EXPECT_TRUE(top->SubBehavior()->IsFinished());
+        EXPECT_EQ(GetGotoposFailure(top->SubBehavior()), 1u);
+        top->SetSubBehavior(nullptr, nullptr);
+    });
+}
+
+// The crypt's guard on its way from the nave into the yard by the yard gate: its route has the gate's leg;
+// the guard turns, pushes or pulls the closed gate, waits while it swings open and walks through, and the
+// walk ends at the goal with failure 0. No wall stands beside the gate, so the route is asked of the graph
+// alone (route option 2): the walker's direct way would pass the leaf.
+TEST_F(GameTest, TheCryptsGuardOpensTheYardGateOnItsWayIntoTheYard)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature*, PlayerRoot*) {
+        Creature* gate = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("yard_gate"), nullptr);
+        ASSERT_NE(gate, nullptr);
+        GetDoorStateMsg closed;
+        ASSERT_TRUE(gate->HandleMsg(closed));
+        EXPECT_EQ(closed.doorState, 0);
+        TopLevelAIBehavior* top = CryptGuardTopLevel();
+        ASSERT_NE(top, nullptr);
+        Creature* guard = static_cast<Creature*>(top->GetCreature());
+        guard->SetPosition({144.0f, 70.0f, 0.0f});
+        MonsterStateData& state = top->MonsterState();
+
+        const vyk::Vec3 yard{144.0f, -90.0f, 0.0f};
+        const GotoposInitData toYard(&state, yard, vyk::String::FromText("walk"), GotoposInitData::kArrive, 0.0f,
+                                     kDefaultGotoposRange, 2);
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<RealGotoposBehavior>, &toYard);
+        auto* walk = dynamic_cast<RealGotoposBehavior*>(top->SubBehavior());
+        ASSERT_NE(walk, nullptr);
+        ASSERT_NE(walk->CurrentRoute(), nullptr);
+        bool gateLeg = false;
+        for (const RoutePoint& point : walk->CurrentRoute()->Points())
+            gateLeg = gateLeg || (point.kind == RoutePoint::kNamed && point.name == vyk::Symbol::FromText("yard_gate"));
+        EXPECT_TRUE(gateLeg);
+
+        bool usedGate = false;
+        bool opened = false;
+        for (int32_t frames = 0; frames < 1500 && !walk->IsFinished(); ++frames) {
+            ++FrameNumber;
+            layer->Update(dt);
+            usedGate = usedGate || walk->IsSubBehaviorOfKind(vyk::CreateBehaviorOf<UsedoorBehavior>);
+            const std::string anim = state.animName.CText();
+            opened = opened || anim == "pushdoor_cw" || anim == "pulldoor_cw";
+        }
+        ASSERT_TRUE(walk->IsFinished());
+        EXPECT_TRUE(usedGate);
+        EXPECT_TRUE(opened);
+        GetDoorStateMsg open;
+        gate->HandleMsg(open);
+        EXPECT_EQ(open.doorState, 2);
+        EXPECT_EQ(GetGotoposFailure(walk), 0u);
+        EXPECT_LT((guard->Position() - walk->Goal()).Length(), RealGotoposBehavior::kMinTolerance);
+        top->SetSubBehavior(nullptr, nullptr);
     });
 }
 

@@ -40,6 +40,20 @@ int32_t MergeWithNearby(PlanningGraph& graph, int32_t node)
     return merged;
 }
 
+// The node a portal's standing point joins: a plain node already within the merge radius (a graph read
+// from its file holds the portal's nodes), else one added at the point (added set), -1 when the point has
+// no ground. Reusing the node keeps a read graph's records as they were.
+int32_t PortalSideNode(PlanningGraph& graph, const vyk::Vec3& side, bool& added)
+{
+    added = false;
+    const int32_t near = graph.NearestWithin(side, PlanningGraph::kMergeRadius, -1);
+    if (near != -1 && graph.NodeType(near) == 0)
+        return near;
+    const int32_t node = graph.AddNodeAtPoint(side, PlanningGraph::kPointHalfHeight, 0.0f, 0);
+    added = node != -1;
+    return node;
+}
+
 double CollisionSeconds(vyk::CollisionCounter counter)
 {
     const double cycles = static_cast<double>(vyk::CollisionTiming::Global().Raw(counter));
@@ -120,14 +134,19 @@ void PlanningGraphBuilder::ProcessPortals(PlanningData& data, RegionDBase& regio
         vyk::PlanPortalMsg portal;
         if (!creature->HandleMsg(portal))
             continue;
-        int32_t a = graph.AddNodeAtPoint(portal.sideA, PlanningGraph::kPointHalfHeight, 0.0f, 0);
-        int32_t b = graph.AddNodeAtPoint(portal.sideB, PlanningGraph::kPointHalfHeight, 0.0f, 0);
+        bool addedA = false;
+        bool addedB = false;
+        int32_t a = PortalSideNode(graph, portal.sideA, addedA);
+        int32_t b = PortalSideNode(graph, portal.sideB, addedB);
         if (a == -1 || b == -1) {
-            graph.RemoveNode(a == -1 ? b : a);
+            if (addedA || addedB)
+                graph.RemoveNode(a == -1 ? b : a);
             continue;
         }
-        a = MergeWithNearby(graph, a);
-        b = MergeWithNearby(graph, b);
+        if (addedA)
+            a = MergeWithNearby(graph, a);
+        if (addedB)
+            b = MergeWithNearby(graph, b);
         if (a == b)
             continue;
         const int32_t ab = graph.FindLink(a, b);
