@@ -4,6 +4,7 @@
 #include "game/player/behaviors/climbing/LedgeBehaviors.h"
 #include "game/player/behaviors/climbing/WallHugBehaviors.h"
 #include "game/player/behaviors/combat/ComboBehavior.h"
+#include "game/player/behaviors/combat/EvadeBehavior.h"
 #include "game/player/behaviors/feed/BloodSuckBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/player/behaviors/select/SelectCreatureBehavior.h"
@@ -125,6 +126,7 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_push", &malrek::CreatePushBehavior},
     {"b_pull", &malrek::CreatePullBehavior},
     {"b_cancelpush", &malrek::CreateCancelPushBehavior},
+    {"b_evade", &malrek::CreateEvadeBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

@@ -204,4 +204,14 @@ struct MalrekTuning {
     float flySpeed = 0.0f;
     float flyFastSpeed = 0.0f;
     float flyTurnRate = 0.0f;
+
+    // Blocking, seconds: the guard's rise before a hit is blocked, how long a guard lasts without a blow,
+    // the least time between two presses and how long the top level is marked as recoiling; the dark-gift
+    // charge a blocked blow gives, and a blocked blow of class 4.
+    float blockReadyTime = 0.2f;
+    float blockHoldTime = 1.0f;
+    float blockPressInterval = 0.3f;
+    float blockRecoilTime = 0.5f;
+    float blockChargePoints = 2.0f;
+    float blockChargePointsClass4 = 5.0f;
 };
