@@ -420,6 +420,15 @@ struct GameMsgFields<5> {
 };
 
 // The player engages the creature (it is the player's interaction target or feeding candidate).
+// The player's move against a creature in combat: 1 backing off, 3 and 2 the two sideways steps, else 0;
+// the distance moved this frame, height included, and the player's heading.
+template <>
+struct GameMsgFields<19> {
+    int32_t kind = 0;
+    float distance = 0.0f;
+    float heading = 0.0f;
+};
+
 template <>
 struct GameMsgFields<20> {
     int32_t word = 0;

@@ -3,6 +3,7 @@
 #include "game/player/behaviors/climbing/LadderBehaviors.h"
 #include "game/player/behaviors/climbing/LedgeBehaviors.h"
 #include "game/player/behaviors/climbing/WallHugBehaviors.h"
+#include "game/player/behaviors/combat/CombatMoveBehaviors.h"
 #include "game/player/behaviors/combat/ComboBehavior.h"
 #include "game/player/behaviors/combat/EvadeBehavior.h"
 #include "game/player/behaviors/feed/BloodSuckBehaviors.h"
@@ -127,6 +128,8 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_pull", &malrek::CreatePullBehavior},
     {"b_cancelpush", &malrek::CreateCancelPushBehavior},
     {"b_evade", &malrek::CreateEvadeBehavior},
+    {"b_combatmove", &malrek::CreateCombatMoveBehavior},
+    {"b_combatjump", &malrek::CreateCombatJumpBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

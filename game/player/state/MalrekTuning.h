@@ -214,4 +214,18 @@ struct MalrekTuning {
     float blockRecoilTime = 0.5f;
     float blockChargePoints = 2.0f;
     float blockChargePointsClass4 = 5.0f;
+
+    // The combat stance: a lock target nearer than facingRange (units) faces the player's stance, a move
+    // without a lock is told to the farthest creature in sight within nudgeRange; the side jump's root
+    // motion is scaled by sideJumpScaleNear up to sideJumpNear from the lock target and by
+    // sideJumpScaleFar from sideJumpFar, linearly between; a side jump that leaves the ground falls at
+    // fallSpeed (units per second, up positive) under fallGravity.
+    float facingRange = 150.0f;
+    float nudgeRange = 72.0f;
+    float sideJumpNear = 40.0f;
+    float sideJumpFar = 120.0f;
+    float sideJumpScaleNear = 0.6f;
+    float sideJumpScaleFar = 1.0f;
+    float fallSpeed = 0.0f;
+    float fallGravity = -784.0f;
 };

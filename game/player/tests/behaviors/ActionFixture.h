@@ -167,6 +167,12 @@ public:
         return true;
     }
 
+    bool HandleCombatMove(CombatMoveMsg& msg) override
+    {
+        moves.push_back(msg.kind);
+        return true;
+    }
+
     static const vyk::AnimSeq& Sequence()
     {
         static const vyk::AnimSeq sequence{};
@@ -199,6 +205,7 @@ public:
     std::vector<int32_t> pushes;
     std::vector<Creature*> finished;
     std::vector<int32_t> phrases;
+    std::vector<int32_t> moves;
 };
 
 class ActionFixture : public PlayerCreatureFixture {
