@@ -563,6 +563,17 @@ struct GameMsgFields<74> {
 
 // Action 0, 1 draw or 2 sheath, of the weapon of the kind linked at the joint; the weapon's creature when
 // the sender has one.
+// An item sent somewhere: mode 1 flies it to the target creature's bone, mode 2 puts it at the position
+// with the orientation.
+template <>
+struct GameMsgFields<75> {
+    Creature* target = nullptr;
+    int32_t bone = 0;
+    vyk::Vec3 position;
+    vyk::Quat orientation{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t mode = 0;
+};
+
 template <>
 struct GameMsgFields<76> {
     int32_t weaponKind = 0;
@@ -719,4 +730,10 @@ struct GameMsgFields<54> {
     vyk::String animation;
     Creature* creature = nullptr;
     uint8_t flag = 0;
+};
+
+// The creature time class the receiver runs in from now on.
+template <>
+struct GameMsgFields<101> {
+    int32_t timeClass = 0;
 };

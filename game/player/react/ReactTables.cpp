@@ -6,6 +6,7 @@
 #include "game/player/behaviors/combat/CombatMoveBehaviors.h"
 #include "game/player/behaviors/combat/ComboBehavior.h"
 #include "game/player/behaviors/combat/EvadeBehavior.h"
+#include "game/player/behaviors/combat/WeaponBehaviors.h"
 #include "game/player/behaviors/feed/BloodSuckBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/player/behaviors/select/SelectCreatureBehavior.h"
@@ -130,6 +131,10 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_evade", &malrek::CreateEvadeBehavior},
     {"b_combatmove", &malrek::CreateCombatMoveBehavior},
     {"b_combatjump", &malrek::CreateCombatJumpBehavior},
+    {"b_combatdrawweapon", &malrek::CreateCombatDrawWeaponBehavior},
+    {"b_combatawayweapon", &malrek::CreateCombatAwayWeaponBehavior},
+    {"b_pickupweapon", &malrek::CreatePickupWeaponBehavior},
+    {"b_dropweapon", &malrek::CreateDropWeaponBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

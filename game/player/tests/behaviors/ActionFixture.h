@@ -172,6 +172,21 @@ public:
         moves.push_back(msg.kind);
         return true;
     }
+    bool HandleSetTimeClass(SetTimeClassMsg& msg) override
+    {
+        timeClasses.push_back(msg.timeClass);
+        return true;
+    }
+    bool HandleItemAttract(ItemAttractMsg& msg) override
+    {
+        attracts.push_back(msg);
+        return true;
+    }
+    bool HandleWeaponState(WeaponStateMsg& msg) override
+    {
+        weaponStates.push_back(msg.state);
+        return true;
+    }
 
     static const vyk::AnimSeq& Sequence()
     {
@@ -206,6 +221,9 @@ public:
     std::vector<Creature*> finished;
     std::vector<int32_t> phrases;
     std::vector<int32_t> moves;
+    std::vector<int32_t> timeClasses;
+    std::vector<ItemAttractMsg> attracts;
+    std::vector<int32_t> weaponStates;
 };
 
 class ActionFixture : public PlayerCreatureFixture {
