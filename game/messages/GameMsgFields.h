@@ -271,6 +271,12 @@ struct GameMsgFields<35> {
     float throwSpeed = 0.0f;
 };
 
+// The player's side step in a fight: 2 to its right, 3 to its left.
+template <>
+struct GameMsgFields<19> {
+    int32_t direction = 0;
+};
+
 template <>
 struct GameMsgFields<37> {
     int32_t hitLevel = 0;

@@ -6,8 +6,8 @@
 // attack, defence and maneuver, and the special and unstoppable attacks with their regions.
 // After it: the senses (three sight entries, the hearing range and factor, the proximity range); the
 // reactions (a non-zero first word makes the creature invulnerable, the hit sounds by weapon class and hit
-// level, whether a special attack may be blocked, the held, thrown and landing creature's switches and
-// names); the dark-gift highlight (the charm reticle bone, the selection and target entries, the
+// level, a knocked-down creature's lying time and its spread, whether a special attack may be blocked, the
+// held, thrown and landing creature's switches and names); the dark-gift highlight (the charm reticle bone, the selection and target entries, the
 // telekinesis reticle bone); the head-look bones.
 // The fields follow each other without padding, four bytes each, in the order the game reads them.
 struct TopLevelAIExtraWeapon
@@ -231,8 +231,8 @@ TopLevelAIHitSounds class5;
 TopLevelAIHitSounds class6;
 TopLevelAIHitSounds class7;
 int32 reserved164;
-int32 reserved168;
-int32 reserved172;
+float lieTime;
+float lieTimeSpread;
 int32 specialBlockable;
 int32 decapitation;
 char* splashSound;

@@ -109,11 +109,17 @@ void MeleeCombatBaseBehavior::ResetCombatState()
 MeleeCombatSubInitData MeleeCombatBaseBehavior::SubRecord() const
 {
     MeleeCombatSubInitData record(combatState);
+    FillSubRecord(record);
+    return record;
+}
+
+void MeleeCombatBaseBehavior::FillSubRecord(MeleeCombatSubInitData& record) const
+{
+    record.state = combatState;
     record.target = Target();
     record.tune = tune;
     record.steering = steering;
     record.melee = melee;
-    return record;
 }
 
 void MeleeCombatBaseBehavior::StartSub(vyk::BehaviorCreator creator)

@@ -101,10 +101,11 @@ struct MoveToAttackInitData : MeleeCombatSubInitData {
     const AttackRegion* region = nullptr;
 };
 
-// The fall's record: whether the creature was knocked down by a blow still going on.
+// The fall's record: whether the blow that knocked the creature down did more than a token of damage
+// (only such a blow makes a badly hurt creature crawl away).
 struct FalldownInitData : MeleeCombatSubInitData {
     using MeleeCombatSubInitData::MeleeCombatSubInitData;
-    bool flag = false;
+    bool hardHit = false;
 };
 
 // What a monster state hands the fight: its state, the target, the combat tune and whether a running
@@ -179,6 +180,10 @@ public:
 
 private:
     MeleeCombatSubInitData SubRecord() const;
+
+protected:
+    // Fills a record of a sub-behaviour with this behaviour's shared records.
+    void FillSubRecord(MeleeCombatSubInitData& record) const;
 };
 
 // The sound and effect names of a blocked blow.

@@ -3,7 +3,9 @@
 #include "vykSys/math/MathUtil.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -89,6 +91,7 @@ void MobMgr::DropVanished()
         attackers.RemoveAt(i);
         if (attackerCount > 0)
             --attackerCount;
+        m_sorted.Clear();
     }
 }
 
@@ -112,6 +115,7 @@ void MobMgr::AddAttacker(Creature* creature)
     attackers.Add(entry);
     ++attackerCount;
     lastSortTime = vyk::NegativeFloatMax;
+    m_sorted.Clear();
 }
 
 void MobMgr::RemoveAttacker(Creature* creature)
@@ -125,6 +129,7 @@ void MobMgr::RemoveAttacker(Creature* creature)
     attackers.RemoveAt(index);
     if (attackerCount > 0)
         --attackerCount;
+    m_sorted.Clear();
 }
 
 bool MobMgr::HasAttacker(Creature* creature)
@@ -151,24 +156,71 @@ void MobMgr::ClearEngaged(Creature* creature)
         --engagedCount;
 }
 
+void MobMgr::SortByAngle(float clock)
+{
+    const vyk::Vec3 at = target.Get()->Position();
+    for (Attacker& entry : attackers) {
+        const vyk::Vec3 offset = entry.creature.Get()->Position() - at;
+        entry.angle = std::atan2(offset.y, offset.x);
+    }
+    // Stable, and all but free on the order of the last frame, which attackers seldom change.
+    bool moved = m_sorted.Count() != attackers.Count();
+    for (int32_t i = 1; i < attackers.Count(); ++i) {
+        if (!(attackers[i].angle < attackers[i - 1].angle))
+            continue;
+        moved = true;
+        Attacker moving = std::move(attackers[i]);
+        int32_t j = i;
+        for (; j > 0 && moving.angle < attackers[j - 1].angle; --j)
+            attackers[j] = std::move(attackers[j - 1]);
+        attackers[j] = std::move(moving);
+    }
+    lastSortTime = clock;
+    if (!moved)
+        return;
+    m_sorted.Clear();
+    for (int32_t i = 0; i < attackers.Count(); ++i)
+        m_sorted.Add(SortedPlace{attackers[i].creature.Get(), i});
+    std::sort(m_sorted.begin(), m_sorted.end(),
+              [](const SortedPlace& a, const SortedPlace& b) { return std::less<Creature*>()(a.creature, b.creature); });
+}
+
+int32_t MobMgr::SortedIndexOf(Creature* creature) const
+{
+    if (m_sorted.Count() != attackers.Count())
+        return -1;
+    const auto found =
+        std::lower_bound(m_sorted.begin(), m_sorted.end(), creature, [](const SortedPlace& a, Creature* b) {
+            return std::less<Creature*>()(a.creature, b);
+        });
+    if (found == m_sorted.end() || found->creature != creature)
+        return -1;
+    const int32_t index = found->index;
+    // The lookup is trusted only while the entry and its neighbours still hold live creatures.
+    const int32_t count = attackers.Count();
+    if (attackers[index].creature.Get() != creature || !attackers[(index + 1) % count].creature.Get() ||
+        !attackers[(index + count - 1) % count].creature.Get())
+        return -1;
+    return index;
+}
+
 int32_t MobMgr::GetCircleDirection(Creature* creature)
 {
-    int32_t index = IndexOf(creature);
     Creature* center = target.Get();
-    if (attackers.Count() < 2 || index < 0 || !center)
+    if (!creature || !center)
         return kStay;
     const float clock = Clock();
-    if (clock > lastSortTime) {
-        const vyk::Vec3 at = center->Position();
-        for (Attacker& entry : attackers) {
-            const vyk::Vec3 offset = entry.creature.Get()->Position() - at;
-            entry.angle = std::atan2(offset.y, offset.x);
-        }
-        std::stable_sort(attackers.begin(), attackers.end(),
-                         [](const Attacker& a, const Attacker& b) { return a.angle < b.angle; });
-        lastSortTime = clock;
+    int32_t index = clock > lastSortTime ? -1 : SortedIndexOf(creature);
+    if (index < 0) {
+        index = IndexOf(creature);
+        if (attackers.Count() < 2 || index < 0)
+            return kStay;
+        if (clock > lastSortTime || m_sorted.Count() != attackers.Count())
+            SortByAngle(clock);
         index = IndexOf(creature);
     }
+    if (attackers.Count() < 2)
+        return kStay;
     const int32_t count = attackers.Count();
     const float share = 3.1415927f / float(attackerCount);
     const Attacker& self = attackers[index];

@@ -69,4 +69,16 @@ private:
     // Drops the entries whose creature is gone, with their counts.
     void DropVanished();
     int32_t IndexOf(Creature* creature);
+    // Sorts the attackers by angle and rebuilds the lookup from creature to place.
+    void SortByAngle(float clock);
+    // The attacker's place by the lookup of the last sort; -1 when the lookup does not know it.
+    int32_t SortedIndexOf(Creature* creature) const;
+
+    // Each attacker's creature and place after the last sort, ordered by creature, so that a frame of
+    // circling questions from every attacker finds each in a few steps rather than a walk of the list.
+    struct SortedPlace {
+        Creature* creature;
+        int32_t index;
+    };
+    vyk::Array<SortedPlace> m_sorted{vyk::AllocKind::Game};
 };

@@ -5,6 +5,7 @@
 #include "game/messages/GameRand.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/creature/Creature.h"
+#include "vykSys/math/MathUtil.h"
 
 bool InitMeleeSub(MeleeCombatBaseBehavior& behavior, const void* initData)
 {
@@ -43,4 +44,18 @@ float MeleeRoll100()
 bool MeleeCombatMessagesOn()
 {
     return DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::CombatMessages);
+}
+
+bool IsNameOneOf(const vyk::String& name, std::initializer_list<const char*> names)
+{
+    for (const char* each : names)
+        if (name == each)
+            return true;
+    return false;
+}
+
+float WrappedAngle(float angle)
+{
+    vyk::WrapAnglePi(&angle);
+    return angle;
 }

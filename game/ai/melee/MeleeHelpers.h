@@ -2,6 +2,8 @@
 
 #include "game/ai/combat/MeleeCombatBase.h"
 
+#include <initializer_list>
+
 class Creature;
 
 // What the melee sub-behaviours share besides their base.
@@ -18,3 +20,7 @@ const char* CreatureNameOf(const Creature* creature);
 float MeleeRoll100();
 // Whether the enemies' combat messages are shown (the enemy debug group's flag).
 bool MeleeCombatMessagesOn();
+// Whether the name is one of the names.
+bool IsNameOneOf(const vyk::String& name, std::initializer_list<const char*> names);
+// The angle wrapped into (-pi, pi].
+float WrappedAngle(float angle);

@@ -11,30 +11,23 @@ namespace {
 constexpr float kQuarterPi = vyk::kPi / 4.0f;
 constexpr float kThreeQuarterPi = 3.0f * vyk::kPi / 4.0f;
 
-bool IsOneOf(const vyk::String& name, std::initializer_list<const char*> names)
-{
-    for (const char* each : names)
-        if (name == each)
-            return true;
-    return false;
-}
 
 } // namespace
 
 bool IsHopAnimation(const vyk::String& name)
 {
-    return IsOneOf(name, {"hop_back", "hop_left", "hop_right"});
+    return IsNameOneOf(name, {"hop_back", "hop_left", "hop_right"});
 }
 
 bool IsReadyAnimation(const vyk::String& name)
 {
-    return IsOneOf(name, {"ready", "ready_tired"});
+    return IsNameOneOf(name, {"ready", "ready_tired"});
 }
 
 bool IsApproachAnimation(const vyk::String& name)
 {
     return IsReadyAnimation(name) || IsHopAnimation(name) ||
-           IsOneOf(name, {"left", "right", "advance", "retreat"});
+           IsNameOneOf(name, {"left", "right", "advance", "retreat"});
 }
 
 vyk::String MoveToAttackBehavior::Name()

@@ -60,6 +60,7 @@
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/actor/MonsterTune.h"
 #include "game/ai/melee/AttackBehavior.h"
+#include "game/ai/melee/CombatBehavior.h"
 #include "game/ai/melee/DefendBehavior.h"
 #include "game/ai/melee/MoveToAttackBehavior.h"
 #include "game/messages/GameBehaviorHelpers.h"
@@ -75,6 +76,7 @@
 #include "vykRender/effect/ParticleEffect.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
+#include "vykSys/math/Random.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/particles/GameParticleDatabase.h"
 #include "game/particles/ParticleAttrs.h"
@@ -2914,6 +2916,147 @@ TEST_F(GameTest, TheCryptsGuardSwingsAtMalrekAndBlocksMalreksBlow)
     });
 }
 
+// The crypt's guard given "combat" against malrek as a monster state gives it, with both generators seeded:
+// it closes from its post into its band and attacks, and malrek is told and hit. Blows of malrek, announced
+// and delivered as the player's attack framework does it, are blocked while it maneuvers and hit it while
+// it swings; the last kills it, leaving it 0.01 health until its reaction ends. The same seeds give the same
+// fight again; another seed another.
+TEST_F(GameTest, TheCryptsGuardFightsMalrekToItsDeath)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    const auto fightOnce = [&](uint32_t seed, bool check) {
+        std::string transcript;
+        // Each fight loads the game afresh from the data in place.
+        std::filesystem::remove_all(home / "data");
+        WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+            Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+            ASSERT_NE(guard, nullptr);
+            guard->SetFlags(Creature::kUpdateRateAlways);
+            auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+            ASSERT_NE(top, nullptr);
+            MonsterStateData& state = top->MonsterState();
+            const MeleeCombatTune tune = state.tune.Combat();
+            GameRand::Script({});
+            GameRand::Seed(seed);
+            vyk::GlobalRandom = vyk::Random();
+            vyk::GlobalRandom.Seed(int32_t(seed));
+            CombatInitData init(&state);
+            init.target = player;
+            init.tune = &tune;
+            init.mayRun = false;
+            top->ChangeSubBehavior(vyk::CreateBehaviorOf<CombatBehavior>, &init);
+            auto* fight = dynamic_cast<CombatBehavior*>(top->SubBehavior());
+            ASSERT_NE(fight, nullptr);
+            MeleeCombatState& melee = *fight->melee;
+
+            std::string running;
+            const auto subName = [&] {
+                vyk::Behavior* sub = fight->SubBehavior();
+                return std::string(sub && !sub->IsFinished() ? sub->Name().CText() : "-");
+            };
+            const auto note = [&](const std::string& what) {
+                char at[64];
+                std::snprintf(at, sizeof at, "@(%.1f,%.1f) ", guard->Position().x, guard->Position().y);
+                transcript += what + at;
+            };
+            const auto frame = [&] {
+                ++FrameNumber;
+                layer->Update(dt);
+                const std::string now = subName();
+                if (now != running) {
+                    note(now);
+                    running = now;
+                }
+            };
+            // Frames until the condition holds, at most the limit; whether it held.
+            const auto until = [&](const std::function<bool()>& holds, int32_t limit) {
+                for (int32_t i = 0; i < limit && !fight->IsFinished(); ++i) {
+                    if (holds())
+                        return true;
+                    frame();
+                }
+                return holds();
+            };
+            const auto distance = [&] {
+                const vyk::Vec3 apart = player->Position() - guard->Position();
+                return std::sqrt(apart.x * apart.x + apart.y * apart.y);
+            };
+            const auto blow = [&](int32_t attackClass, float damage) {
+                AttackStartingMsg announced;
+                announced.attackId = NextAttackId();
+                announced.attacker = player;
+                announced.attackClass = attackClass;
+                announced.param = 1;
+                announced.strength = 1;
+                guard->HandleMsg(announced);
+                GetHitMsg hit;
+                hit.damage = damage;
+                hit.attacker = player;
+                hit.source = -3;
+                guard->HandleMsg(hit);
+                note("result " + std::to_string(hit.result));
+                return hit.result;
+            };
+            const auto stop = [&] {
+                AttackStoppingMsg stopping;
+                guard->HandleMsg(stopping);
+            };
+
+            const float band = tune.Float(MeleeCombatTune::kOptimalRange) + tune.Float(MeleeCombatTune::kRangeTolerance);
+            if (check) {
+                EXPECT_GT(distance(), band) << "the guard starts at its post";
+            }
+            const bool closed = until([&] { return distance() <= band; }, 300);
+            const float health = root->State().GetHealth()->Health();
+            const bool struck = until(
+                [&] { return root->State().incomingAttack.attackId >= 0 && root->State().GetHealth()->Health() < health; },
+                900);
+
+            const bool maneuvering = until(
+                [&] { return subName() == "maneuver" && melee.canDefend && melee.commitment == 0; }, 900);
+            GameRand::Script({0});
+            const int32_t blocked = maneuvering ? blow(1, 10.0f) : -1;
+            stop();
+            const float unhurt = state.health;
+
+            const bool swinging = until(
+                [&] { return subName() == "attack" && !melee.canDefend && melee.commitment < 2; }, 1800);
+            const int32_t hit = swinging ? blow(1, 10.0f) : -1;
+            const float hurt = state.health;
+            const int32_t killed = swinging ? blow(5, state.health + 1.0f) : -1;
+            const float dying = state.health;
+            const std::string deathKind = state.deathKind.CText();
+            stop();
+            int32_t reactionFrames = 0;
+            bool keptSliver = true;
+            for (; state.health > 0.0f && reactionFrames < 120; ++reactionFrames) {
+                keptSliver = keptSliver && state.health == 0.01f;
+                frame();
+            }
+            note("dead " + deathKind);
+            if (check) {
+                EXPECT_TRUE(closed) << transcript;
+                EXPECT_TRUE(struck) << "malrek was told of the guard's swing and hit: " << transcript;
+                EXPECT_EQ(blocked, 1) << transcript;
+                EXPECT_EQ(unhurt, state.maxHealth);
+                EXPECT_EQ(hit, 2) << transcript;
+                EXPECT_EQ(hurt, state.maxHealth - 10.0f);
+                EXPECT_EQ(killed, 4) << transcript;
+                EXPECT_EQ(dying, 0.01f);
+                EXPECT_TRUE(keptSliver);
+                EXPECT_GT(reactionFrames, 1) << "the sliver lasts until the reaction ends";
+                EXPECT_EQ(state.health, 0.0f);
+                EXPECT_TRUE(deathKind == "death_topple" || deathKind == "death_fall_to_knees") << deathKind;
+            }
+            top->SetSubBehavior(nullptr, nullptr);
+        });
+        return transcript;
+    };
+    const std::string first = fightOnce(7, true);
+    EXPECT_EQ(fightOnce(7, false), first) << "the same seeds give the same fight";
+    EXPECT_NE(fightOnce(8, false), first) << "another seed another";
+}
+
 TEST_F(GameTest, ThePlayersAttackerCoordinatorIsRegisteredAndTheRegistryClockRunsWithTheFrames)
 {
     constexpr float dt = 1.0f / 30.0f;
@@ -3357,18 +3500,18 @@ TEST_F(GameTest, BesideTheCryptsVialTheFeedKeyDrainsItIntoHealthAndALoreLevel)
         EXPECT_TRUE(keys.Is("b_bloodsuck")) << keys.Name();
         EXPECT_TRUE(keys.FramesUntilAnim(root, malrek::BloodSuckBehavior::kBiteAnim, 30));
         EXPECT_TRUE(keys.FramesUntilAnim(root, malrek::BloodSuckBehavior::kDrinkAnim, 120));
-        for (int32_t i = 0; i < 150; ++i)
+        for (int32_t i = 0; i < 200 && root->Health()->Health() - hurt < 29.99f; ++i)
             keys.Frame();
-        EXPECT_TRUE(keys.Is("b_bloodsuck")) << "drinking waits while the 20 orbs are queued";
-        EXPECT_EQ(root->Lore()->QueuedOrbCount(), 20);
-        EXPECT_NEAR(root->Health()->Health() - hurt, 30.0f, 0.01f);
         EXPECT_EQ(VialScriptCalls(), (std::vector<int32_t>{CollectableBehavior::kCompleted}));
-        // The orbs' effects in the crypt play on without end, so their end is made here, one a frame.
-        for (int32_t i = 0; i < 600 && !keys.Is("b_bloodsuckfinish"); ++i) {
-            if (vyk::ParticleEffect* orb = root->Lore()->OldestOrb())
-                orb->Stop();
+        EXPECT_NEAR(root->Health()->Health() - hurt, 30.0f, 0.01f);
+        EXPECT_TRUE(keys.Is("b_bloodsuck")) << "drinking waits while the last orbs are in flight";
+        EXPECT_GT(root->Lore()->QueuedOrbCount(), 0);
+        // The orbs end by themselves, unseen as the test runs, as they reach the player: sooner than the
+        // orb's lifetime of 90 frames.
+        int32_t frames = 0;
+        for (; frames < 200 && !keys.Is("b_bloodsuckfinish"); ++frames)
             keys.Frame();
-        }
+        EXPECT_LT(frames, 60);
         ASSERT_TRUE(keys.Is("b_bloodsuckfinish")) << keys.Name();
         EXPECT_EQ(root->State().animState, malrek::BloodSuckBehavior::kLevelFinishAnim);
         EXPECT_EQ(root->Lore()->QueuedOrbCount(), 0);

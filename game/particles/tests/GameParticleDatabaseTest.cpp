@@ -14,6 +14,7 @@
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/effect/ParticleType.h"
+#include "vykSys/math/Matrix.h"
 #include "vykSys/math/Random.h"
 #include "tests/support/TestText.h"
 
@@ -84,13 +85,13 @@ TEST(GameParticleDatabaseTest, DestructionSkipsAPrototypeThatIsMissing)
 }
 
 // The effect system as the game makes it, with the game's database, over a memory file system that holds
-// the game's four demo effects.
+// the game's demo effects and its lore orb.
 class GameDatabaseFixture : public EffectFilesFixture<GameParticleDatabase> {
 protected:
     void SetUp() override
     {
         EffectFilesFixture::SetUp();
-        for (const char* demo : {"sparks", "puff", "debris", "streak"})
+        for (const char* demo : {"sparks", "puff", "debris", "streak", "loreorb"})
             File(demo) = ScratchFolder::Read(Cat(VYK_GAME_DATA, "/resources/effects/", demo, "/", demo, ".fx"));
     }
 
@@ -296,6 +297,32 @@ TEST_F(GameDatabaseFixture, TheDemoEffectsPlaySparksBounceAndDieIntoPuffsAndDebr
 
     const DemoRun thrown = PlayDemo(*debris, nullptr, 60);
     EXPECT_GT(thrown.largestSpin, 0.1f);
+}
+
+// A lore orb started beside its attractor is drawn into it and ends there, well within its particle's
+// lifetime of 1.5 s; one started out of reach ends when that lifetime runs out. Either way the effect
+// stops by itself, unseen, for the player waits on it.
+TEST_F(GameDatabaseFixture, ALoreOrbEndsOnReachingItsAttractorOrAtTheEndOfItsLife)
+{
+    RefCountPtr<ParticleType> orbType = vyk::GetParticleType(S("loreorb"));
+    ASSERT_TRUE(orbType);
+    EXPECT_FALSE(orbType->simOnDraw);
+    const struct {
+        float distance;
+        int32_t fromFrame, toFrame;
+    } cases[] = {{40.0f, 5, 40}, {100000.0f, 90, 92}};
+    for (const auto& c : cases) {
+        RefCountPtr<vyk::ParticleEffect> orb(orbType->CreateEffect());
+        vyk::Matrix at;
+        at.SetEulerTranslation(vyk::Vec3{}, vyk::Vec3{0.0f, c.distance, 0.0f});
+        orb->SetTransform(at);
+        orb->Start();
+        int32_t frames = 0;
+        for (; frames < 200 && orb->IsPlaying(); ++frames)
+            orb->impl->Simulate(1.0f / 60.0f);
+        EXPECT_GE(frames, c.fromFrame) << c.distance;
+        EXPECT_LE(frames, c.toFrame) << c.distance;
+    }
 }
 
 TEST_F(GameDatabaseFixture, ModelAndSpriteTypesGoToTheirOwnAlgorithmsAndMixedOnesToTheGeneral)

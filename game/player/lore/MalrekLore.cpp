@@ -110,9 +110,15 @@ void MalrekLore::SpawnLoreOrb()
     }
     auto* game = dynamic_cast<GameParticleEffect*>(orb.Get());
     vyk::ParticleType* particleType = orb->GetType();
-    if (game && game->state && m_creature.Get() && particleType && particleType->effectAttrs &&
-        particleType->effectAttrs->IsEnabled(EffectAttr::TrackCreature))
-        game->state->trackHandle = m_creature->GetHandle();
+    if (game && game->state && m_creature.Get() && particleType && particleType->effectAttrs) {
+        // The orb goes to the player: the effect follows the player, or its particles are drawn there.
+        if (particleType->effectAttrs->IsEnabled(EffectAttr::TrackCreature))
+            game->state->trackHandle = m_creature->GetHandle();
+        if (particleType->effectAttrs->IsEnabled(EffectAttr::AttractorTrackCreature))
+            game->state->attractorHandle = m_creature->GetHandle();
+    }
+    // Feeding waits for the orb's end, so the orb plays on every frame whether it is seen or not.
+    orb->SetSimOnDraw(false);
     orb->Start();
     m_orbs.PushBack(orb);
 }

@@ -7,10 +7,12 @@
 #include "game/player/tests/MalrekClassImage.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
+#include "vykFile/tables/KeywordTable.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/effect/ParticleType.h"
+#include "vykSys/text/Symbol.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +360,36 @@ TEST_F(LoreOrbTest, OneFinishedOrbIsAbsorbedAFrameInTheOrderTheyCame)
     EXPECT_EQ(lore.QueuedOrbCount(), 2);
     EXPECT_EQ(lore.Lore(), 15.0f);
     EXPECT_NE(lore.OldestOrb(), first);
+}
+
+// An orb whose effect would wait to be drawn still plays out unseen: it is absorbed once its one short-lived
+// particle has died, with nothing drawing it.
+TEST_F(LoreOrbTest, AnOrbOfASimOnDrawEffectEndsWithoutBeingDrawn)
+{
+    vyk::KeywordTable table;
+    table.SetInt8(vyk::Symbol::FromText("effect.EmitStart"), 1);
+    table.SetInt32(vyk::Symbol::FromText("effect.EmitStart.TInitEmissions"), 1);
+    table.SetInt8(vyk::Symbol::FromText("effect.StopWhenEmpty"), 1);
+    table.SetInt8(vyk::Symbol::FromText("particle.Lifetime"), 1);
+    const float lifetime[] = {0.1f, 0.1f};
+    table.SetFloats(vyk::Symbol::FromText("particle.Lifetime.TLifetime"), lifetime, lifetime + 2);
+    vyk::RefCountPtr<vyk::ParticleType> unseen(vyk::ParticleType::Create(*database));
+    unseen->Read(table);
+    unseen->Finalise();
+    ASSERT_TRUE(unseen->simOnDraw);
+    vyk::EffectManager::Instance()->AddType(vyk::Symbol::FromText("unseen_orb"), unseen.Get());
+    image.Name(offsetof(MalrekClassRecord, loreOrbEffect), "unseen_orb");
+    Apply();
+
+    lore.SetLevel(1, 0.0f);
+    lore.QueueLoreOrbs(0.0f, 1.0f, 5.0f, nullptr);
+    ASSERT_EQ(lore.QueuedOrbCount(), 1);
+    for (int32_t frame = 0; frame < 30 && lore.QueuedOrbCount() > 0; ++frame) {
+        vyk::EffectManager::Instance()->Update(1.0f / 60.0f);
+        lore.Update(1.0f / 60.0f);
+    }
+    EXPECT_EQ(lore.QueuedOrbCount(), 0);
+    EXPECT_EQ(lore.Lore(), 5.0f);
 }
 
 } // namespace

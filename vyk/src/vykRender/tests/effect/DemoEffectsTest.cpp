@@ -39,6 +39,7 @@ const struct {
     {"puff", 20, 0, true},
     {"debris", 12, 8, true},
     {"streak", 30, 0, true},
+    {"loreorb", 1, 0, false},
 };
 
 TEST(DemoEffectsTest, RegeneratingTheDemoEffectsGivesTheCommittedBytes)
