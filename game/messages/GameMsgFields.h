@@ -271,10 +271,13 @@ struct GameMsgFields<35> {
     float throwSpeed = 0.0f;
 };
 
-// The player's side step in a fight: 2 to its right, 3 to its left.
+// The player's step in a fight: 1 backing off, 2 to its right, 3 to its left, 0 any other.
 template <>
 struct GameMsgFields<19> {
     int32_t direction = 0;
+    // The player's step: the distance moved this frame, height included, and its heading after it.
+    float distance = 0.0f;
+    float heading = 0.0f;
 };
 
 template <>
@@ -426,15 +429,6 @@ struct GameMsgFields<5> {
 };
 
 // The player engages the creature (it is the player's interaction target or feeding candidate).
-// The player's move against a creature in combat: 1 backing off, 3 and 2 the two sideways steps, else 0;
-// the distance moved this frame, height included, and the player's heading.
-template <>
-struct GameMsgFields<19> {
-    int32_t kind = 0;
-    float distance = 0.0f;
-    float heading = 0.0f;
-};
-
 template <>
 struct GameMsgFields<20> {
     int32_t word = 0;

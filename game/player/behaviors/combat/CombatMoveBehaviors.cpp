@@ -193,7 +193,7 @@ void CombatMoveBehavior::HandleProcess(vyk::ProcessMsg& msg)
     }
     if (Creature* receiver = MoveReceiver()) {
         CombatMoveMsg told;
-        told.kind = MoveKind(m_state->stickDirection);
+        told.direction = MoveKind(m_state->stickDirection);
         told.distance = (player->Position() - before).Length();
         told.heading = player->Rotation().z;
         receiver->HandleMsg(told);

@@ -36,7 +36,7 @@ public:
     // Chooses the stance table and plays its state for the stick direction; without force only after the
     // direction changed.
     void SelectStanceAnim(bool force);
-    // The CombatMoveMsg kind of a stick direction.
+    // The CombatMoveMsg direction of a stick direction.
     static int32_t MoveKind(int32_t direction);
     // The creature a move is told to: the lock target, else the farthest creature in sight within the
     // nudge range; null for none.

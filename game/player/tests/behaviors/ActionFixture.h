@@ -169,7 +169,7 @@ public:
 
     bool HandleCombatMove(CombatMoveMsg& msg) override
     {
-        moves.push_back(msg.kind);
+        moves.push_back(msg.direction);
         return true;
     }
     bool HandleSetTimeClass(SetTimeClassMsg& msg) override
