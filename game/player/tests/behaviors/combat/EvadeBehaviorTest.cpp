@@ -255,4 +255,21 @@ TEST_F(EvadeBehaviorTest, AChangeOfTheCombatModeEndsTheGuard)
     EXPECT_EQ(Pending(), "b_ready");
 }
 
+TEST_F(EvadeBehaviorTest, ADeletedAttackerIsNoAttackerAndItsBlowSparksAtNothing)
+{
+    Creature* attacker = Announce({50, 0, 0}, 2);
+    EvadeBehavior* evade = Guard(false);
+    evade->readyTimer = 0.0f;
+    EXPECT_EQ(Hit(evade, attacker), 1);
+    ASSERT_EQ(evade->attacker.Get(), attacker);
+    state->incomingAttack.attacker = nullptr;
+    tick->ScheduleCreatureForDeletion(attacker);
+    tick->DeleteScheduledCreatures();
+    EXPECT_EQ(evade->attacker.Get(), nullptr);
+    vyk::EndOfTickProcessMsg endOfTick(kFrame, 1.0f);
+    evade->HandleEndOfTickProcess(endOfTick);
+    EXPECT_EQ(evade->sparkPending, 0);
+    EXPECT_EQ(evade->UpdateBlockPose(true), true);
+}
+
 } // namespace

@@ -213,4 +213,20 @@ TEST_F(WeaponBehaviorsTest, AWeaponThatDoesNotAnswerTheDropIsStillDropped)
     EXPECT_EQ(state->weapon.Get(), nullptr);
 }
 
+TEST_F(WeaponBehaviorsTest, AWeaponDeletedWhileItIsTakenEndsThePickUpWithoutIt)
+{
+    state->SetCombatMode(true);
+    Creature* lying = nullptr;
+    Lying({20.0f, 0.0f, 0.0f}, &lying);
+    auto* pickup = Begin<PickupWeaponBehavior>();
+    state->nearbyWeapon.Set(nullptr);
+    tick->ScheduleCreatureForDeletion(lying);
+    tick->DeleteScheduledCreatures();
+    EXPECT_EQ(pickup->newWeapon.Get(), nullptr);
+    state->flags |= MalrekState::WeaponCarried;
+    animation->stepResult = PickupWeaponBehavior::kClipEnded;
+    Frame();
+    EXPECT_EQ(Pending(), "b_combatmove");
+}
+
 } // namespace
