@@ -271,10 +271,13 @@ struct GameMsgFields<35> {
     float throwSpeed = 0.0f;
 };
 
-// The player's side step in a fight: 2 to its right, 3 to its left.
+// The player's step in a fight: 1 backing off, 2 to its right, 3 to its left, 0 any other.
 template <>
 struct GameMsgFields<19> {
     int32_t direction = 0;
+    // The player's step: the distance moved this frame, height included, and its heading after it.
+    float distance = 0.0f;
+    float heading = 0.0f;
 };
 
 template <>
@@ -560,6 +563,17 @@ struct GameMsgFields<74> {
 
 // Action 0, 1 draw or 2 sheath, of the weapon of the kind linked at the joint; the weapon's creature when
 // the sender has one.
+// An item sent somewhere: mode 1 flies it to the target creature's bone, mode 2 puts it at the position
+// with the orientation.
+template <>
+struct GameMsgFields<75> {
+    Creature* target = nullptr;
+    int32_t bone = 0;
+    vyk::Vec3 position;
+    vyk::Quat orientation{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t mode = 0;
+};
+
 template <>
 struct GameMsgFields<76> {
     int32_t weaponKind = 0;
@@ -733,4 +747,10 @@ template <>
 struct GameMsgFields<88> {
     int32_t doorState = 4;
     uint8_t counterClockwise = 1;
+};
+
+// The creature time class the receiver runs in from now on.
+template <>
+struct GameMsgFields<101> {
+    int32_t timeClass = 0;
 };

@@ -3,7 +3,10 @@
 #include "game/player/behaviors/climbing/LadderBehaviors.h"
 #include "game/player/behaviors/climbing/LedgeBehaviors.h"
 #include "game/player/behaviors/climbing/WallHugBehaviors.h"
+#include "game/player/behaviors/combat/CombatMoveBehaviors.h"
 #include "game/player/behaviors/combat/ComboBehavior.h"
+#include "game/player/behaviors/combat/EvadeBehavior.h"
+#include "game/player/behaviors/combat/WeaponBehaviors.h"
 #include "game/player/behaviors/feed/BloodSuckBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/player/behaviors/select/SelectCreatureBehavior.h"
@@ -125,6 +128,13 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_push", &malrek::CreatePushBehavior},
     {"b_pull", &malrek::CreatePullBehavior},
     {"b_cancelpush", &malrek::CreateCancelPushBehavior},
+    {"b_evade", &malrek::CreateEvadeBehavior},
+    {"b_combatmove", &malrek::CreateCombatMoveBehavior},
+    {"b_combatjump", &malrek::CreateCombatJumpBehavior},
+    {"b_combatdrawweapon", &malrek::CreateCombatDrawWeaponBehavior},
+    {"b_combatawayweapon", &malrek::CreateCombatAwayWeaponBehavior},
+    {"b_pickupweapon", &malrek::CreatePickupWeaponBehavior},
+    {"b_dropweapon", &malrek::CreateDropWeaponBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

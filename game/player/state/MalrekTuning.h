@@ -204,4 +204,28 @@ struct MalrekTuning {
     float flySpeed = 0.0f;
     float flyFastSpeed = 0.0f;
     float flyTurnRate = 0.0f;
+
+    // Blocking, seconds: the guard's rise before a hit is blocked, how long a guard lasts without a blow,
+    // the least time between two presses and how long the top level is marked as recoiling; the dark-gift
+    // charge a blocked blow gives, and a blocked blow of class 4.
+    float blockReadyTime = 0.2f;
+    float blockHoldTime = 1.0f;
+    float blockPressInterval = 0.3f;
+    float blockRecoilTime = 0.5f;
+    float blockChargePoints = 2.0f;
+    float blockChargePointsClass4 = 5.0f;
+
+    // The combat stance: a lock target nearer than facingRange (units) faces the player's stance, a move
+    // without a lock is told to the farthest creature in sight within nudgeRange; the side jump's root
+    // motion is scaled by sideJumpScaleNear up to sideJumpNear from the lock target and by
+    // sideJumpScaleFar from sideJumpFar, linearly between; a side jump that leaves the ground falls at
+    // fallSpeed (units per second, up positive) under fallGravity.
+    float facingRange = 150.0f;
+    float nudgeRange = 72.0f;
+    float sideJumpNear = 40.0f;
+    float sideJumpFar = 120.0f;
+    float sideJumpScaleNear = 0.6f;
+    float sideJumpScaleFar = 1.0f;
+    float fallSpeed = 0.0f;
+    float fallGravity = -784.0f;
 };

@@ -2,6 +2,8 @@
 
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/message/CommonMsgs.h"
+#include "vykSys/math/Matrix.h"
 
 #include <algorithm>
 
@@ -75,4 +77,43 @@ float WeaponBehavior::Condition() const
     if (m_broken)
         return 0.0f;
     return std::max(0.0f, MaxCondition() - float(m_wear));
+}
+
+bool WeaponBehavior::HandleSetTimeClass(SetTimeClassMsg& msg)
+{
+    m_timeClass = msg.timeClass;
+    return true;
+}
+
+bool WeaponBehavior::HandleStartInteract(StartInteractMsg& msg)
+{
+    auto* weapon = static_cast<Creature*>(GetCreature());
+    if (!weapon)
+        return false;
+    vyk::String key = vyk::String::FromText(m_state == kHeldState ? kDropKeyPrefix : kPickupKeyPrefix);
+    key += msg.name;
+    vyk::RequestAnimSeqMsg request(key.CText());
+    weapon->HandleMsg(request);
+    if (request.sequence && request.sequence->sequence)
+        msg.sequence = vyk::RefCountPtr<vyk::RefCount>(request.sequence.Get());
+    return true;
+}
+
+bool WeaponBehavior::HandleItemAttract(ItemAttractMsg& msg)
+{
+    auto* weapon = static_cast<Creature*>(GetCreature());
+    if (!weapon)
+        return false;
+    if (msg.mode == 1) {
+        m_holder.Set(msg.target);
+        if (Creature* target = msg.target)
+            weapon->SetPosRot(target->Position(), weapon->Rotation());
+        return true;
+    }
+    if (msg.mode != 2)
+        return false;
+    vyk::Matrix placed;
+    placed.SetRotation(msg.orientation, &msg.position);
+    weapon->SetTransform(placed);
+    return true;
 }

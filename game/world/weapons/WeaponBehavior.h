@@ -52,6 +52,14 @@ public:
     bool HandleHide(vyk::HideMsg& msg) override;
     // Blocked blows wear the weapon; -1 breaks it and -2 makes it whole again.
     bool HandleDamageWeapon(DamageWeaponMsg& msg) override;
+    // The time class the weapon runs in, kept for its owner to read.
+    bool HandleSetTimeClass(SetTimeClassMsg& msg) override;
+    // Taken up or let go by an interactor: the weapon's own sequence for it (the pick-up one while lying,
+    // the drop one while held), keyed by the interactor's name, answered for the interactor to play.
+    bool HandleStartInteract(StartInteractMsg& msg) override;
+    // Mode 1 follows the target creature's bone (the target becomes the holder), mode 2 lies at the given
+    // position and orientation; other modes are not handled.
+    bool HandleItemAttract(ItemAttractMsg& msg) override;
 
     int32_t State() const { return m_state; }
     Creature* Holder() const { return m_holder.Get(); }
@@ -61,6 +69,11 @@ public:
     // The maximum less the wear, never below 0; 0 while broken.
     float Condition() const override;
     float MaxCondition() const override { return m_tune.MaxCondition(); }
+    int32_t TimeClass() const { return m_timeClass; }
+    // The keys of the interaction sequences, before the interactor's name.
+    static constexpr const char* kPickupKeyPrefix = "PICKUP::";
+    static constexpr const char* kDropKeyPrefix = "DROP::";
+    static constexpr int32_t kHeldState = 1;
 
 private:
     WeaponTune m_tune;
@@ -68,4 +81,5 @@ private:
     int32_t m_state = 0;
     int32_t m_wear = 0;
     bool m_broken = false;
+    int32_t m_timeClass = 0;
 };

@@ -167,6 +167,27 @@ public:
         return true;
     }
 
+    bool HandleCombatMove(CombatMoveMsg& msg) override
+    {
+        moves.push_back(msg.direction);
+        return true;
+    }
+    bool HandleSetTimeClass(SetTimeClassMsg& msg) override
+    {
+        timeClasses.push_back(msg.timeClass);
+        return true;
+    }
+    bool HandleItemAttract(ItemAttractMsg& msg) override
+    {
+        attracts.push_back(msg);
+        return true;
+    }
+    bool HandleWeaponState(WeaponStateMsg& msg) override
+    {
+        weaponStates.push_back(msg.state);
+        return true;
+    }
+
     static const vyk::AnimSeq& Sequence()
     {
         static const vyk::AnimSeq sequence{};
@@ -199,6 +220,10 @@ public:
     std::vector<int32_t> pushes;
     std::vector<Creature*> finished;
     std::vector<int32_t> phrases;
+    std::vector<int32_t> moves;
+    std::vector<int32_t> timeClasses;
+    std::vector<ItemAttractMsg> attracts;
+    std::vector<int32_t> weaponStates;
 };
 
 class ActionFixture : public PlayerCreatureFixture {

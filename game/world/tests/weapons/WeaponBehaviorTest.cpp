@@ -98,3 +98,48 @@ TEST_F(WeaponBehaviorTest, AShortClassRecordGivesNoMaximumAndNoCondition)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WeaponBehaviorTest, TheWeaponKeepsItsTimeClassAndGoesWhereItIsAttracted)
+{
+    WeaponBehavior* weapon = MakeWeapon("sword", {3, 1, FloatWord(40.0f)});
+    Creature* creature = made.back();
+    SetTimeClassMsg timeClass;
+    timeClass.timeClass = 2;
+    EXPECT_TRUE(creature->HandleMsg(timeClass));
+    EXPECT_EQ(weapon->TimeClass(), 2);
+
+    ItemAttractMsg place;
+    place.mode = 2;
+    place.position = vyk::Vec3{10.0f, 20.0f, 30.0f};
+    EXPECT_TRUE(creature->HandleMsg(place));
+    EXPECT_FLOAT_EQ(creature->Position().x, 10.0f);
+    EXPECT_FLOAT_EQ(creature->Position().z, 30.0f);
+
+    WeaponBehavior* holderWeapon = MakeWeapon("axe", {3, 1, FloatWord(40.0f)});
+    Creature* holder = made.back();
+    holder->SetPosition(vyk::Vec3{-5.0f, 0.0f, 0.0f});
+    ItemAttractMsg fly;
+    fly.mode = 1;
+    fly.target = holder;
+    fly.bone = 201;
+    EXPECT_TRUE(creature->HandleMsg(fly));
+    EXPECT_EQ(weapon->Holder(), holder);
+    EXPECT_FLOAT_EQ(creature->Position().x, -5.0f);
+    ItemAttractMsg unknown;
+    unknown.mode = 3;
+    EXPECT_FALSE(creature->HandleMsg(unknown));
+    EXPECT_EQ(holderWeapon->Holder(), nullptr);
+}
+
+TEST_F(WeaponBehaviorTest, TheInteractionIsHandledWithoutASequenceTheWeaponLacks)
+{
+    MakeWeapon("sword", {3, 1, FloatWord(40.0f)});
+    StartInteractMsg interact;
+    interact.name = vyk::String::FromText("malrek");
+    EXPECT_TRUE(made.back()->HandleMsg(interact));
+    EXPECT_FALSE(interact.sequence);
+}
+
+} // namespace
