@@ -12,6 +12,7 @@
 #include "game/player/behaviors/locomotion/FallToDeathBehavior.h"
 #include "game/player/behaviors/locomotion/GroundMoveBehaviors.h"
 #include "game/player/behaviors/locomotion/JumpBehavior.h"
+#include "game/player/behaviors/grab/GrabBehavior.h"
 #include "game/player/behaviors/locomotion/LandBehavior.h"
 #include "game/player/behaviors/scripted/CinematicBehaviors.h"
 #include "game/player/behaviors/scripted/PushBehaviors.h"
@@ -125,6 +126,8 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_push", &malrek::CreatePushBehavior},
     {"b_pull", &malrek::CreatePullBehavior},
     {"b_cancelpush", &malrek::CreateCancelPushBehavior},
+    {"b_grab", &malrek::CreateGrabBehavior},
+    {"b_grabmiss", &malrek::CreateGrabMissBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)
