@@ -227,6 +227,22 @@ TEST_F(GrabBehaviorTest, AThrowWithoutATrajectoryFliesAtTheMessagesVelocity)
     EXPECT_NEAR(held->falls[0].velocity.z, 50.0f, 0.01f);
 }
 
+// Held without input for the hold time: released, and back to moving in combat when the release ends.
+TEST_F(GrabBehaviorTest, HoldingWithoutInputReleasesOnceTheHoldTimeRunsOut)
+{
+    GrabBehavior* grab = Holding();
+    for (int frame = 0; frame < 5; ++frame) {
+        vyk::ProcessMsg tick(0.5f, 1.0f);
+        grab->HandleMsg(tick);
+    }
+    EXPECT_EQ(grab->grabState, GrabBehavior::kHolding);
+    EXPECT_TRUE(held->endTypes.empty());
+    vyk::ProcessMsg last(0.5f, 1.0f);
+    grab->HandleMsg(last);
+    EXPECT_EQ(grab->grabState, GrabBehavior::kReleasing);
+    EXPECT_EQ(held->endTypes, (std::vector<int32_t>{0}));
+}
+
 // A cinematic releases the creature before the cinematic behaviour takes over.
 TEST_F(GrabBehaviorTest, ACinematicMidHoldReleasesTheCreatureFirst)
 {
