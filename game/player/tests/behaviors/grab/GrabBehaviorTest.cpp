@@ -243,6 +243,41 @@ TEST_F(GrabBehaviorTest, HoldingWithoutInputReleasesOnceTheHoldTimeRunsOut)
     EXPECT_EQ(held->endTypes, (std::vector<int32_t>{0}));
 }
 
+// Pose data of the throw: the creature hangs 10 units ahead of the player's root and is thrown from 20
+// units ahead.
+ThrowPose::Status TestPose(Creature*, const char*, ThrowPose* pose)
+{
+    pose->from.SetTranslation({10, 0, 40});
+    pose->to.SetTranslation({20, 0, 40});
+    return ThrowPose::kFound;
+}
+
+// A release whose flight cannot be checked (no world here) falls back to the straight line to the return
+// point; the throw hands that trajectory on in FallMsg.
+TEST_F(GrabBehaviorTest, AReleaseFallsBackToTheStraightLineAndTheThrowHandsItOn)
+{
+    const GrabBehavior::PoseSource previous = GrabBehavior::SetPoseSource(TestPose);
+    GrabBehavior* grab = Holding();
+    player->SetPosRot({100, 0, 0}, {0, 0, 0});
+    grab->EndGrab(0);
+    ASSERT_NE(grab->trajectory, nullptr);
+    EXPECT_EQ(grab->trajectory->endPoint, (Vec3{5, 6, 7}));
+    EXPECT_FALSE(grab->fatal);
+    Vec3 to;
+    grab->throwTo.GetTranslation(&to);
+    EXPECT_EQ(to, (Vec3{120, 0, 40}));
+
+    ThrowEnemyMsg go;
+    player->HandleMsg(go);
+    ASSERT_EQ(held->falls.size(), 1u);
+    EXPECT_EQ(held->falls[0].mode, 1);
+    EXPECT_TRUE(held->falls[0].trajectory);
+    EXPECT_EQ(grab->trajectory, nullptr) << "handed on";
+    // The creature's transform is the hang undone, then the throw start: here the 10 units between them.
+    EXPECT_NEAR(victim->Position().x, 10.0f, 0.01f);
+    GrabBehavior::SetPoseSource(previous);
+}
+
 // A cinematic releases the creature before the cinematic behaviour takes over.
 TEST_F(GrabBehaviorTest, ACinematicMidHoldReleasesTheCreatureFirst)
 {
