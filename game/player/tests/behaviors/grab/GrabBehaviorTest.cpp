@@ -1,5 +1,6 @@
 #include "game/player/behaviors/grab/GrabBehavior.h"
 
+#include "game/input/Input.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/Trajectory.h"
 #include "game/player/classdata/MalrekGrabTune.h"
@@ -116,6 +117,7 @@ protected:
         player->SetTopBehavior(nullptr);
         health.reset();
         state.reset();
+        Input::Destroy();
     }
     GrabBehavior* Begin() { return StartBehavior<GrabBehavior>(player, *state); }
     // A grab that holds its creature, linked, as after the seize.
