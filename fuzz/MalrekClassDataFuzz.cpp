@@ -9,6 +9,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "game/player/classdata/MalrekClassData.h"
+#include "game/player/classdata/MalrekGrabTune.h"
 #include "game/player/classdata/MalrekInitData.h"
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
@@ -127,5 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
           &tune.telekinesisMarkClass})
         if (name->Length() > 0 && int64_t(name->Length()) >= int64_t(imageSize))
             abort();
+    // The grab's record: an image that ends before it reads all zeros.
+    const MalrekGrabTune grab = ReadMalrekGrabTune(image.data(), imageSize);
+    const MalrekGrabTune none{};
+    if (int64_t(imageSize) <= kMalrekGrabTuneOffset && std::memcmp(&grab, &none, sizeof grab) != 0)
+        abort();
     return 0;
 }

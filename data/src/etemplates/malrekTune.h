@@ -313,6 +313,28 @@ struct MalrekHUDTune
 float glowFarDistance;
 float glowNearDistance;
 };
+struct MalrekGrabDirection
+{
+float angle;
+float speed;
+};
+struct MalrekGrabTune
+{
+float grabHoldTime;
+int32 grabLoopAttacks;
+float grabGroundProbe;
+float grabTurnRate;
+float grabCooldownTime;
+MalrekGrabDirection throwDirection0;
+MalrekGrabDirection throwDirection1;
+MalrekGrabDirection throwDirection2;
+MalrekGrabDirection throwDirection3;
+MalrekGrabDirection throwDirection4;
+MalrekGrabDirection throwDirection5;
+MalrekGrabDirection throwDirection6;
+MalrekGrabDirection throwDirection7;
+MalrekGrabDirection throwDirection8;
+};
 struct malrekTune
 {
 int32 applied;
@@ -487,4 +509,5 @@ MalrekFeedTune feed;
 MalrekSelectTune select;
 MalrekClimbTune climb;
 MalrekHUDTune hud;
+MalrekGrabTune grab;
 };

@@ -15,6 +15,7 @@
 #include "game/player/behaviors/locomotion/FallToDeathBehavior.h"
 #include "game/player/behaviors/locomotion/GroundMoveBehaviors.h"
 #include "game/player/behaviors/locomotion/JumpBehavior.h"
+#include "game/player/behaviors/grab/GrabBehavior.h"
 #include "game/player/behaviors/locomotion/LandBehavior.h"
 #include "game/player/behaviors/scripted/CinematicBehaviors.h"
 #include "game/player/behaviors/scripted/PushBehaviors.h"
@@ -135,6 +136,8 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_combatawayweapon", &malrek::CreateCombatAwayWeaponBehavior},
     {"b_pickupweapon", &malrek::CreatePickupWeaponBehavior},
     {"b_dropweapon", &malrek::CreateDropWeaponBehavior},
+    {"b_grab", &malrek::CreateGrabBehavior},
+    {"b_grabmiss", &malrek::CreateGrabMissBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

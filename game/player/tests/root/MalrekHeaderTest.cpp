@@ -4,6 +4,7 @@
 #include "game/player/classdata/MalrekHandlerTune.h"
 #include "game/player/classdata/MalrekAttackTune.h"
 #include "game/player/classdata/MalrekClimbTune.h"
+#include "game/player/classdata/MalrekGrabTune.h"
 #include "game/player/classdata/MalrekHUDTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
@@ -104,6 +105,9 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.climb.wallhugpeekrate", 3, "96"},
         {"malrektune.hud.glowfardistance", 3, "900"},
         {"malrektune.hud.glowneardistance", 3, "150"},
+        {"malrektune.grab.grabholdtime", 3, "3"},
+        {"malrektune.grab.grabloopattacks", 2, "2"},
+        {"malrektune.grab.throwdirection8.speed", 3, "250"},
     };
     vyk::TemplateValues values;
     for (const Case& c : cases)
@@ -188,6 +192,11 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_EQ(hud.glowNearDistance, 150.0f);
     EXPECT_EQ(ReadMalrekHUDTune(image.Bytes(), int32_t(kMalrekHUDTuneOffset + 4)).glowNearDistance, 0.0f)
         << "a short image reads zeros";
+    ASSERT_GE(image.Size(), int32_t(kMalrekGrabTuneOffset + sizeof(MalrekGrabTune)));
+    const MalrekGrabTune grab = ReadMalrekGrabTune(image.Bytes(), image.Size());
+    EXPECT_EQ(grab.grabHoldTime, 3.0f);
+    EXPECT_EQ(grab.grabLoopAttacks, 2);
+    EXPECT_EQ(grab.grabThrowDirections[8][1], 250.0f);
     EXPECT_STREQ(handlers.HitReactSound(8, 4), "");
     ASSERT_GE(image.Size(), int32_t(kMalrekAttackTuneOffset + sizeof(MalrekAttackTune)));
     const MalrekAttackTune attack = ReadMalrekAttackTune(image.Bytes(), image.Size());
