@@ -1364,6 +1364,16 @@ TEST_F(GameTest, TheCryptsPlayerPlaysItsOwnAnimationScriptAndReels)
         EXPECT_TRUE(animation->SetBlendWeight(2, 1, 0.5f));
         EXPECT_TRUE(animation->SetFuncInputValue(2, 0, 0.75f));
         EXPECT_TRUE(animation->SetControllerRotation(3, 1, vyk::Vec3{0.1f, 0.0f, 0.0f}));
+        // The combo's, interaction's and push's states, and the name a combo test links a blow by.
+        const std::pair<int32_t, const char*> states[] = {{28, "attack"},       {32, "attackblocked"},
+                                                          {40, "groundattack"}, {113, "interact"},
+                                                          {130, "pushtakehold"}, {133, "push"},
+                                                          {134, "pull"}};
+        for (const auto& [number, name] : states) {
+            animation->RequestState(number, nullptr, 0);
+            EXPECT_STREQ(animation->GetStateName(0), name) << number;
+        }
+        EXPECT_EQ(animation->FindState(vyk::Symbol::FromText("attack")), 28);
         for (const char* complaint : {"AnimationSystem::", "AnimStateMachine::", "Anim::", "in file"})
             EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
     });
