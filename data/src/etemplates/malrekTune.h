@@ -313,6 +313,15 @@ struct MalrekHUDTune
 float glowFarDistance;
 float glowNearDistance;
 };
+struct MalrekComboTune
+{
+float attackTimerReset;
+char* bloodEffect;
+MalrekTargetTest stealthKillAlign;
+float flySpeed;
+float flyFastSpeed;
+float flyTurnRate;
+};
 struct malrekTune
 {
 int32 applied;
@@ -487,4 +496,5 @@ MalrekFeedTune feed;
 MalrekSelectTune select;
 MalrekClimbTune climb;
 MalrekHUDTune hud;
+MalrekComboTune combo;
 };

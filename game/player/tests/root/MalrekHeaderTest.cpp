@@ -4,6 +4,7 @@
 #include "game/player/classdata/MalrekHandlerTune.h"
 #include "game/player/classdata/MalrekAttackTune.h"
 #include "game/player/classdata/MalrekClimbTune.h"
+#include "game/player/classdata/MalrekComboTune.h"
 #include "game/player/classdata/MalrekHUDTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
@@ -104,6 +105,11 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.climb.wallhugpeekrate", 3, "96"},
         {"malrektune.hud.glowfardistance", 3, "900"},
         {"malrektune.hud.glowneardistance", 3, "150"},
+        {"malrektune.combo.attacktimerreset", 3, "0.25"},
+        {"malrektune.combo.bloodeffect", 8, "gore"},
+        {"malrektune.combo.stealthkillalign.flag3", 2, "9"},
+        {"malrektune.combo.stealthkillalign.eyeheight", 3, "44"},
+        {"malrektune.combo.flyturnrate", 3, "180"},
     };
     vyk::TemplateValues values;
     for (const Case& c : cases)
@@ -188,6 +194,16 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_EQ(hud.glowNearDistance, 150.0f);
     EXPECT_EQ(ReadMalrekHUDTune(image.Bytes(), int32_t(kMalrekHUDTuneOffset + 4)).glowNearDistance, 0.0f)
         << "a short image reads zeros";
+    ASSERT_GE(image.Size(), int32_t(kMalrekComboTuneOffset + sizeof(MalrekComboTune)));
+    vyk::String bloodEffect;
+    const MalrekComboTune combo = ReadMalrekComboTune(image.Bytes(), image.Size(), &bloodEffect);
+    EXPECT_EQ(combo.attackTimerReset, 0.25f);
+    EXPECT_STREQ(bloodEffect.CText(), "gore");
+    EXPECT_EQ(combo.stealthKillAlign.flags[3], 9);
+    EXPECT_EQ(combo.stealthKillAlign.eyeHeight, 44.0f);
+    EXPECT_EQ(combo.flyTurnRate, 180.0f);
+    ReadMalrekComboTune(image.Bytes(), int32_t(kMalrekComboTuneOffset + 8), &bloodEffect);
+    EXPECT_STREQ(bloodEffect.CText(), "") << "a short image names no effect";
     EXPECT_STREQ(handlers.HitReactSound(8, 4), "");
     ASSERT_GE(image.Size(), int32_t(kMalrekAttackTuneOffset + sizeof(MalrekAttackTune)));
     const MalrekAttackTune attack = ReadMalrekAttackTune(image.Bytes(), image.Size());
