@@ -2261,8 +2261,8 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         ASSERT_NE(crypt, nullptr) << log.All();
         EXPECT_FALSE(regions->IsBusy());
         // The text's actors and the actor of the cell group's typed marker.
-        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard", "guard", "malrek", "plan_yard",
-                                 "plan_nave", "plan_stair", "plan_crypt"})
+        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard", "guard", "crate", "lever",
+                                 "malrek", "plan_yard", "plan_nave", "plan_stair", "plan_crypt"})
             EXPECT_TRUE(crypt->ActorExists(vyk::String::FromText(name))) << name;
         vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
         Names ticking;
@@ -2271,8 +2271,8 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "plan_crypt",
-                                  "plan_nave", "plan_stair", "plan_yard", "vial"}))
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "guard", "keeper", "lever", "malrek",
+                                  "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
@@ -2452,8 +2452,9 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a",  "box_b",      "box_c",     "box_guard",  "guard",    "keeper",
-                                     "malrek", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial"};
+        const Names everyCreature = {"box_a",     "box_b",      "box_c",     "box_guard",  "crate",     "guard",
+                                     "keeper",    "lever",      "malrek",    "plan_crypt", "plan_nave", "plan_stair",
+                                     "plan_yard", "vial"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
