@@ -56,6 +56,7 @@
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/ai/combat/MobMgr.h"
 #include "game/player/behaviors/combat/BaseAttackBehavior.h"
+#include "game/player/behaviors/combat/ComboBehavior.h"
 #include "game/ai/actor/Actor.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/actor/MonsterTune.h"
@@ -3391,6 +3392,28 @@ TEST_F(GameTest, BesideTheCryptsVialTheFeedKeyDrainsItIntoHealthAndALoreLevel)
         EXPECT_EQ(VialScriptCalls(), (std::vector<int32_t>{CollectableBehavior::kCompleted, CollectableBehavior::kUsedUp}));
     });
     CollectableBehavior::SetScriptHook(previous);
+}
+
+// Beside the crypt's box_a the attack key (space) starts a combo: its blow (state 28) plays, and with no
+// further press the combo gives way to b_ready at its end.
+TEST_F(GameTest, BesideBoxATheAttackKeyStartsAComboThatEndsReady)
+{
+    constexpr int32_t kAttackKey = 0x39;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_a"), nullptr);
+        ASSERT_NE(box, nullptr);
+        keys.StandBeside(player, box, root);
+
+        PlayerKeys::Key(kAttackKey, true);
+        keys.Frame();
+        PlayerKeys::Key(kAttackKey, false);
+        ASSERT_TRUE(keys.Is("b_combo")) << keys.Name();
+        EXPECT_EQ(root->State().animState, malrek::ComboBehavior::kBlowState);
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 60)) << keys.Name();
+        EXPECT_GT(root->State().timers[malrek::MalrekState::kReAttackTimer], 0.0f) << "the pause before the next combo";
+    });
 }
 
 // A top level for a crypt box that lies dead: type 1, state 25, fed on through "getsucked".
