@@ -3416,6 +3416,37 @@ TEST_F(GameTest, BesideBoxATheAttackKeyStartsAComboThatEndsReady)
     });
 }
 
+// At the crate the use key takes hold of it; "w" pushes it one cell (its size, 48) away from the player,
+// back to holding it; walking off it lets go.
+TEST_F(GameTest, AtTheCrateTheUseKeyTakesHoldAPushMovesItOneCellAndWalkingOffLetsGo)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* crate = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crate"), nullptr);
+        ASSERT_NE(crate, nullptr);
+        keys.StandBeside(player, crate, root);
+        ASSERT_EQ(root->State().pushTarget.Get(), crate);
+
+        keys.PressFeed();
+        EXPECT_TRUE(keys.Is("b_preparetopush")) << keys.Name();
+        ASSERT_TRUE(keys.FramesUntil("b_readytopush", 240)) << keys.Name();
+        const vyk::Vec3 before = crate->Position();
+        PlayerKeys::Key(PlayerKeys::kForward, true);
+        EXPECT_TRUE(keys.FramesUntil("b_push", 5)) << keys.Name();
+        PlayerKeys::Key(PlayerKeys::kForward, false);
+        EXPECT_TRUE(keys.FramesUntil("b_readytopush", 90)) << keys.Name();
+        EXPECT_NEAR(crate->Position().y - before.y, 48.0f, 0.01f);
+        EXPECT_NEAR(crate->Position().x, before.x, 0.01f);
+
+        player->SetPosRot(player->Position() - vyk::Vec3{0.0f, 200.0f, 0.0f}, player->Rotation());
+        root->State().Teleported();
+        EXPECT_TRUE(keys.FramesUntil("b_cancelpush", 30)) << keys.Name();
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 90)) << keys.Name();
+        EXPECT_EQ(root->State().pushEngaged.Get(), nullptr);
+    });
+}
+
 // A top level for a crypt box that lies dead: type 1, state 25, fed on through "getsucked".
 class DeadBoxTopLevel final : public CombatActorBehavior {
 public:
