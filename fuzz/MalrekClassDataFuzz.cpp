@@ -4,7 +4,7 @@
 // stick direction, then the root behaviour's tuning from the image, its jumps solved from the image's jump
 // blocks and its locomotion values read with the fall to death's sound; the same bytes are read as a
 // player's init data as well. Every field, table row, name and jump block must be read within the image
-// (the feeding and selection names too), and the values, however wild, must never crash, hang or read out
+// (the feeding, selection and combo names too), and the values, however wild, must never crash, hang or read out
 // of bounds; health never drops below 0 and the root's active jump is the tuned normal jump.
 
 #include "fuzz/FuzzSupport.h"
@@ -120,9 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     if (tune.fallToDeathSound.Length() > 0 && int64_t(tune.fallToDeathSound.Length()) >= int64_t(imageSize))
         abort();
-    // The feeding and selection names lie inside the image as well.
+    // The feeding, selection and combo names lie inside the image as well.
     for (const vyk::String* name :
-         {&tune.feedEmitterClass, &tune.feedStreamClass, &tune.feedMouthEffect, &tune.feedFinishEffect,
+         {&tune.bloodEffect, &tune.feedEmitterClass, &tune.feedStreamClass, &tune.feedMouthEffect, &tune.feedFinishEffect,
           &tune.selectEndSound, &tune.charmSelectAura, &tune.charmReticleClass, &tune.charmMarkClass,
           &tune.charmActionMarkClass, &tune.telekinesisSelectAura, &tune.telekinesisReticleClass,
           &tune.telekinesisMarkClass})

@@ -2,8 +2,11 @@
 // value file. Neither may read past the bytes or allocate more than the bytes could fill; a record that
 // reads whole must write a form that reads back to the same record, and a value file that reads whole
 // must write the same again once read from its own written form. Every symbol taken must be released again.
+// The same bytes are a crate's and a lever's class data, read through their views: every field and the
+// target test within the bytes, the lever's name among them.
 
 #include "fuzz/FuzzSupport.h"
+#include "game/world/interact/InteractTune.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
 #include "vykScene/template/TuneData.h"
@@ -59,6 +62,27 @@ void ReadValuesFile(const uint8_t* data, size_t size)
         abort();
 }
 
+void ReadInteractTunes(const uint8_t* data, size_t size)
+{
+    const PushableTune crate(data, int32_t(size));
+    vyk::TargetTest test;
+    test.Reset();
+    const bool placed = crate.ReadTargetTest(test);
+    if (placed && size < size_t(PushableTune::kTargetTestOffset + sizeof(vyk::TargetTestTuneBlock)))
+        abort();
+    const float cell = crate.CellSize();
+    const uint32_t mask = crate.MoveMask() + crate.Flag() + (crate.UsesTargetTest() ? 1u : 0u);
+    const InteractableTune lever(data, int32_t(size));
+    const size_t name = std::strlen(lever.Name());
+    if (name > 0 && name >= size)
+        abort();
+    lever.ReadTargetTest(test);
+    // The words are read for the sanitizers to check; their values may be anything.
+    volatile uint32_t sink = mask + lever.Flag() + (lever.StartsLocked() ? 1u : 0u) +
+                             (lever.UsesTargetTest() ? 1u : 0u) + (cell > 0.0f ? 1u : 0u);
+    (void)sink;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -71,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(exact.get(), data, size);
         ReadRecord(exact.get(), size);
         ReadValuesFile(exact.get(), size);
+        ReadInteractTunes(exact.get(), size);
     }
     fuzz::CheckSymbolsReleased();
     return 0;

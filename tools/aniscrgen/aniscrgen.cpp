@@ -12,6 +12,8 @@
 //   machine 1's jog by the weights the behaviour sets (input n of machine 2 is machine n's playback rate)
 //   and gives the root motion, and machine 3 holds the lean controller on the body. The three end by
 //   themselves once machine 0 leaves the run.
+// A row may raise game events at time labels of its sequence (the blow's announce, contact and combo
+// link, the interaction's activation, the push's step): they fire on each play of the state's sequence.
 //
 //   aniscrgen <repository folder>           writes <folder>/data/assets/etypes/creatures/malrek.aniscr
 //   aniscrgen --check <repository folder>   fails when the committed file differs from what it writes
@@ -53,16 +55,47 @@ const Reel kReels[] = {
 // to machine 0 by ending.
 enum Play : int { kLoop, kOnce, kOverlay };
 
+// events: the sequence's event list in the script's own words ("at 0.1 fn(args), fn(args) at 0.2 ..."),
+// calling the functions of kEventFunctions; null for none.
 struct Row {
     int number;
     const char* name;
     const char* reel;
     Play play;
+    const char* events = nullptr;
+};
+
+// The game's event functions up to the last one the rows raise, in the game's order: a declaration's
+// position is its function.
+const char* const kEventFunctions[] = {
+    "playsoundinrange()", "playsound2d()", "playcreaturesoundinrange()", "playvoiceover()", "donothing()",
+    "donothing2()", "startfx()", "birthcreature()", "startfade()", "animcheckpoint(string)", "animsignal()",
+    "linkwhattolink()", "linkwhattolink2()", "unlinkwhattolink()", "unlinkself()", "linktonamedcreature()",
+    "linktonamedcreaturewithoffset()", "unlinknamedcreature()", "weaponlink_0()", "weaponlink_1()",
+    "weaponlink_1b()", "weaponlink_2()", "weaponlink_2b()", "notifyenemyofattack_a(int, int, int, int, float)",
+    "notifyenemyofattack_b()", "notifyenemyofattack_c()", "notifyenemyofattack_d()", "notifyenemyofattack_e()",
+    "notifyenemythatattackhit(float)", "notifyenemywhichattackhit()", "notifyenemyofunstoppable()",
+    "attackcombotest(string)", "attackcombotestend()", "handtohandinfo()", "alignmestop()",
+    "alignforstealthkill()", "notifyenemyofstealthkillfinish()", "alignforspeedattack()",
+    "camera_setcurrentsetupbyname()", "camera_playbonecamera()", "camera_playbonecamerasetbyname()",
+    "camera_followmastercreature()", "camera_setshake_simple()", "activateinteractable()", "controlboneorient()",
+    "throwenemy()", "sethitlevel()", "pushpullobject(int)",
 };
 
 const Row kRows[] = {
     {0, "ready", "ready", kLoop},
     {1, "run", "run", kLoop},
+    // A blow: announced to the targets, linked to the next blow while attack is pressed, landing with a
+    // shake of the camera, and the chain's end.
+    {28, "attack", "land", kOnce,
+     "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.1 attackcombotest(\"attack\") "
+     "at 0.15 notifyenemythatattackhit(10.0), animcheckpoint(\"shake camera\") at 0.25 attackcombotestend()"},
+    {32, "attackblocked", "stagger", kOnce},
+    {40, "groundattack", "land", kOnce},
+    {41, "stealthkill", "getup", kOnce},
+    {42, "stealthkilllayer", "stealthexit", kOverlay},
+    {43, "stealthkillmove", "getup", kOnce},
+    {44, "stealthkillmovelayer", "stealthexit", kOverlay},
     {59, "walkback", "walkback", kLoop},
     {76, "jumptakeoff", "takeoff", kOnce},
     {78, "jumprise", "rise", kLoop},
@@ -90,6 +123,8 @@ const Row kRows[] = {
     {106, "getupfaceup", "getup", kOnce},
     {107, "quickgetupfacedown", "quickgetup", kOnce},
     {108, "quickgetupfaceup", "quickgetup", kOnce},
+    // The hands reach out and work the interactable.
+    {113, "interact", "land", kOnce, "at 0.1 activateinteractable()"},
     {116, "laddergrab", "climbhold", kOnce},
     {117, "ladderhold", "climbhold", kLoop},
     {118, "ladderup", "climbup", kLoop},
@@ -103,6 +138,13 @@ const Row kRows[] = {
     {126, "hitdeathheavy", "death", kOnce},
     {127, "heavydeathback", "death", kOnce},
     {128, "heavydeathfront", "death", kOnce},
+    // Taking hold of a pushable, holding it, letting go, and a push (value 0, away) or pull (2, toward the
+    // player) of one step.
+    {130, "pushtakehold", "climbhold", kOnce},
+    {131, "pushhold", "climbhold", kLoop},
+    {132, "pushletgo", "stepoff", kOnce},
+    {133, "push", "hugstep", kOnce, "at 0.2 pushpullobject(0)"},
+    {134, "pull", "hugstep", kOnce, "at 0.2 pushpullobject(2)"},
     {136, "wallhugout", "hugstep", kOnce},
     {137, "wallhug", "hug", kOnce},
     {138, "wallshuffleminus", "shuffleminus", kLoop},
@@ -123,7 +165,7 @@ const Row kRows[] = {
     {176, "feedfinishspecial", "getup", kOnce},
     {177, "feedfinish", "land", kOnce},
     {178, "feedfinishlevel", "getup", kOnce},
-    {179, "feedbite", "land", kOnce},
+    {179, "feedbite", "land", kOnce, "at 0.05 animcheckpoint(\"blood suck camera\")"},
     {180, "feeddrink", "ready", kLoop},
     {182, "falldeath", "death", kOnce},
 };
@@ -236,7 +278,13 @@ void WriteDeclarations(std::ostream& out)
            "fncdef \"world\"()\n"
            "fncdef \"local\"(int)\n"
            "fncdef \"noiseblend\"()\n"
-           "fncdef \"crossblend\"(float, float)\n\n";
+           "fncdef \"crossblend\"(float, float)\n";
+    out << "eventfncs\n";
+    for (const char* function : kEventFunctions) {
+        const char* arguments = std::strchr(function, '(');
+        out << "fncdef \"" << std::string(function, arguments) << "\"" << arguments << "\n";
+    }
+    out << "\n";
     out << "// The run's blend takes every joint from the two run machines; the lean takes the body alone,\n"
            "// above the blend. An overlay takes the joints the box creature shows, above machine 0.\n"
            "bones bn_body = "
@@ -261,7 +309,8 @@ void WriteClips(std::ostream& out)
     out << "\n";
     for (int number = 0; number < kStateCount; ++number) {
         const Row row = StateRow(number);
-        out << "sq_" << row.name << " cl_" << row.reel << ";\n";
+        out << "sq_" << row.name << (row.events ? std::string(" events = ") + row.events : std::string()) << " cl_"
+            << row.reel << ";\n";
     }
     out << "sq_runjog cl_jog;\n\n";
 }

@@ -335,6 +335,15 @@ MalrekGrabDirection throwDirection6;
 MalrekGrabDirection throwDirection7;
 MalrekGrabDirection throwDirection8;
 };
+struct MalrekComboTune
+{
+float attackTimerReset;
+char* bloodEffect;
+MalrekTargetTest stealthKillAlign;
+float flySpeed;
+float flyFastSpeed;
+float flyTurnRate;
+};
 struct malrekTune
 {
 int32 applied;
@@ -510,4 +519,5 @@ MalrekSelectTune select;
 MalrekClimbTune climb;
 MalrekHUDTune hud;
 MalrekGrabTune grab;
+MalrekComboTune combo;
 };

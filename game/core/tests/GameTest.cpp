@@ -56,6 +56,7 @@
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/ai/combat/MobMgr.h"
 #include "game/player/behaviors/combat/BaseAttackBehavior.h"
+#include "game/player/behaviors/combat/ComboBehavior.h"
 #include "game/ai/actor/Actor.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/actor/MonsterTune.h"
@@ -1369,6 +1370,16 @@ TEST_F(GameTest, TheCryptsPlayerPlaysItsOwnAnimationScriptAndReels)
         EXPECT_TRUE(animation->SetBlendWeight(2, 1, 0.5f));
         EXPECT_TRUE(animation->SetFuncInputValue(2, 0, 0.75f));
         EXPECT_TRUE(animation->SetControllerRotation(3, 1, vyk::Vec3{0.1f, 0.0f, 0.0f}));
+        // The combo's, interaction's and push's states, and the name a combo test links a blow by.
+        const std::pair<int32_t, const char*> states[] = {{28, "attack"},       {32, "attackblocked"},
+                                                          {40, "groundattack"}, {113, "interact"},
+                                                          {130, "pushtakehold"}, {133, "push"},
+                                                          {134, "pull"}};
+        for (const auto& [number, name] : states) {
+            animation->RequestState(number, nullptr, 0);
+            EXPECT_STREQ(animation->GetStateName(0), name) << number;
+        }
+        EXPECT_EQ(animation->FindState(vyk::Symbol::FromText("attack")), 28);
         for (const char* complaint : {"AnimationSystem::", "AnimStateMachine::", "Anim::", "in file"})
             EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
     });
@@ -2256,8 +2267,8 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         ASSERT_NE(crypt, nullptr) << log.All();
         EXPECT_FALSE(regions->IsBusy());
         // The text's actors and the actor of the cell group's typed marker.
-        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard", "guard", "malrek", "plan_yard",
-                                 "plan_nave", "plan_stair", "plan_crypt"})
+        for (const char* name : {"keeper", "box_a", "box_b", "box_c", "box_guard", "guard", "crate", "lever",
+                                 "malrek", "plan_yard", "plan_nave", "plan_stair", "plan_crypt"})
             EXPECT_TRUE(crypt->ActorExists(vyk::String::FromText(name))) << name;
         vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
         Names ticking;
@@ -2266,8 +2277,8 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "guard", "keeper", "malrek", "plan_crypt",
-                                  "plan_nave", "plan_stair", "plan_yard", "vial", "yard_gate"}))
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "guard", "keeper", "lever", "malrek",
+                                  "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial", "yard_gate"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
@@ -2447,9 +2458,9 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a",  "box_b",      "box_c",     "box_guard",  "guard",    "keeper",
-                                     "malrek", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial",
-                                     "yard_gate"};
+        const Names everyCreature = {"box_a",     "box_b",      "box_c",     "box_guard",  "crate",     "guard",
+                                     "keeper",    "lever",      "malrek",    "plan_crypt", "plan_nave", "plan_stair",
+                                     "plan_yard", "vial",       "yard_gate"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
@@ -3643,6 +3654,59 @@ TEST_F(GameTest, BesideTheCryptsVialTheFeedKeyDrainsItIntoHealthAndALoreLevel)
         EXPECT_EQ(VialScriptCalls(), (std::vector<int32_t>{CollectableBehavior::kCompleted, CollectableBehavior::kUsedUp}));
     });
     CollectableBehavior::SetScriptHook(previous);
+}
+
+// Beside the crypt's box_a the attack key (space) starts a combo: its blow (state 28) plays, and with no
+// further press the combo gives way to b_ready at its end.
+TEST_F(GameTest, BesideBoxATheAttackKeyStartsAComboThatEndsReady)
+{
+    constexpr int32_t kAttackKey = 0x39;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_a"), nullptr);
+        ASSERT_NE(box, nullptr);
+        keys.StandBeside(player, box, root);
+
+        PlayerKeys::Key(kAttackKey, true);
+        keys.Frame();
+        PlayerKeys::Key(kAttackKey, false);
+        ASSERT_TRUE(keys.Is("b_combo")) << keys.Name();
+        EXPECT_EQ(root->State().animState, malrek::ComboBehavior::kBlowState);
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 60)) << keys.Name();
+        EXPECT_GT(root->State().timers[malrek::MalrekState::kReAttackTimer], 0.0f) << "the pause before the next combo";
+    });
+}
+
+// At the crate the use key takes hold of it; "w" pushes it one cell (its size, 48) away from the player,
+// back to holding it; walking off it lets go.
+TEST_F(GameTest, AtTheCrateTheUseKeyTakesHoldAPushMovesItOneCellAndWalkingOffLetsGo)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* crate = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crate"), nullptr);
+        ASSERT_NE(crate, nullptr);
+        keys.StandBeside(player, crate, root);
+        ASSERT_EQ(root->State().pushTarget.Get(), crate);
+
+        keys.PressFeed();
+        EXPECT_TRUE(keys.Is("b_preparetopush")) << keys.Name();
+        ASSERT_TRUE(keys.FramesUntil("b_readytopush", 240)) << keys.Name();
+        const vyk::Vec3 before = crate->Position();
+        PlayerKeys::Key(PlayerKeys::kForward, true);
+        EXPECT_TRUE(keys.FramesUntil("b_push", 5)) << keys.Name();
+        PlayerKeys::Key(PlayerKeys::kForward, false);
+        EXPECT_TRUE(keys.FramesUntil("b_readytopush", 90)) << keys.Name();
+        EXPECT_NEAR(crate->Position().y - before.y, 48.0f, 0.01f);
+        EXPECT_NEAR(crate->Position().x, before.x, 0.01f);
+
+        player->SetPosRot(player->Position() - vyk::Vec3{0.0f, 200.0f, 0.0f}, player->Rotation());
+        root->State().Teleported();
+        EXPECT_TRUE(keys.FramesUntil("b_cancelpush", 30)) << keys.Name();
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 90)) << keys.Name();
+        EXPECT_EQ(root->State().pushEngaged.Get(), nullptr);
+    });
 }
 
 // A top level for a crypt box that lies dead: type 1, state 25, fed on through "getsucked".

@@ -4,6 +4,7 @@
 #include "game/player/classdata/MalrekInitData.h"
 #include "game/player/classdata/MalrekAttackTune.h"
 #include "game/player/classdata/MalrekClimbTune.h"
+#include "game/player/classdata/MalrekComboTune.h"
 #include "game/player/classdata/MalrekFeedTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekSelectTune.h"
@@ -513,6 +514,12 @@ void MalrekTopLevelBehavior::ApplyAttackTune(const void* image, int32_t size)
     tune.attackShakeA = attack.attackShakeA;
     tune.attackShakeB = attack.attackShakeB;
     tune.attackShakeC = attack.attackShakeC;
+    const MalrekComboTune combo = ReadMalrekComboTune(image, size, &tune.bloodEffect);
+    tune.attackTimerReset = combo.attackTimerReset;
+    tune.stealthKillAlign = combo.stealthKillAlign;
+    tune.flySpeed = combo.flySpeed;
+    tune.flyFastSpeed = combo.flyFastSpeed;
+    tune.flyTurnRate = combo.flyTurnRate * kDegreesToRadians;
 }
 
 void MalrekTopLevelBehavior::ApplyClimbTune(const void* image, int32_t size)

@@ -47,8 +47,10 @@ bool InteractableBehavior::HandleCreatureType(CreatureTypeMsg& msg)
     return true;
 }
 
+// The message's priority starts below every candidate's; an object that leaves it so is never chosen.
 bool InteractableBehavior::HandleInteractTest(InteractTestMsg& msg)
 {
+    msg.priority = 0;
     msg.interactable = 1;
     return true;
 }
@@ -100,6 +102,7 @@ bool PushableBehavior::HandleCreatureType(CreatureTypeMsg& msg)
 
 bool PushableBehavior::HandleInteractTest(InteractTestMsg& msg)
 {
+    msg.priority = 0;
     msg.interactable = 1;
     return true;
 }

@@ -5,6 +5,7 @@
 #include "game/player/classdata/MalrekAttackTune.h"
 #include "game/player/classdata/MalrekClimbTune.h"
 #include "game/player/classdata/MalrekGrabTune.h"
+#include "game/player/classdata/MalrekComboTune.h"
 #include "game/player/classdata/MalrekHUDTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
@@ -108,6 +109,11 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.grab.grabholdtime", 3, "3"},
         {"malrektune.grab.grabloopattacks", 2, "2"},
         {"malrektune.grab.throwdirection8.speed", 3, "250"},
+        {"malrektune.combo.attacktimerreset", 3, "0.25"},
+        {"malrektune.combo.bloodeffect", 8, "gore"},
+        {"malrektune.combo.stealthkillalign.flag3", 2, "9"},
+        {"malrektune.combo.stealthkillalign.eyeheight", 3, "44"},
+        {"malrektune.combo.flyturnrate", 3, "180"},
     };
     vyk::TemplateValues values;
     for (const Case& c : cases)
@@ -197,6 +203,16 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_EQ(grab.grabHoldTime, 3.0f);
     EXPECT_EQ(grab.grabLoopAttacks, 2);
     EXPECT_EQ(grab.grabThrowDirections[8][1], 250.0f);
+    ASSERT_GE(image.Size(), int32_t(kMalrekComboTuneOffset + sizeof(MalrekComboTune)));
+    vyk::String bloodEffect;
+    const MalrekComboTune combo = ReadMalrekComboTune(image.Bytes(), image.Size(), &bloodEffect);
+    EXPECT_EQ(combo.attackTimerReset, 0.25f);
+    EXPECT_STREQ(bloodEffect.CText(), "gore");
+    EXPECT_EQ(combo.stealthKillAlign.flags[3], 9);
+    EXPECT_EQ(combo.stealthKillAlign.eyeHeight, 44.0f);
+    EXPECT_EQ(combo.flyTurnRate, 180.0f);
+    ReadMalrekComboTune(image.Bytes(), int32_t(kMalrekComboTuneOffset + 8), &bloodEffect);
+    EXPECT_STREQ(bloodEffect.CText(), "") << "a short image names no effect";
     EXPECT_STREQ(handlers.HitReactSound(8, 4), "");
     ASSERT_GE(image.Size(), int32_t(kMalrekAttackTuneOffset + sizeof(MalrekAttackTune)));
     const MalrekAttackTune attack = ReadMalrekAttackTune(image.Bytes(), image.Size());

@@ -145,6 +145,7 @@ TEST_F(InteractableBehaviorTest, BothSayWhatTheyAreToThePlayersSearch)
         InteractTestMsg test;
         EXPECT_TRUE(object->HandleMsg(test));
         EXPECT_EQ(test.interactable, 1) << className;
+        EXPECT_EQ(test.priority, 0) << className << ": the search passes over the message's -1";
     }
 }
 
