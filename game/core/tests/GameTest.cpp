@@ -57,6 +57,9 @@
 #include "game/ai/combat/MobMgr.h"
 #include "game/player/behaviors/combat/BaseAttackBehavior.h"
 #include "game/player/behaviors/combat/ComboBehavior.h"
+#include "game/player/behaviors/scripted/CinematicBehaviors.h"
+#include "game/ai/speech/ControllerBehavior.h"
+#include "game/ai/speech/SpeechHandler.h"
 #include "game/ai/actor/Actor.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/actor/MonsterTune.h"
@@ -3656,8 +3659,108 @@ TEST_F(GameTest, BesideTheCryptsVialTheFeedKeyDrainsItIntoHealthAndALoreLevel)
     CollectableBehavior::SetScriptHook(previous);
 }
 
+Creature*& CaptionedSpeaker()
+{
+    static Creature* speaker = nullptr;
+    return speaker;
+}
+
+std::string& CaptionedText()
+{
+    static std::string text;
+    return text;
+}
+
+// A cinematic directed from box_c: starting it puts the player in b_incinematic under the action lock; a
+// controller of mode 0 there makes malrek speak the crypt's "vo/welcome" line (its caption from the crypt's
+// phrase file), and the line's end, reported to the director, finishes the controller. Finishing the
+// cinematic gives b_ready back without the lock.
+TEST_F(GameTest, InACinematicAControllerMakesMalrekSpeakTheWelcomeLineUntilItEnds)
+{
+    CaptionedSpeaker() = nullptr;
+    CaptionedText().clear();
+    const CaptionHook previous = GetCaptionHook();
+    SetCaptionHook([](Creature* speaker, const vyk::VoicePhrase& phrase) {
+        CaptionedSpeaker() = speaker;
+        CaptionedText() = phrase.GetText().CText();
+    });
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* director =
+            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_c"), nullptr);
+        ASSERT_NE(director, nullptr);
+
+        CinematicStartingMsg starting;
+        starting.cinematic = director;
+        player->HandleMsg(starting);
+        ASSERT_TRUE(keys.FramesUntil("b_incinematic", 2)) << keys.Name();
+        EXPECT_NE(root->State().flags & malrek::MalrekState::ActionLock, 0u);
+        auto* cinematic = dynamic_cast<malrek::InCinematicBehavior*>(root->SubBehavior());
+        ASSERT_NE(cinematic, nullptr);
+        EXPECT_EQ(cinematic->Cinematic(), director);
+        ASSERT_NE(cinematic->Speech(), nullptr);
+
+        ControllerInitData say;
+        say.mode = ControllerBehavior::kSpeak;
+        say.sound = "vo/welcome";
+        say.creature = player;
+        auto* controller = static_cast<ControllerBehavior*>(
+            vyk::CreateBehavior(director, vyk::CreateBehaviorOf<ControllerBehavior>, &say, nullptr));
+        ASSERT_EQ(director->TopBehavior(), controller);
+        EXPECT_FALSE(controller->IsFinished());
+        EXPECT_TRUE(cinematic->Speech()->IsSpeaking());
+        EXPECT_EQ(CaptionedSpeaker(), player);
+        EXPECT_EQ(CaptionedText(), "Welcome to the crypt.");
+
+        // The line streams in real time: frames run until it has ended, at most ten seconds.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int32_t frames = 0;
+        for (; !controller->IsFinished() && std::chrono::steady_clock::now() < until; ++frames) {
+            keys.Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(controller->IsFinished());
+        EXPECT_GT(frames, 1) << "the line ends when its sound does, not at once";
+        EXPECT_FALSE(cinematic->Speech()->IsSpeaking());
+        EXPECT_TRUE(keys.Is("b_incinematic")) << keys.Name();
+
+        CinematicFinishingMsg finishing;
+        player->HandleMsg(finishing);
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 30)) << keys.Name();
+        EXPECT_EQ(root->State().flags & malrek::MalrekState::ActionLock, 0u);
+    });
+    SetCaptionHook(previous);
+}
+
+// A top level that makes a crypt box answer as a creature: by default one lying dead (type 1, state 25),
+// fed on through "getsucked". It counts the blows announced to it.
+class BoxTopLevel final : public CombatActorBehavior {
+public:
+    void Init(const void* record) override { InitCombatActor(*static_cast<const CombatActorInitData*>(record)); }
+    bool HandleCreatureType(CreatureTypeMsg& msg) override
+    {
+        msg.type = type;
+        return true;
+    }
+    bool HandleCreatureState(CreatureStateMsg& msg) override
+    {
+        msg.state = state;
+        return true;
+    }
+    bool HandleAttackStarting(AttackStartingMsg&) override
+    {
+        ++announced;
+        return true;
+    }
+    int32_t type = 1;
+    int32_t state = 25;
+    int32_t announced = 0;
+};
+
 // Beside the crypt's box_a the attack key (space) starts a combo: its blow (state 28) plays, and with no
-// further press the combo gives way to b_ready at its end.
+// further press the combo gives way to b_ready at its end. Standing, box_a answers as a creature of type 0:
+// it is the combo's target and hears the blow announced.
 TEST_F(GameTest, BesideBoxATheAttackKeyStartsAComboThatEndsReady)
 {
     constexpr int32_t kAttackKey = 0x39;
@@ -3666,13 +3769,25 @@ TEST_F(GameTest, BesideBoxATheAttackKeyStartsAComboThatEndsReady)
         ASSERT_TRUE(keys.Settle());
         Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_a"), nullptr);
         ASSERT_NE(box, nullptr);
+        CombatActorStateData state;
+        const CombatActorInitData record(&state);
+        auto* top = static_cast<BoxTopLevel*>(
+            vyk::CreateBehavior(box, vyk::CreateBehaviorOf<BoxTopLevel>, &record, nullptr));
+        top->type = 0;
+        top->state = 0;
         keys.StandBeside(player, box, root);
 
         PlayerKeys::Key(kAttackKey, true);
         keys.Frame();
         PlayerKeys::Key(kAttackKey, false);
         ASSERT_TRUE(keys.Is("b_combo")) << keys.Name();
+        auto* combo = dynamic_cast<malrek::ComboBehavior*>(root->SubBehavior());
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->Target(), box);
         EXPECT_EQ(root->State().animState, malrek::ComboBehavior::kBlowState);
+        for (int32_t i = 0; i < 60 && top->announced == 0 && keys.Is("b_combo"); ++i)
+            keys.Frame();
+        EXPECT_GT(top->announced, 0) << "the blow is announced to its target";
         EXPECT_TRUE(keys.FramesUntil("b_ready", 60)) << keys.Name();
         EXPECT_GT(root->State().timers[malrek::MalrekState::kReAttackTimer], 0.0f) << "the pause before the next combo";
     });
@@ -3709,24 +3824,6 @@ TEST_F(GameTest, AtTheCrateTheUseKeyTakesHoldAPushMovesItOneCellAndWalkingOffLet
     });
 }
 
-// A top level for a crypt box that lies dead: type 1, state 25, fed on through "getsucked".
-class DeadBoxTopLevel final : public CombatActorBehavior {
-public:
-    void Init(const void* record) override { InitCombatActor(*static_cast<const CombatActorInitData*>(record)); }
-    bool HandleCreatureType(CreatureTypeMsg& msg) override
-    {
-        msg.type = type;
-        return true;
-    }
-    bool HandleCreatureState(CreatureStateMsg& msg) override
-    {
-        msg.state = state;
-        return true;
-    }
-    int32_t type = 1;
-    int32_t state = 25;
-};
-
 // A dead box running "getsucked" is fed on as a creature: the lore it gives counts at once, without orbs.
 TEST_F(GameTest, FeedingOnADeadBoxThatGetsSuckedRaisesTheLoreAtOnce)
 {
@@ -3737,8 +3834,8 @@ TEST_F(GameTest, FeedingOnADeadBoxThatGetsSuckedRaisesTheLoreAtOnce)
         ASSERT_NE(box, nullptr);
         CombatActorStateData state;
         const CombatActorInitData record(&state);
-        auto* top = static_cast<DeadBoxTopLevel*>(
-            vyk::CreateBehavior(box, vyk::CreateBehaviorOf<DeadBoxTopLevel>, &record, nullptr));
+        auto* top = static_cast<BoxTopLevel*>(
+            vyk::CreateBehavior(box, vyk::CreateBehaviorOf<BoxTopLevel>, &record, nullptr));
         const GetSuckedInitData sucked(&state, 20.0f, 8.0f, 2.0f, 0);
         top->ChangeSubBehavior(vyk::CreateBehaviorOf<GetSuckedBehavior>, &sucked);
         keys.StandBeside(player, box, root);
@@ -3765,8 +3862,8 @@ TEST_F(GameTest, CharmsSelectionPicksTheBoxAheadAfterTheFirstPickDelayAndEndsReq
         ASSERT_NE(box, nullptr);
         CombatActorStateData state;
         const CombatActorInitData record(&state);
-        auto* top = static_cast<DeadBoxTopLevel*>(
-            vyk::CreateBehavior(box, vyk::CreateBehaviorOf<DeadBoxTopLevel>, &record, nullptr));
+        auto* top = static_cast<BoxTopLevel*>(
+            vyk::CreateBehavior(box, vyk::CreateBehaviorOf<BoxTopLevel>, &record, nullptr));
         top->type = 2;
         top->state = 16;
         player->SetPosRot(box->Position() - vyk::Vec3{0.0f, 184.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi * 0.5f});
