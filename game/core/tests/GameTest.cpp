@@ -235,9 +235,10 @@ protected:
     {
         LogCapture log;
         ASSERT_TRUE(game->Init());
-        // The software GL driver keeps state for each shader variant it compiles (a scripted, lit creature
-        // in view compiles one more) and unloads its library with the last context, before the leak check
-        // could see that state still held: the driver stays loaded until the process ends.
+        // The libraries the game's device loads (the software GL driver among them) keep state of their
+        // own that they never free, and are unloaded before the leak check, which then takes that state
+        // for a leak: with more drawn (a scripted creature in view) across a reload of the crypt, it did.
+        // They stay loaded until the process ends.
         DriverLeakScope::KeepDriverLoaded();
         vyk::ProcessLayer* layer = game->CreateMainLayer();
         ASSERT_NE(layer, nullptr);
