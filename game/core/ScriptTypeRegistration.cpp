@@ -14,6 +14,7 @@
 #include "game/script/classes/SbasecreaturescriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
 #include "game/script/classes/ScreaturescriptFactory.h"
+#include "game/script/natives/RecordTypes.h"
 #include "game/script/natives/ValueTypes.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/scripted/Ssoundscript.h"
@@ -43,6 +44,8 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"StringList", &MakeType<NTstringlist>, nullptr},
     {"Creature", &MakeType<CreatureNativeType>, nullptr},
     {"Terrain", &MakeType<TerrainNativeType>, nullptr},
+    {"activation_info", &MakeType<ActivationNativeType>, nullptr},
+    {"CheckpointID", &MakeType<NTcheckpointid>, nullptr},
 
     {"basescript", nullptr, &MakeFactory<SbasescriptFactory>},
     {"soundscript", nullptr, &MakeFactory<SsoundscriptFactory>},
