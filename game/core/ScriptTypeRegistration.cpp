@@ -15,6 +15,7 @@
 #include "game/script/classes/SbasescriptFactory.h"
 #include "game/script/classes/ScreaturescriptFactory.h"
 #include "game/script/natives/RecordTypes.h"
+#include "game/script/natives/SoundTypes.h"
 #include "game/script/natives/ValueTypes.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/scripted/Ssoundscript.h"
@@ -40,6 +41,8 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"Rotation", &MakeType<NTrotation>, nullptr},
     {"Color", &MakeType<NTcolor>, nullptr},
     {"Effect", &MakeType<NTeffect>, nullptr},
+    {"Sound", &MakeType<NTsound>, nullptr},
+    {"SoundGroup", &MakeType<NTsoundgroup>, nullptr},
     {"GridPosition", &MakeType<NTgridposition>, nullptr},
     {"StringList", &MakeType<NTstringlist>, nullptr},
     {"Creature", &MakeType<CreatureNativeType>, nullptr},
