@@ -2956,8 +2956,8 @@ TEST_F(GameTest, TheCryptsGuardWalksPlannedRoutesUnderItsTopLevel)
 
 // The crypt's guard on its way from the nave into the yard by the yard gate: its route has the gate's leg;
 // the guard turns, pushes or pulls the closed gate, waits while it swings open and walks through, and the
-// walk ends at the goal with failure 0. No wall stands beside the gate, so the route is asked of the graph
-// alone (route option 2): the walker's direct way would pass the leaf.
+// walk ends at the goal with failure 0. The route is planned as any walk's is (route option 0): the closed
+// gate's doorway bars the planner's direct walk, so the route takes the gate's leg.
 TEST_F(GameTest, TheCryptsGuardOpensTheYardGateOnItsWayIntoTheYard)
 {
     constexpr float dt = 1.0f / 30.0f;
@@ -2975,7 +2975,7 @@ TEST_F(GameTest, TheCryptsGuardOpensTheYardGateOnItsWayIntoTheYard)
 
         const vyk::Vec3 yard{144.0f, -90.0f, 0.0f};
         const GotoposInitData toYard(&state, yard, vyk::String::FromText("walk"), GotoposInitData::kArrive, 0.0f,
-                                     kDefaultGotoposRange, 2);
+                                     kDefaultGotoposRange, 0);
         top->ChangeSubBehavior(vyk::CreateBehaviorOf<RealGotoposBehavior>, &toYard);
         auto* walk = dynamic_cast<RealGotoposBehavior*>(top->SubBehavior());
         ASSERT_NE(walk, nullptr);
