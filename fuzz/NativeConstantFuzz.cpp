@@ -54,6 +54,9 @@ void WriteSeeds(const char* folder)
         for (const float channel : {1.0f, 0.5f, 0.25f, 1.0f})
             out.WriteFloat(channel);
     });
+    // The constants of sounds, sound groups and effects: a name as a file-local symbol index.
+    write("symbol-name", [](vyk::ChunkOutput& out) { out.WriteUInt16(0); });
+    write("symbol-far", [](vyk::ChunkOutput& out) { out.WriteUInt16(0xFFFFu); });
     write("huge-count", [](vyk::ChunkOutput& out) {
         out.WriteUInt32(0xFFFFFFFFu);
         out.WriteFloat(1.0f);

@@ -14,6 +14,8 @@
 #include "game/script/classes/SbasecreaturescriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
 #include "game/script/classes/ScreaturescriptFactory.h"
+#include "game/script/natives/RecordTypes.h"
+#include "game/script/natives/SoundTypes.h"
 #include "game/script/natives/ValueTypes.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/scripted/Ssoundscript.h"
@@ -39,10 +41,14 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"Rotation", &MakeType<NTrotation>, nullptr},
     {"Color", &MakeType<NTcolor>, nullptr},
     {"Effect", &MakeType<NTeffect>, nullptr},
+    {"Sound", &MakeType<NTsound>, nullptr},
+    {"SoundGroup", &MakeType<NTsoundgroup>, nullptr},
     {"GridPosition", &MakeType<NTgridposition>, nullptr},
     {"StringList", &MakeType<NTstringlist>, nullptr},
     {"Creature", &MakeType<CreatureNativeType>, nullptr},
     {"Terrain", &MakeType<TerrainNativeType>, nullptr},
+    {"activation_info", &MakeType<ActivationNativeType>, nullptr},
+    {"CheckpointID", &MakeType<NTcheckpointid>, nullptr},
 
     {"basescript", nullptr, &MakeFactory<SbasescriptFactory>},
     {"soundscript", nullptr, &MakeFactory<SsoundscriptFactory>},

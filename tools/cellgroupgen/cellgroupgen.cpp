@@ -2,14 +2,17 @@
 // source file of four cells, with z up as in the game's world (floors in the x-y plane facing +z, walls and
 // heights along z) and every coordinate of its geometry in whole units, as collision keeps them. Its sizes
 // are the player's: a unit is about an inch, a creature stands about 72 units tall and steps up at most
-// about 8. A yard opens on the nave through a door; at the far end of the nave a stair of 24 steps, each 8
+// about 8. A yard opens on the nave through a wall with two doorways, the open yard door and the yard
+// gate's; at the far end of the nave a stair of 24 steps, each 8
 // high and 8 deep, leads down into the crypt. The region runs along +y from the yard to the crypt.
 //
 //   cells      nave (y 0..640), crypt (y 832..1216, 192 units down), stair (y 640..832), yard
 //              (y -320..0, and down to the floor of its pit), with a BSP of three splits along y over them. Each portal's normal points into
 //              its own cell, the side it is seen from. The portal from the crypt back to the stair has no
 //              polygon; the one from the stair into the crypt passes only walks of mask 2.
-//   models     the floors of nave, yard and crypt, a wall, the steps and the pit: quads with the same triangles as
+//   models     the floors of nave, yard and crypt, a wall, the steps, the pit, the wall between yard
+//              and nave (with the yard door and the gate's doorway, a portal each) and the gate's undrawn
+//              planning barrier across its doorway: quads with the same triangles as
 //              render data and as collision data, each quad covering the texture "crate" once, so that
 //              lightmap geometry can be built for them; one white material over it, through which they draw.
 //              The yard's floor leaves a hole 128 units square in its far east corner (x 96..224, y
@@ -19,6 +22,7 @@
 //              ladder on its east face (at y 576, its model's attribute "Ladder").
 //   terrains   the floors, the nave's two walls (one name, so the second becomes "nave_wall|5"), the steps,
 //              which both the nave and the stair list, the pit, the gallery and its ladder, which the nave
+//              lists, the wall between yard and nave, which both list, the gate's barrier, which the nave
 //              lists, and the box creature as an external model
 //              (last: a lightmap file's reader stops at a terrain it cannot light).
 //   lights     a torch in the nave (omni), a lamp over the crypt's altar (spot) and the moonlight over the
@@ -85,10 +89,12 @@ enum CellIndex : int16_t { kNave, kCrypt, kStair, kYard };
 // Models, in the order of the group's model array.
 // Each wall has a model of its own: lightmap geometry is built per model, so terrains that shared one
 // would share one lightmap layout.
-enum ModelIndex : int32_t { kNaveFloor, kYardFloor, kCryptFloor, kWall, kSteps, kSecondWall, kPit, kGallery, kLadder };
+enum ModelIndex : int32_t { kNaveFloor, kYardFloor, kCryptFloor, kWall, kSteps, kSecondWall, kPit, kGallery, kLadder,
+                            kPartition, kGateBarrier };
 // Terrains, in the order of the group's terrain records.
 enum TerrainIndex : int32_t { kNaveFloorTerrain, kWestWall, kEastWall, kYardFloorTerrain, kStepsTerrain,
-                              kCryptFloorTerrain, kPitTerrain, kGalleryTerrain, kLadderTerrain, kIdol };
+                              kCryptFloorTerrain, kPitTerrain, kGalleryTerrain, kLadderTerrain, kPartitionTerrain,
+                              kGateBarrierTerrain, kIdol };
 
 Symbol Name(const char* text)
 {
@@ -160,6 +166,44 @@ Mesh Wall()
 {
     Mesh mesh;
     mesh.Quad({-320, 0, 0}, {320, 0, 0}, {320, 0, 256}, {-320, 0, 256});
+    return mesh;
+}
+
+// The wall between the yard and the nave, along x at y 0 across the nave's width and 256 high, seen from
+// both sides: each piece is a quad facing the nave (+y) and one facing the yard (-y). It has two doorways
+// 128 high with a lintel over each: the yard door in the middle (x -64..64), which stands open, and east of
+// it the gate's doorway (x 100..188), which the yard gate's leaf closes, hinged at its east jamb.
+constexpr float kDoorwayHeight = 128;
+constexpr float kGateDoorwayWest = 100;
+constexpr float kGateDoorwayEast = 188;
+
+Mesh Partition()
+{
+    const float top = 256;
+    const float h = kDoorwayHeight;
+    Mesh mesh;
+    const auto piece = [&](float x0, float x1, float z0, float z1) {
+        mesh.Quad({x1, 0, z0}, {x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1});
+        mesh.Quad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1});
+    };
+    piece(-192, -64, 0, top);
+    piece(-64, 64, h, top);
+    piece(64, kGateDoorwayWest, 0, top);
+    piece(kGateDoorwayWest, kGateDoorwayEast, h, top);
+    piece(kGateDoorwayEast, 192, 0, top);
+    return mesh;
+}
+
+// The gate's barrier: the gate's doorway, as a quad of each side, which the planner's walks cannot cross,
+// so that its routes pass the closed gate by the gate's own leg. Its model is not drawn, and creatures,
+// the camera, sight and light pass through it.
+Mesh GateBarrier()
+{
+    Mesh mesh;
+    mesh.Quad({kGateDoorwayEast, 0, 0}, {kGateDoorwayWest, 0, 0}, {kGateDoorwayWest, 0, kDoorwayHeight},
+              {kGateDoorwayEast, 0, kDoorwayHeight});
+    mesh.Quad({kGateDoorwayWest, 0, 0}, {kGateDoorwayEast, 0, 0}, {kGateDoorwayEast, 0, kDoorwayHeight},
+              {kGateDoorwayWest, 0, kDoorwayHeight});
     return mesh;
 }
 
@@ -411,9 +455,14 @@ void AddCells(vyk::CellGroupData& data)
 {
     vyk::EditCell nave =
         Cell("nave", Box{{-192, 0, 0}, {192, 640, 256}},
-             {kNaveFloorTerrain, kWestWall, kEastWall, kStepsTerrain, kGalleryTerrain, kLadderTerrain});
+             {kNaveFloorTerrain, kWestWall, kEastWall, kStepsTerrain, kGalleryTerrain, kLadderTerrain,
+              kPartitionTerrain, kGateBarrierTerrain});
     nave.portals.Add(
         Portal("yard_door", "yard", {{-64, 0, 0}, {-64, 0, 128}, {64, 0, 128}, {64, 0, 0}}, {0, 1, 0}));
+    nave.portals.Add(Portal("yard_gate_door", "yard",
+                            {{kGateDoorwayWest, 0, 0}, {kGateDoorwayWest, 0, kDoorwayHeight},
+                             {kGateDoorwayEast, 0, kDoorwayHeight}, {kGateDoorwayEast, 0, 0}},
+                            {0, 1, 0}));
     nave.portals.Add(
         Portal("stair_top", "stair", {{-64, 640, 0}, {64, 640, 0}, {64, 640, 128}, {-64, 640, 128}}, {0, -1, 0}));
 
@@ -433,9 +482,13 @@ void AddCells(vyk::CellGroupData& data)
                              {{-64, 832, -192}, {64, 832, -192}, {64, 832, -64}, {-64, 832, -64}}, {0, -1, 0}, 2));
 
     vyk::EditCell yard =
-        Cell("yard", Box{{-256, -320, -kPitDepth}, {256, 0, 320}}, {kYardFloorTerrain, kPitTerrain});
+        Cell("yard", Box{{-256, -320, -kPitDepth}, {256, 0, 320}}, {kYardFloorTerrain, kPitTerrain, kPartitionTerrain});
     yard.portals.Add(
         Portal("nave_door", "nave", {{-64, 0, 0}, {64, 0, 0}, {64, 0, 128}, {-64, 0, 128}}, {0, -1, 0}));
+    yard.portals.Add(Portal("nave_gate_door", "nave",
+                            {{kGateDoorwayWest, 0, 0}, {kGateDoorwayEast, 0, 0},
+                             {kGateDoorwayEast, 0, kDoorwayHeight}, {kGateDoorwayWest, 0, kDoorwayHeight}},
+                            {0, -1, 0}));
     yard.attributes.SetBool(Name("BackgroundEnable"), true);
     yard.attributes.SetColor(Name("BackgroundColor"), Vec4{0.05f, 0.05f, 0.15f, 1});
     yard.attributes.SetBool(Name("ClipEnable"), true);
@@ -461,7 +514,8 @@ RefCountPtr<vyk::CellBSP> Tree()
 // The group's models' meshes, in the order of its model array.
 std::vector<Mesh> Meshes()
 {
-    return {Floor(192, 320), YardFloor(), Floor(192, 192), Wall(), Steps(), Wall(), Pit(), Gallery(), Ladder()};
+    return {Floor(192, 320), YardFloor(), Floor(192, 192), Wall(), Steps(), Wall(), Pit(), Gallery(), Ladder(),
+            Partition(), GateBarrier()};
 }
 
 void Fill(vyk::CellGroupData& data)
@@ -471,6 +525,9 @@ void Fill(vyk::CellGroupData& data)
     // The model's attributes are its collision's too, once it is read.
     data.models[kPit]->attributes.SetBool(Name("FallToDeath"), true);
     data.models[kLadder]->attributes.SetBool(Name("Ladder"), true);
+    for (const char* word : {"PlanningBarrier", "ParticleBarrier", "NoDraw", "NoCameraCollide",
+                             "TransparentToLineOfSight", "TransparentToLight"})
+        data.models[kGateBarrier]->attributes.SetBool(Name(word), true);
     data.reels.Add(DoorSwing());
 
     // The walls turned about z so that each faces into the nave: the west one +x, the east one -x.
@@ -483,6 +540,8 @@ void Fill(vyk::CellGroupData& data)
     data.terrains.Add(Terrain("yard_pit", kPit, kPitCentre));
     data.terrains.Add(Terrain("gallery", kGallery, kGalleryCentre));
     data.terrains.Add(Terrain("gallery_ladder", kLadder, kLadderFoot));
+    data.terrains.Add(Terrain("yard_wall", kPartition, {0, 0, 0}));
+    data.terrains.Add(Terrain("yard_gate_barrier", kGateBarrier, {0, 0, 0}));
     vyk::EditTerrain idol = Terrain("idol", -1, {0, 1152, -192}, {0, 0, 2 * kQuarterTurn});
     idol.externalModel = Name("boxcreature");
     data.terrains.Add(std::move(idol));
@@ -499,7 +558,7 @@ void Fill(vyk::CellGroupData& data)
     data.cameras.Add(camera);
 
     vyk::OutLight torch = Light("nave_torch", vyk::OutLight::kOmni, {0, 320, 160}, Vec4{1, 0.7f, 0.4f, 1},
-                                {kNaveFloorTerrain, kWestWall, kEastWall});
+                                {kNaveFloorTerrain, kWestWall, kEastWall, kPartitionTerrain});
     torch.farFadeEnabled = true;
     torch.farFadeStart = 128;
     torch.farFadeEnd = 448;
@@ -517,7 +576,7 @@ void Fill(vyk::CellGroupData& data)
     lamp.nearFadeEnd = 32;
     data.lights.Add(std::move(lamp));
     vyk::OutLight moon = Light("moonlight", vyk::OutLight::kDirected, {}, Vec4{0.3f, 0.35f, 0.5f, 1},
-                               {kYardFloorTerrain, kPitTerrain});
+                               {kYardFloorTerrain, kPitTerrain, kPartitionTerrain});
     // Down and a little towards -x and -y, as the moon stands high over the yard.
     moon.rotation = {-0.5f, 0.3f, 0};
     moon.terrainFlag3 = true;

@@ -48,6 +48,7 @@
 #include "vykInput/common/CommonInput.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykSys/debug/CommonDebugFlags.h"
+#include "vykScene/creature/DebugMessages.h"
 #include "game/core/GameSpecific.h"
 #include "game/core/GameDebugMenus.h"
 #include "game/ui/component/ScreenCut.h"
@@ -243,6 +244,11 @@ protected:
     {
         LogCapture log;
         ASSERT_TRUE(game->Init());
+        // The libraries the game's device loads (the software GL driver among them) keep state of their
+        // own that they never free, and are unloaded before the leak check, which then takes that state
+        // for a leak: with more drawn (a scripted creature in view) across a reload of the crypt, it did.
+        // They stay loaded until the process ends.
+        DriverLeakScope::KeepDriverLoaded();
         vyk::ProcessLayer* layer = game->CreateMainLayer();
         ASSERT_NE(layer, nullptr);
         if (!startLevel.empty())
@@ -1001,9 +1007,10 @@ std::string RunGhoul()
 
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
-    for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys", "native/entity.vys", "native/soundscript.vys",
-                             "native/camera.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
-                             "creatures/creatures.pkg", "creatures/ghoul.vys"})
+    for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys",
+                             "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "sounds/sounds.pkg",
+                             "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg", "creatures/ghoul.vys",
+                             "creatures/warden.vys", "creatures/sentry.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
@@ -1777,6 +1784,9 @@ TEST_F(GameTest, TheRumbleListingShowsTheMenusEffectCountingDownOverTheFrames)
         vyk::RecordingRenderDevice device;
         vyk::RenderDevice::SetInstance(&device);
         DebugFlags::Set(kDebugGame, GameDebugFlag::DebugRumbleEffects);
+        // The frames show the listing alone: the crypt's scripts print nothing over it.
+        vyk::DebugMessages::Reset();
+        DebugFlags::Set(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
         const auto frame = [&] {
             ++FrameNumber;
             layer->Update(0.125f);
@@ -1801,6 +1811,7 @@ TEST_F(GameTest, TheRumbleListingShowsTheMenusEffectCountingDownOverTheFrames)
                   (std::vector<std::string>{"--rumble-playlist-start-\n", "--rumble-playlist-end---\n", feeds}))
             << "gone after its length";
         DebugFlags::Clear(kDebugGame, GameDebugFlag::DebugRumbleEffects);
+        DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
         vyk::RenderDevice::SetInstance(gameDevice);
     });
 }
@@ -2281,7 +2292,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         });
         std::sort(ticking.begin(), ticking.end());
         EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "guard", "keeper", "lever", "malrek",
-                                  "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial", "yard_gate"}))
+                                  "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial", "warden", "yard_gate"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
@@ -2340,6 +2351,46 @@ TEST_F(GameTest, TheBoxesOfTheTestRegionPlayTheirWalkReel)
             EXPECT_GE(box.processed, 4) << box.name;
             EXPECT_GE(box.advanced, box.processed - 2) << box.name;
         }
+    });
+}
+
+// The crypt's warden runs its script: it wakes, calls up a scripted sentry and walks its beat twice; the
+// prints show on screen in that order, and no script complains.
+TEST_F(GameTest, TheCryptsWardenWakesCallsUpItsSentryAndWalksItsBeat)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
+        ASSERT_NE(crypt, nullptr) << log.All();
+        Creature* warden = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("warden"), crypt);
+        ASSERT_NE(warden, nullptr);
+        // Unseen creatures are stepped every few seconds; the warden is kept at the full rate, as its script
+        // will ask once the creature script's update-rate natives are there.
+        warden->SetFlags(Creature::kUpdateRateAlways);
+        // The script's texts, each once, in the order they were first shown.
+        std::vector<std::string> shown;
+        const auto collect = [&shown] {
+            for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i) {
+                const std::string text = vyk::DebugMessages::MessageText(i).CText();
+                const bool scripted = text.rfind("warden", 0) == 0 || text.rfind("sentry", 0) == 0;
+                if (scripted && std::find(shown.begin(), shown.end(), text) == shown.end())
+                    shown.push_back(text);
+            }
+        };
+        const std::vector<std::string> expected{"warden: awake", "sentry: up", "warden: walked"};
+        collect();
+        for (int32_t frame = 0; frame < 300 && shown != expected; ++frame) {
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+            collect();
+        }
+        EXPECT_EQ(shown, expected) << log.All();
+        Creature* sentry =
+            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("Spawned boxcreature"), nullptr);
+        ASSERT_NE(sentry, nullptr);
+        EXPECT_NE(sentry->Script(), nullptr);
+        for (const char* complaint : {"requested but could not be found", "== Null", "Scripted:", "failed"})
+            EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
     });
 }
 
@@ -2463,7 +2514,7 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
         };
         const Names everyCreature = {"box_a",     "box_b",      "box_c",     "box_guard",  "crate",     "guard",
                                      "keeper",    "lever",      "malrek",    "plan_crypt", "plan_nave", "plan_stair",
-                                     "plan_yard", "vial",       "yard_gate"};
+                                     "plan_yard", "vial",       "warden",    "yard_gate"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
@@ -2908,8 +2959,8 @@ TEST_F(GameTest, TheCryptsGuardWalksPlannedRoutesUnderItsTopLevel)
 
 // The crypt's guard on its way from the nave into the yard by the yard gate: its route has the gate's leg;
 // the guard turns, pushes or pulls the closed gate, waits while it swings open and walks through, and the
-// walk ends at the goal with failure 0. No wall stands beside the gate, so the route is asked of the graph
-// alone (route option 2): the walker's direct way would pass the leaf.
+// walk ends at the goal with failure 0. The route is planned as any walk's is (route option 0): the closed
+// gate's doorway bars the planner's direct walk, so the route takes the gate's leg.
 TEST_F(GameTest, TheCryptsGuardOpensTheYardGateOnItsWayIntoTheYard)
 {
     constexpr float dt = 1.0f / 30.0f;
@@ -2927,7 +2978,7 @@ TEST_F(GameTest, TheCryptsGuardOpensTheYardGateOnItsWayIntoTheYard)
 
         const vyk::Vec3 yard{144.0f, -90.0f, 0.0f};
         const GotoposInitData toYard(&state, yard, vyk::String::FromText("walk"), GotoposInitData::kArrive, 0.0f,
-                                     kDefaultGotoposRange, 2);
+                                     kDefaultGotoposRange, 0);
         top->ChangeSubBehavior(vyk::CreateBehaviorOf<RealGotoposBehavior>, &toYard);
         auto* walk = dynamic_cast<RealGotoposBehavior*>(top->SubBehavior());
         ASSERT_NE(walk, nullptr);

@@ -3,6 +3,8 @@
 #include "game/script/classes/SbasecreaturescriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
 #include "game/script/classes/ScreaturescriptFactory.h"
+#include "game/script/natives/RecordTypes.h"
+#include "game/script/natives/SoundTypes.h"
 #include "game/script/natives/ValueTypes.h"
 #include "tests/support/SourcePackages.h"
 #include "vykScript/core/ScriptManager.h"
@@ -20,7 +22,8 @@ inline void RegisterShippedScriptClasses(vyk::ScriptManager& scripts)
 {
     for (vyk::NativeType* type : std::initializer_list<vyk::NativeType*>{
              new NTwaypoints, new NTposition, new NTrotation, new NTcolor, new NTgridposition, new NTstringlist,
-             new CreatureNativeType, new TerrainNativeType})
+             new NTsound, new NTsoundgroup, new CreatureNativeType, new TerrainNativeType, new ActivationNativeType,
+             new NTcheckpointid})
         scripts.RegisterNativeType(type);
     scripts.RegisterFactory(new SbasescriptFactory);
     scripts.RegisterFactory(new SbasecreaturescriptFactory);

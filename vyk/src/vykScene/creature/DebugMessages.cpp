@@ -124,6 +124,14 @@ int32_t DebugMessages::MessageCount()
     return self ? self->m_messages.Count() : 0;
 }
 
+String DebugMessages::MessageText(int32_t index)
+{
+    const DebugMessages* self = Instance();
+    if (!self || index < 0 || index >= self->m_messages.Count())
+        return String();
+    return self->m_messages[index].text;
+}
+
 int32_t DebugMessages::ObjectTextCount()
 {
     const DebugMessages* self = Instance();

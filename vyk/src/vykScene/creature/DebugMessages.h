@@ -39,6 +39,8 @@ public:
     static void Reset();
 
     static int32_t MessageCount();
+    // The text of a message shown now, in posting order; "" outside them.
+    static String MessageText(int32_t index);
     static int32_t ObjectTextCount();
 
 private:

@@ -24,6 +24,7 @@ public:
     // Stops every live ramp.
     void StopAll();
     int32_t Count() const { return m_ramps.Count(); }
+    const vyk::Array<SoundRampSequence*>& Ramps() const { return m_ramps; }
 
 private:
     vyk::Array<SoundRampSequence*> m_ramps;

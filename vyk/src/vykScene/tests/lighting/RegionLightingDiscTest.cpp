@@ -120,8 +120,10 @@ protected:
 
     // The vertex counts of the generated models, per terrain in the group's order; the idol's model is
     // not the group's and has no lighting record. The yard's floor is four quads round the pit, whose four
-    // walls and floor come next; the gallery's four faces and its ladder's two come before the idol.
-    static constexpr int32_t kVertexCounts[] = {4, 4, 4, 16, 192, 4, 20, 16, 8, -1};
+    // walls and floor come next; the gallery's four faces and its ladder's two come next, then the wall
+    // between yard and nave, five pieces of two faces each, and the gate's barrier, which is not drawn and
+    // so has no render instance to light.
+    static constexpr int32_t kVertexCounts[] = {4, 4, 4, 16, 192, 4, 20, 16, 8, 40, -1, -1};
 
     vyk::MemoryOptionStore options;
     ModelDevice device;

@@ -81,12 +81,17 @@ TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMar
     ASSERT_TRUE(nave && stair);
     EXPECT_EQ(nave->GetPortalByName(Name("stair_top"))->GetAdjacentCell(), stair) << "portals linked by name";
     EXPECT_EQ(stair->GetPortalByName(Name("nave_end"))->GetAdjacentCell(), nave);
+    vyk::Cell* yard = manager->FindCell(Name("yard"));
+    ASSERT_TRUE(yard);
+    for (const char* doorway : {"yard_door", "yard_gate_door"})
+        EXPECT_EQ(nave->GetPortalByName(Name(doorway))->GetAdjacentCell(), yard) << doorway;
     ASSERT_TRUE(group->GetBSP());
     EXPECT_EQ(group->GetBSP()->LeafCount(), 4);
     ASSERT_EQ(group->GetCameraCount(), 1);
     EXPECT_EQ(group->GetCamera(0)->GetNear(), 16.0f) << "the exported near distance, above the least one";
 
-    ASSERT_EQ(group->GetTerrainCount(), 10) << "the idol's external model, the yard's pit and the gallery too";
+    ASSERT_EQ(group->GetTerrainCount(), 12)
+        << "the idol's external model, the yard's pit, the gallery, the wall to the yard and the gate's barrier too";
     EXPECT_TRUE(group->FindTerrain(Name("nave_wall|5")));
     const struct {
         const char* terrain;
@@ -109,7 +114,7 @@ TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMar
     for (const auto& l : lit)
         EXPECT_EQ(LightNames(manager->FindCell(Name(l.cell))->GetLightSet()), l.lights) << l.cell;
     const vyk::Light* torch = group->GetLightSet().GetLights().begin()->Get();
-    ASSERT_EQ(torch->GetTerrainList().Count(), 3);
+    ASSERT_EQ(torch->GetTerrainList().Count(), 4) << "the nave's floor, its two walls and the wall to the yard";
     EXPECT_TRUE(torch->GetTerrainListLimitsLighting());
 
     ASSERT_EQ(group->GetMarkerCount(), 2);

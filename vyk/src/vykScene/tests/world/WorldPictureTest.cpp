@@ -117,15 +117,19 @@ TEST_F(WorldPictureTest, TheYardIsSeenThroughItsDoorInTheNavesFogAndNotOnceTheDo
         uint32_t wallPixel;
         int32_t terrains;
     };
-    for (const Case& c : {Case{true, fogged, 8}, Case{false, background, 6}}) {
+    for (const Case& c : {Case{true, fogged, 10}, Case{false, background, 7}}) {
+        // Both doorways of the wall between nave and yard open and close together.
         nave->GetPortalByName(Name("yard_door"))->SetOpen(c.open);
+        nave->GetPortalByName(Name("yard_gate_door"))->SetOpen(c.open);
         vyk::CellManager::Instance()->ResetDrawnFlags(&space);
         render->Counters() = vyk::RenderCounters();
         View();
         EXPECT_EQ(yard->IsDrawn(), c.open);
         EXPECT_TRUE(nave->IsDrawn());
         EXPECT_FALSE(stair->IsDrawn()) << "its door is behind the camera";
-        EXPECT_EQ(render->Counters().terrainCount, c.terrains) << "the nave's six terrains, the yard's floor and its pit";
+        EXPECT_EQ(render->Counters().terrainCount, c.terrains) 
+                                                            << "the nave's seven drawn terrains (the gate's barrier is not drawn); the yard's "
+                                                               "floor, its pit and the wall to the nave, which both list";
         ExpectPixelNear(frame, kFrameWidth, 320, 220, c.wallPixel, 4, c.open ? "the wall in fog" : "no wall");
         ExpectPixelNear(frame, kFrameWidth, 320, 100, background, 4, "above the wall, no cell");
         const uint32_t floor = frame[size_t(400 * kFrameWidth + 320)];
