@@ -6,6 +6,7 @@
 #include "game/planning/path/PlanPath.h"
 #include "game/script/natives/ValueTypes.h"
 #include "vykRender/debug/DebugDraw.h"
+#include "vykRender/device/RenderDevice.h"
 #include "vykScene/creature/Creature.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
@@ -93,11 +94,14 @@ void WalkwaypointsBehavior::HandleProcess(vyk::ProcessMsg&)
     }
 }
 
-bool WalkwaypointsBehavior::HandleDraw(vyk::DrawMsg&)
+bool WalkwaypointsBehavior::HandleDraw(vyk::DrawMsg& msg)
 {
     Creature* creature = GetActorCreature();
-    if (!stuck || !creature || !waypoints || waypoints->count == 0 ||
-        !DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::DrawHelperCreatures))
+    if (!stuck || !creature || !DebugFlags::IsSet(kDebugCommon, CommonDebugFlag::DrawHelperCreatures))
+        return false;
+    if (msg.device)
+        msg.device->PrintAtWorld(creature->Position(), kStuckColor, "I cant reach my next waypoint");
+    if (!waypoints || waypoints->count == 0)
         return false;
     vyk::DebugDraw::Marker(waypoints->points[0], 13.0f, kStuckColor, 0.0f, false);
     const vyk::Vec3 from = creature->Position() + vyk::Vec3{0.0f, 0.0f, 3.0f};

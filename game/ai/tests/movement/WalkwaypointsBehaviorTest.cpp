@@ -3,6 +3,11 @@
 #include "game/ai/movement/GotoposBehavior.h"
 #include "game/ai/tests/movement/MovementWorld.h"
 #include "game/script/natives/ValueTypes.h"
+#include "tests/support/DebugFlagScope.h"
+#include "vykSys/debug/CommonDebugFlags.h"
+
+#include <string>
+#include <vector>
 
 namespace movetest {
 namespace {
@@ -92,6 +97,23 @@ TEST_F(WalkwaypointsBehaviorTest, AnUnplannableListPlaysIdleOnceAndFinishes)
     EXPECT_TRUE(walk->Stuck());
     EXPECT_EQ(Animation(guard).StateName(), "idle");
     EXPECT_FALSE(walk->IsFinished());
+    // With the helpers drawn, the stuck creature says so where it stands.
+    const auto saying = [&] {
+        device.ClearCalls();
+        vyk::DrawMsg draw(&device);
+        walk->HandleDraw(draw);
+        std::vector<std::string> texts;
+        for (const vyk::RenderCall& call : device.Calls())
+            if (call.op == vyk::RenderOp::PrintAtWorld)
+                texts.emplace_back(call.text.CText());
+        return texts;
+    };
+    {
+        vyktest::DebugFlagScope flags;
+        EXPECT_TRUE(saying().empty());
+        DebugFlags::Set(kDebugCommon, CommonDebugFlag::DrawHelperCreatures);
+        EXPECT_EQ(saying(), std::vector<std::string>{"I cant reach my next waypoint"});
+    }
     RunUntilFinished(guard, walk, 60);
     EXPECT_TRUE(walk->IsFinished());
 }
