@@ -4,6 +4,15 @@
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykSys/math/Vec3.h"
 
+// The sound requests a fighting creature makes of its own sounds (PlayCreatureSound): a combo's last blow
+// starting, a special attack starting, an unstoppable attack starting, and pain.
+namespace CreatureSound {
+constexpr const char* kComboEnd = "comb";
+constexpr const char* kSpecialAttack = "special";
+constexpr const char* kUnstoppable = "unst";
+constexpr const char* kPain = "pain";
+} // namespace CreatureSound
+
 // The game's creature behaviour: a CreatureBehavior with one handler per game message, in the order of
 // the game indices; the handler of GetHitMsg is HandleGetHit, and so on for every row of the vocabulary. HandleMsg sends a game message through the game handler table to the handler of its
 // index; whatever that does not handle goes on to CreatureBehavior::HandleMsg, which takes the common

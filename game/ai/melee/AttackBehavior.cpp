@@ -194,11 +194,11 @@ void AttackBehavior::StartPendingAttack()
     }
     PlayAnimation(choice.animName.CText());
     if (flavor == AttackChoice::kComboEnd)
-        PlayCreatureSound(vyk::String::FromText("comb"), false);
+        PlayCreatureSound(vyk::String::FromText(CreatureSound::kComboEnd), false);
     else if (flavor == AttackChoice::kSpecial)
-        PlayCreatureSound(vyk::String::FromText("spec"), true);
+        PlayCreatureSound(vyk::String::FromText(CreatureSound::kSpecialAttack), true);
     else if (flavor == AttackChoice::kUnstoppable)
-        PlayCreatureSound(vyk::String::FromText("unst"), true);
+        PlayCreatureSound(vyk::String::FromText(CreatureSound::kUnstoppable), true);
 }
 
 void AttackBehavior::StepLunge(const vyk::Vec3& before, const vyk::Vec3& forward)

@@ -124,7 +124,7 @@ void CombatGetHitBehavior::Init(const void* initData)
     m_animMissing = false;
     combatState->hitReactSound.attackId = -1;
     melee->canDefend = false;
-    PlayCreatureSound(vyk::String::FromText("pain"), true);
+    PlayCreatureSound(vyk::String::FromText(CreatureSound::kPain), true);
 }
 
 vyk::String CombatGetHitBehavior::ChooseReaction(int32_t strength, int32_t location, bool attackerInFront,

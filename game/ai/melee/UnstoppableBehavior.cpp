@@ -51,7 +51,7 @@ void UnstoppableBehavior::Init(const void* initData)
     linked = false;
     PlayAnimation(melee->attack.animName.CText());
     melee->commitment = tune->Word(MeleeCombatTune::kUnstoppableCommitment);
-    PlayCreatureSound(vyk::String::FromText("unst"), true);
+    PlayCreatureSound(vyk::String::FromText(CreatureSound::kUnstoppable), true);
 }
 
 void UnstoppableBehavior::HandleProcess(vyk::ProcessMsg& msg)
