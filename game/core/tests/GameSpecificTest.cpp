@@ -126,6 +126,20 @@ TEST(GameSpecificTest, TheGamesBehaviorsTakeInTheWorldObjectsSoThatTemplatesCanN
         EXPECT_NE(behaviors->FindName(name), nullptr) << name;
 }
 
+// Every behaviour and UI component the game registers keeps its name, with room left for more: a name
+// past the registry's end would be lost with a single line in the log.
+TEST(GameSpecificTest, EveryNameTheGameRegistersIsKeptWithRoomToSpare)
+{
+    vyktest::ScopedService<vyk::BehaviorManager> behaviors;
+    LogCapture output;
+    GameSpecific::RegisterBehaviors();
+    GameSpecific::RegisterUIComponents();
+    EXPECT_EQ(output.Count("Too many behaviors registered"), 0) << output.All();
+    EXPECT_LT(behaviors->Count(), vyk::BehaviorManager::kMaxNames * 3 / 4);
+    for (const char* name : {"toplevelai", "combat_gethit", "getsucked", "gameui"})
+        EXPECT_NE(behaviors->FindName(name), nullptr) << name;
+}
+
 // The game's hook is told of each node a planning graph adds and marks those with ground (collision
 // category 0x80) within 12 units below them; other geometry, and ground further down, leave them unmarked.
 class GameSpecificGroundTest : public EngineFixture {

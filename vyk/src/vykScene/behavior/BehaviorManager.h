@@ -11,10 +11,11 @@ namespace vyk {
 
 // The registry of the top-level behaviours that creature classes and scripts name, and of the behaviour
 // name of each creature class. Names are kept lower-cased, so lookups ignore case; a name registered
-// again keeps its first registration.
+// again keeps its first registration. The game registers its top levels, its creature states and its UI
+// components here, so the table is sized for several hundred names.
 class BehaviorManager : public Service<BehaviorManager, AllocKind::Behaviors, "BehaviorManager"> {
 public:
-    static constexpr int32_t kMaxNames = 100;
+    static constexpr int32_t kMaxNames = 256;
     static constexpr uint32_t kMaxNameLength = 48;
 
     // Registers, in the order they were made, the names registered at static initialisation.

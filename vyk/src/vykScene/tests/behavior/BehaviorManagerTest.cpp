@@ -48,7 +48,7 @@ TEST(BehaviorManagerTest, RegistersLowerCasedNamesOnceWithinItsLimits)
         {Step::Register, kName49, SecondDoor, false, "has a name which is too long"},
         {Step::FindName, kName49, nullptr, false, "has a name which is too long"},
         {Step::Register, kName300, SecondDoor, false, "has a name which is too long"},
-        // Names up to the hundredth take their places; the next is one too many.
+        // Names up to the limit take their places; the next is one too many.
         {Step::Fill, "", nullptr, true, ""},
         {Step::Register, "one_too_many", FirstDoor, false, "Too many behaviors registered with the behavior manager"},
         {Step::RegisterCreature, "guard", nullptr, true, "", "toplevelai"},
