@@ -58,6 +58,7 @@
 #include "game/ai/combat/MobMgr.h"
 #include "game/player/behaviors/combat/BaseAttackBehavior.h"
 #include "game/player/behaviors/combat/ComboBehavior.h"
+#include "game/player/behaviors/grab/GrabBehavior.h"
 #include "game/player/behaviors/scripted/CinematicBehaviors.h"
 #include "game/ai/speech/ControllerBehavior.h"
 #include "game/ai/speech/SpeechHandler.h"
@@ -3872,6 +3873,97 @@ TEST_F(GameTest, AtTheCrateTheUseKeyTakesHoldAPushMovesItOneCellAndWalkingOffLet
         EXPECT_TRUE(keys.FramesUntil("b_cancelpush", 30)) << keys.Name();
         EXPECT_TRUE(keys.FramesUntil("b_ready", 90)) << keys.Name();
         EXPECT_EQ(root->State().pushEngaged.Get(), nullptr);
+    });
+}
+
+// The guard's side of a grab: it takes the announcement, answers the seize with where it stands, answers the
+// end's reaction query, and writes down its links and its fall, keeping the flight it is handed.
+class HeldGuard final : public ZR2CreatureBehavior {
+public:
+    bool HandleAttackStarting(AttackStartingMsg&) override { return true; }
+    bool HandleGrabStarting(GrabStartingMsg& msg) override
+    {
+        msg.returnPos = self->Position();
+        return true;
+    }
+    bool HandleGrabAttackReact(GrabAttackReactMsg& msg) override
+    {
+        endTypes.push_back(msg.endType);
+        return true;
+    }
+    bool HandleLink(LinkMsg& msg) override
+    {
+        links.push_back(msg.link);
+        return true;
+    }
+    bool HandleFall(FallMsg& msg) override
+    {
+        falls.push_back(msg.fallMode);
+        fatal = msg.fatal;
+        flight.reset(msg.trajectory);
+        msg.trajectory = nullptr;
+        return true;
+    }
+    Creature* self = nullptr;
+    std::vector<int32_t> endTypes;
+    std::vector<int32_t> links;
+    std::vector<int32_t> falls;
+    bool fatal = false;
+    std::unique_ptr<Trajectory> flight;
+};
+
+// Locked on to the guard, the grab seizes it through the seize animation's link and holds it; the grab key
+// then throws it along a flight read from the throw state's pose data: it lands on the nave's floor, ahead,
+// with a route back to where it was seized. Malrek moves in combat again, and the next grab must wait.
+TEST_F(GameTest, ThePlayerGrabsTheCryptsGuardAndTheGrabKeyThrowsItAlongTheNave)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        auto* held = new (vyk::AllocKind::Behaviors) HeldGuard;
+        guard->SetTopBehavior(held);
+        held->SetCreature(guard);
+        held->self = guard;
+        keys.StandBeside(player, guard, root);
+        const vyk::Vec3 seized = guard->Position();
+        malrek::MalrekState& state = root->State();
+        // Nothing in play makes a creature one the lock-on can take yet: the lock is set here.
+        state.engageTarget.Set(guard);
+        PlayerInitData* record = NewPlayerInitData(&state);
+        root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_grab"), record);
+        FreePlayerInitData(record);
+        auto* grab = dynamic_cast<malrek::GrabBehavior*>(root->SubBehavior());
+        ASSERT_NE(grab, nullptr);
+        EXPECT_EQ(grab->Target(), guard);
+        EXPECT_EQ(state.animState, malrek::GrabBehavior::kSeizeState);
+        for (int32_t i = 0; i < 180 && grab->grabState != malrek::GrabBehavior::kHolding; ++i)
+            keys.Frame();
+        ASSERT_EQ(grab->grabState, malrek::GrabBehavior::kHolding);
+        EXPECT_EQ(held->links, (std::vector<int32_t>{1})) << "the seize's link event";
+        EXPECT_EQ(grab->linked, 1);
+
+        keys.PressFeed();
+        EXPECT_EQ(held->endTypes, (std::vector<int32_t>{1})) << "a throw, built at once";
+        EXPECT_EQ(grab->grabState, malrek::GrabBehavior::kThrowing);
+        EXPECT_EQ(state.animState, malrek::GrabBehavior::kThrowState);
+        EXPECT_EQ(grab->poseRead, 1) << "the throw state's pose data";
+        for (int32_t i = 0; i < 60 && held->falls.empty(); ++i)
+            keys.Frame();
+        ASSERT_EQ(held->falls, (std::vector<int32_t>{1})) << "thrown along a flight";
+        EXPECT_EQ(held->links, (std::vector<int32_t>{1, 0}));
+        ASSERT_NE(held->flight, nullptr);
+        EXPECT_FALSE(held->fatal) << "it can walk back";
+        const vyk::Vec3 end = held->flight->endPoint;
+        EXPECT_NEAR(end.z, seized.z, 1.0f) << "on the nave's floor";
+        vyk::Vec3 ahead = end - seized;
+        ahead.z = 0.0f;
+        EXPECT_GT(ahead.Length(), 20.0f) << "thrown, not dropped";
+
+        EXPECT_TRUE(keys.FramesUntil("b_combatmove", 120)) << keys.Name();
+        EXPECT_GT(state.timers[malrek::MalrekState::kReGrabTimer], 0.0f) << "the pause before the next grab";
+        guard->SetTopBehavior(nullptr);
     });
 }
 
