@@ -3877,7 +3877,8 @@ TEST_F(GameTest, AtTheCrateTheUseKeyTakesHoldAPushMovesItOneCellAndWalkingOffLet
 }
 
 // The guard's side of a grab: it takes the announcement, answers the seize with where it stands, answers the
-// end's reaction query, and writes down its links and its fall, keeping the flight it is handed.
+// end's reaction query, and writes down the reactions it is told of, the hits it takes, its links and its
+// fall, keeping the flight it is handed.
 class HeldGuard final : public ZR2CreatureBehavior {
 public:
     bool HandleAttackStarting(AttackStartingMsg&) override { return true; }
@@ -3888,7 +3889,12 @@ public:
     }
     bool HandleGrabAttackReact(GrabAttackReactMsg& msg) override
     {
-        endTypes.push_back(msg.endType);
+        (msg.kind == 3 ? endTypes : reactions).push_back(msg.kind == 3 ? msg.endType : msg.kind);
+        return true;
+    }
+    bool HandleGetHit(GetHitMsg&) override
+    {
+        ++hits;
         return true;
     }
     bool HandleLink(LinkMsg& msg) override
@@ -3905,44 +3911,66 @@ public:
         return true;
     }
     Creature* self = nullptr;
+    // The end types asked about (kind 3), and the kinds of the loop attacks' reactions.
     std::vector<int32_t> endTypes;
+    std::vector<int32_t> reactions;
+    int32_t hits = 0;
     std::vector<int32_t> links;
     std::vector<int32_t> falls;
     bool fatal = false;
     std::unique_ptr<Trajectory> flight;
 };
 
-// Locked on to the guard, the grab seizes it through the seize animation's link and holds it; the grab key
-// then throws it along a flight read from the throw state's pose data: it lands on the nave's floor, ahead,
-// with a route back to where it was seized. Malrek moves in combat again, and the next grab must wait.
+// The player 40 units south of the crypt's guard, facing it, locked on to it (nothing in play makes a
+// creature one the lock-on can take yet), grabs it: the seize animation links it and the hold begins. The
+// guard runs held, the grab is the player's behaviour.
+struct GuardGrab {
+    HeldGuard* held = nullptr;
+    malrek::GrabBehavior* grab = nullptr;
+    vyk::Vec3 seized;
+};
+
+void GrabTheGuard(FeedingKeys& keys, Creature* player, malrek::MalrekTopLevelBehavior* root, GuardGrab* out)
+{
+    ASSERT_TRUE(keys.Settle());
+    Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+    ASSERT_NE(guard, nullptr);
+    out->held = new (vyk::AllocKind::Behaviors) HeldGuard;
+    guard->SetTopBehavior(out->held);
+    out->held->SetCreature(guard);
+    out->held->self = guard;
+    keys.StandBeside(player, guard, root);
+    out->seized = guard->Position();
+    malrek::MalrekState& state = root->State();
+    state.engageTarget.Set(guard);
+    PlayerInitData* record = NewPlayerInitData(&state);
+    root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_grab"), record);
+    FreePlayerInitData(record);
+    out->grab = dynamic_cast<malrek::GrabBehavior*>(root->SubBehavior());
+    ASSERT_NE(out->grab, nullptr);
+    EXPECT_EQ(out->grab->Target(), guard);
+    EXPECT_EQ(state.animState, malrek::GrabBehavior::kSeizeState);
+    for (int32_t i = 0; i < 180 && out->grab->grabState != malrek::GrabBehavior::kHolding; ++i)
+        keys.Frame();
+    ASSERT_EQ(out->grab->grabState, malrek::GrabBehavior::kHolding);
+    EXPECT_EQ(out->held->links, (std::vector<int32_t>{1})) << "the seize's link event";
+    EXPECT_EQ(out->grab->linked, 1);
+}
+
+// Held, the grab key throws the guard along a flight read from the throw state's pose data: it lands on the
+// nave's floor, ahead, with a route back to where it was seized. Malrek moves in combat again, and the next
+// grab must wait.
 TEST_F(GameTest, ThePlayerGrabsTheCryptsGuardAndTheGrabKeyThrowsItAlongTheNave)
 {
     WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
         FeedingKeys keys(layer, player, root);
-        ASSERT_TRUE(keys.Settle());
-        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
-        ASSERT_NE(guard, nullptr);
-        auto* held = new (vyk::AllocKind::Behaviors) HeldGuard;
-        guard->SetTopBehavior(held);
-        held->SetCreature(guard);
-        held->self = guard;
-        keys.StandBeside(player, guard, root);
-        const vyk::Vec3 seized = guard->Position();
+        GuardGrab scene;
+        GrabTheGuard(keys, player, root, &scene);
+        if (HasFatalFailure())
+            return;
+        HeldGuard* held = scene.held;
+        malrek::GrabBehavior* grab = scene.grab;
         malrek::MalrekState& state = root->State();
-        // Nothing in play makes a creature one the lock-on can take yet: the lock is set here.
-        state.engageTarget.Set(guard);
-        PlayerInitData* record = NewPlayerInitData(&state);
-        root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_grab"), record);
-        FreePlayerInitData(record);
-        auto* grab = dynamic_cast<malrek::GrabBehavior*>(root->SubBehavior());
-        ASSERT_NE(grab, nullptr);
-        EXPECT_EQ(grab->Target(), guard);
-        EXPECT_EQ(state.animState, malrek::GrabBehavior::kSeizeState);
-        for (int32_t i = 0; i < 180 && grab->grabState != malrek::GrabBehavior::kHolding; ++i)
-            keys.Frame();
-        ASSERT_EQ(grab->grabState, malrek::GrabBehavior::kHolding);
-        EXPECT_EQ(held->links, (std::vector<int32_t>{1})) << "the seize's link event";
-        EXPECT_EQ(grab->linked, 1);
 
         keys.PressFeed();
         EXPECT_EQ(held->endTypes, (std::vector<int32_t>{1})) << "a throw, built at once";
@@ -3956,14 +3984,59 @@ TEST_F(GameTest, ThePlayerGrabsTheCryptsGuardAndTheGrabKeyThrowsItAlongTheNave)
         ASSERT_NE(held->flight, nullptr);
         EXPECT_FALSE(held->fatal) << "it can walk back";
         const vyk::Vec3 end = held->flight->endPoint;
-        EXPECT_NEAR(end.z, seized.z, 1.0f) << "on the nave's floor";
-        vyk::Vec3 ahead = end - seized;
+        EXPECT_NEAR(end.z, scene.seized.z, 1.0f) << "on the nave's floor";
+        vyk::Vec3 ahead = end - scene.seized;
         ahead.z = 0.0f;
         EXPECT_GT(ahead.Length(), 20.0f) << "thrown, not dropped";
 
         EXPECT_TRUE(keys.FramesUntil("b_combatmove", 120)) << keys.Name();
         EXPECT_GT(state.timers[malrek::MalrekState::kReGrabTimer], 0.0f) << "the pause before the next grab";
-        guard->SetTopBehavior(nullptr);
+        held->self->SetTopBehavior(nullptr);
+    });
+}
+
+// Held, the attack key strikes the guard twice: a loop attack back to the hold, then the last loop attack,
+// each telling it how to react and hitting it; after the last the guard is released, dropped where it can
+// walk back from.
+TEST_F(GameTest, TwoLoopAttacksOnTheHeldGuardEndInItsRelease)
+{
+    constexpr int32_t kAttackKey = 0x39;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        GuardGrab scene;
+        GrabTheGuard(keys, player, root, &scene);
+        if (HasFatalFailure())
+            return;
+        HeldGuard* held = scene.held;
+        malrek::GrabBehavior* grab = scene.grab;
+        malrek::MalrekState& state = root->State();
+        ASSERT_EQ(grab->loopAttacksAllowed, 2);
+
+        const int32_t states[] = {malrek::GrabBehavior::kLoopAttackState,
+                                  malrek::GrabBehavior::kFinalLoopAttackState};
+        for (int32_t blow = 0; blow < 2; ++blow) {
+            SCOPED_TRACE(blow);
+            PlayerKeys::Key(kAttackKey, true);
+            keys.Frame();
+            PlayerKeys::Key(kAttackKey, false);
+            EXPECT_EQ(grab->grabState, malrek::GrabBehavior::kLoopAttack);
+            EXPECT_EQ(state.animState, states[blow]);
+            EXPECT_EQ(grab->loopAttacks, 1 - blow);
+            for (int32_t i = 0; i < 120 && grab->grabState == malrek::GrabBehavior::kLoopAttack; ++i)
+                keys.Frame();
+            EXPECT_EQ(held->hits, blow + 1);
+        }
+        EXPECT_EQ(held->reactions, (std::vector<int32_t>{0, 1}));
+        EXPECT_EQ(held->endTypes, (std::vector<int32_t>{0})) << "released after the last";
+        EXPECT_EQ(grab->grabState, malrek::GrabBehavior::kReleasing);
+        EXPECT_EQ(state.animState, malrek::GrabBehavior::kReleaseState);
+        for (int32_t i = 0; i < 60 && held->falls.empty(); ++i)
+            keys.Frame();
+        ASSERT_EQ(held->falls, (std::vector<int32_t>{1}));
+        ASSERT_NE(held->flight, nullptr);
+        EXPECT_NEAR(held->flight->endPoint.z, scene.seized.z, 1.0f);
+        EXPECT_TRUE(keys.FramesUntil("b_combatmove", 120)) << keys.Name();
+        held->self->SetTopBehavior(nullptr);
     });
 }
 
