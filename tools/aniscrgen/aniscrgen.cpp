@@ -14,6 +14,7 @@
 //   themselves once machine 0 leaves the run.
 // A row may raise game events at time labels of its sequence (the blow's announce, contact and combo
 // link, the interaction's activation, the push's step): they fire on each play of the state's sequence.
+// A row may also carry user data that game code reads from the state (the grab's throw poses).
 //
 //   aniscrgen <repository folder>           writes <folder>/data/assets/etypes/creatures/malrek.aniscr
 //   aniscrgen --check <repository folder>   fails when the committed file differs from what it writes

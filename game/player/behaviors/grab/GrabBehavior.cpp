@@ -349,7 +349,7 @@ bool GrabBehavior::BuildThrow(int32_t endType, const char* key, const vyk::Vec3&
     poseRead = 1;
     vyk::Vec3 velocity = direction;
     placement.RotateVectorInPlace(&velocity);
-    // The creature's origin when its root, which hangs at `from` in the player's hands, is at the start.
+    // The creature's origin when its root, `from` away from it, is at the start.
     vyk::Matrix unhung;
     pose.from.Inverted(&unhung);
     throwStart.Multiply(throwTo, unhung);

@@ -102,7 +102,7 @@ private:
     void Unlink();
     vyk::Matrix PlayerTransform() const;
     int32_t loopAttacksMade = 0;
-    // Where the thrown creature is put: its origin placed so that its root, hanging at the pose's `from`,
+    // Where the thrown creature is put: its origin placed so that its root, the pose's `from` away from it,
     // lies at throwTo. (The product of throwFrom's inverse and throwTo, both placed in the world, would put
     // it near the world's origin.)
     vyk::Matrix throwStart;

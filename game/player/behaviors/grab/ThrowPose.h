@@ -14,9 +14,9 @@ struct AnimTables;
 
 namespace malrek {
 
-// The two bone transforms of a throw's pose, relative to the player: where the held creature's root hangs
-// in the player's hands (`from`, the record's first bone) and where its flight begins (`to`, the second).
-// kMissing and kMalformed say why there is none.
+// The two bone transforms of a throw's pose, at the start of its clip: the held creature's root relative to
+// the creature's origin in the pose it flies and lands in (`from`, the record's first bone), and where its
+// flight begins relative to the player (`to`, the second). kMissing and kMalformed say why there is none.
 struct ThrowPose {
     enum Status : int32_t { kFound, kMissing, kMalformed };
     vyk::Matrix from;
