@@ -14,6 +14,7 @@
 //   themselves once machine 0 leaves the run.
 // A row may raise game events at time labels of its sequence (the blow's announce, contact and combo
 // link, the interaction's activation, the push's step): they fire on each play of the state's sequence.
+// A row may also carry user data that game code reads from the state (the grab's throw poses).
 //
 //   aniscrgen <repository folder>           writes <folder>/data/assets/etypes/creatures/malrek.aniscr
 //   aniscrgen --check <repository folder>   fails when the committed file differs from what it writes
@@ -56,13 +57,15 @@ const Reel kReels[] = {
 enum Play : int { kLoop, kOnce, kOverlay };
 
 // events: the sequence's event list in the script's own words ("at 0.1 fn(args), fn(args) at 0.2 ..."),
-// calling the functions of kEventFunctions; null for none.
+// calling the functions of kEventFunctions; null for none. userData: the state's user data, a call of
+// kUserDataFunctions; null for none.
 struct Row {
     int number;
     const char* name;
     const char* reel;
     Play play;
     const char* events = nullptr;
+    const char* userData = nullptr;
 };
 
 // The game's event functions up to the last one the rows raise, in the game's order: a declaration's
@@ -70,7 +73,7 @@ struct Row {
 const char* const kEventFunctions[] = {
     "playsoundinrange()", "playsound2d()", "playcreaturesoundinrange()", "playvoiceover()", "donothing()",
     "donothing2()", "startfx()", "birthcreature()", "startfade()", "animcheckpoint(string)", "animsignal()",
-    "linkwhattolink()", "linkwhattolink2()", "unlinkwhattolink()", "unlinkself()", "linktonamedcreature()",
+    "linkwhattolink(int, int, int)", "linkwhattolink2()", "unlinkwhattolink()", "unlinkself()", "linktonamedcreature()",
     "linktonamedcreaturewithoffset()", "unlinknamedcreature()", "weaponlink_0()", "weaponlink_1()",
     "weaponlink_1b()", "weaponlink_2()", "weaponlink_2b()", "notifyenemyofattack_a(int, int, int, int, float)",
     "notifyenemyofattack_b()", "notifyenemyofattack_c()", "notifyenemyofattack_d()", "notifyenemyofattack_e()",
@@ -79,7 +82,17 @@ const char* const kEventFunctions[] = {
     "alignforstealthkill()", "notifyenemyofstealthkillfinish()", "alignforspeedattack()",
     "camera_setcurrentsetupbyname()", "camera_playbonecamera()", "camera_playbonecamerasetbyname()",
     "camera_followmastercreature()", "camera_setshake_simple()", "activateinteractable()", "controlboneorient()",
-    "throwenemy()", "sethitlevel()", "pushpullobject(int)",
+    "throwenemy(string, string, float, float)", "sethitlevel()", "pushpullobject(int)", "loopinteractiontest()",
+    "missilelaunch()", "scaletime()", "blurcontrol()", "blurcontrolex()", "grabattackreact_0(int)",
+    "grabattackreact_1(int)",
+};
+
+// The user-data functions, the engine's and then the game's, in their order: the game's are the clip and
+// bone records of one and of two bones (clip, then bone ids).
+const char* const kUserDataFunctions[] = {
+    "none()",
+    "clipandboneid(clipid, int)",
+    "clipandboneid2(clipid, int, int)",
 };
 
 const Row kRows[] = {
@@ -97,6 +110,24 @@ const Row kRows[] = {
     {43, "stealthkillmove", "getup", kOnce},
     {44, "stealthkillmovelayer", "stealthexit", kOverlay},
     {59, "walkback", "walkback", kLoop},
+    // The grab: the seize links the held creature's root to the head, the loop attacks strike it and tell
+    // it how to react, the release and the throw let it go. The end states are named after their weapon
+    // keys ("GRAB_THROW::MALREK" is st_grab_throw__malrek) and carry the throw's pose: the held creature's
+    // root (bone 0) and the flight's start, the head (bone 2), at their clip's start.
+    {60, "grabseize", "climbhold", kOnce, "at 0.1 linkwhattolink(0, 2, 0)"},
+    {61, "grabmiss", "land", kOnce},
+    {62, "grabhold", "climbhold", kLoop},
+    {63, "grabholdidle", "climbhold", kLoop},
+    {64, "grabloopattack", "land", kOnce, "at 0.1 grabattackreact_0(0) at 0.15 notifyenemythatattackhit(10.0)"},
+    {65, "grabfinalloopattack", "land", kOnce,
+     "at 0.1 grabattackreact_1(0) at 0.15 notifyenemythatattackhit(10.0)"},
+    {66, "grabendattack", "getup", kOnce},
+    {67, "grab_release__malrek", "stepoff", kOnce,
+     "at 0.1 throwenemy(\"grabbed_react_release_drop\", \"grabbed_react_release_land\", 0.0, 0.0)",
+     "clipandboneid2(cl_stepoff, 0, 2)"},
+    {68, "grab_throw__malrek", "land", kOnce,
+     "at 0.1 throwenemy(\"grabbed_react_throw_drop\", \"grabbed_react_throw_land\", 30.0, 300.0)",
+     "clipandboneid2(cl_land, 0, 2)"},
     {76, "jumptakeoff", "takeoff", kOnce},
     {78, "jumprise", "rise", kLoop},
     {79, "fall", "fall", kLoop},
@@ -279,6 +310,11 @@ void WriteDeclarations(std::ostream& out)
            "fncdef \"local\"(int)\n"
            "fncdef \"noiseblend\"()\n"
            "fncdef \"crossblend\"(float, float)\n";
+    out << "userdatafncs\n";
+    for (const char* function : kUserDataFunctions) {
+        const char* arguments = std::strchr(function, '(');
+        out << "fncdef \"" << std::string(function, arguments) << "\"" << arguments << "\n";
+    }
     out << "eventfncs\n";
     for (const char* function : kEventFunctions) {
         const char* arguments = std::strchr(function, '(');
@@ -334,7 +370,10 @@ void WriteState(std::ostream& out, const Row& row)
             << ";\n\n";
         return;
     }
-    out << "// " << row.number << (row.play == kLoop ? ", looping" : ", once") << "\n" << state << "\n";
+    out << "// " << row.number << (row.play == kLoop ? ", looping" : ", once") << "\n";
+    if (row.userData)
+        out << "userdata " << state << " : " << row.userData << "\n";
+    out << state << "\n";
     if (row.play == kLoop)
         out << "    clipatend() & playingseq(" << sequence << ") " << sequence << "\n";
     out << "    playingseq(" << sequence << ") " << state << "\n";

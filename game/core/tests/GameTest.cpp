@@ -58,6 +58,7 @@
 #include "game/ai/combat/MobMgr.h"
 #include "game/player/behaviors/combat/BaseAttackBehavior.h"
 #include "game/player/behaviors/combat/ComboBehavior.h"
+#include "game/player/behaviors/grab/GrabBehavior.h"
 #include "game/player/behaviors/scripted/CinematicBehaviors.h"
 #include "game/ai/speech/ControllerBehavior.h"
 #include "game/ai/speech/SpeechHandler.h"
@@ -3872,6 +3873,170 @@ TEST_F(GameTest, AtTheCrateTheUseKeyTakesHoldAPushMovesItOneCellAndWalkingOffLet
         EXPECT_TRUE(keys.FramesUntil("b_cancelpush", 30)) << keys.Name();
         EXPECT_TRUE(keys.FramesUntil("b_ready", 90)) << keys.Name();
         EXPECT_EQ(root->State().pushEngaged.Get(), nullptr);
+    });
+}
+
+// The guard's side of a grab: it takes the announcement, answers the seize with where it stands, answers the
+// end's reaction query, and writes down the reactions it is told of, the hits it takes, its links and its
+// fall, keeping the flight it is handed.
+class HeldGuard final : public ZR2CreatureBehavior {
+public:
+    bool HandleAttackStarting(AttackStartingMsg&) override { return true; }
+    bool HandleGrabStarting(GrabStartingMsg& msg) override
+    {
+        msg.returnPos = self->Position();
+        return true;
+    }
+    bool HandleGrabAttackReact(GrabAttackReactMsg& msg) override
+    {
+        (msg.kind == 3 ? endTypes : reactions).push_back(msg.kind == 3 ? msg.endType : msg.kind);
+        return true;
+    }
+    bool HandleGetHit(GetHitMsg&) override
+    {
+        ++hits;
+        return true;
+    }
+    bool HandleLink(LinkMsg& msg) override
+    {
+        links.push_back(msg.link);
+        return true;
+    }
+    bool HandleFall(FallMsg& msg) override
+    {
+        falls.push_back(msg.fallMode);
+        fatal = msg.fatal;
+        flight.reset(msg.trajectory);
+        msg.trajectory = nullptr;
+        return true;
+    }
+    Creature* self = nullptr;
+    // The end types asked about (kind 3), and the kinds of the loop attacks' reactions.
+    std::vector<int32_t> endTypes;
+    std::vector<int32_t> reactions;
+    int32_t hits = 0;
+    std::vector<int32_t> links;
+    std::vector<int32_t> falls;
+    bool fatal = false;
+    std::unique_ptr<Trajectory> flight;
+};
+
+// The player 40 units south of the crypt's guard, facing it, locked on to it (nothing in play makes a
+// creature one the lock-on can take yet), grabs it: the seize animation links it and the hold begins. The
+// guard runs held, the grab is the player's behaviour.
+struct GuardGrab {
+    HeldGuard* held = nullptr;
+    malrek::GrabBehavior* grab = nullptr;
+    vyk::Vec3 seized;
+};
+
+void GrabTheGuard(FeedingKeys& keys, Creature* player, malrek::MalrekTopLevelBehavior* root, GuardGrab* out)
+{
+    ASSERT_TRUE(keys.Settle());
+    Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+    ASSERT_NE(guard, nullptr);
+    out->held = new (vyk::AllocKind::Behaviors) HeldGuard;
+    guard->SetTopBehavior(out->held);
+    out->held->SetCreature(guard);
+    out->held->self = guard;
+    keys.StandBeside(player, guard, root);
+    out->seized = guard->Position();
+    malrek::MalrekState& state = root->State();
+    state.engageTarget.Set(guard);
+    PlayerInitData* record = NewPlayerInitData(&state);
+    root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_grab"), record);
+    FreePlayerInitData(record);
+    out->grab = dynamic_cast<malrek::GrabBehavior*>(root->SubBehavior());
+    ASSERT_NE(out->grab, nullptr);
+    EXPECT_EQ(out->grab->Target(), guard);
+    EXPECT_EQ(state.animState, malrek::GrabBehavior::kSeizeState);
+    for (int32_t i = 0; i < 180 && out->grab->grabState != malrek::GrabBehavior::kHolding; ++i)
+        keys.Frame();
+    ASSERT_EQ(out->grab->grabState, malrek::GrabBehavior::kHolding);
+    EXPECT_EQ(out->held->links, (std::vector<int32_t>{1})) << "the seize's link event";
+    EXPECT_EQ(out->grab->linked, 1);
+}
+
+// Held, the grab key throws the guard along a flight read from the throw state's pose data: it lands on the
+// nave's floor, ahead, with a route back to where it was seized. Malrek moves in combat again, and the next
+// grab must wait.
+TEST_F(GameTest, ThePlayerGrabsTheCryptsGuardAndTheGrabKeyThrowsItAlongTheNave)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        GuardGrab scene;
+        GrabTheGuard(keys, player, root, &scene);
+        if (HasFatalFailure())
+            return;
+        HeldGuard* held = scene.held;
+        malrek::GrabBehavior* grab = scene.grab;
+        malrek::MalrekState& state = root->State();
+
+        keys.PressFeed();
+        EXPECT_EQ(held->endTypes, (std::vector<int32_t>{1})) << "a throw, built at once";
+        EXPECT_EQ(grab->grabState, malrek::GrabBehavior::kThrowing);
+        EXPECT_EQ(state.animState, malrek::GrabBehavior::kThrowState);
+        EXPECT_EQ(grab->poseRead, 1) << "the throw state's pose data";
+        for (int32_t i = 0; i < 60 && held->falls.empty(); ++i)
+            keys.Frame();
+        ASSERT_EQ(held->falls, (std::vector<int32_t>{1})) << "thrown along a flight";
+        EXPECT_EQ(held->links, (std::vector<int32_t>{1, 0}));
+        ASSERT_NE(held->flight, nullptr);
+        EXPECT_FALSE(held->fatal) << "it can walk back";
+        const vyk::Vec3 end = held->flight->endPoint;
+        EXPECT_NEAR(end.z, scene.seized.z, 1.0f) << "on the nave's floor";
+        vyk::Vec3 ahead = end - scene.seized;
+        ahead.z = 0.0f;
+        EXPECT_GT(ahead.Length(), 20.0f) << "thrown, not dropped";
+
+        EXPECT_TRUE(keys.FramesUntil("b_combatmove", 120)) << keys.Name();
+        EXPECT_GT(state.timers[malrek::MalrekState::kReGrabTimer], 0.0f) << "the pause before the next grab";
+        held->self->SetTopBehavior(nullptr);
+    });
+}
+
+// Held, the attack key strikes the guard twice: a loop attack back to the hold, then the last loop attack,
+// each telling it how to react and hitting it; after the last the guard is released, dropped where it can
+// walk back from.
+TEST_F(GameTest, TwoLoopAttacksOnTheHeldGuardEndInItsRelease)
+{
+    constexpr int32_t kAttackKey = 0x39;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        GuardGrab scene;
+        GrabTheGuard(keys, player, root, &scene);
+        if (HasFatalFailure())
+            return;
+        HeldGuard* held = scene.held;
+        malrek::GrabBehavior* grab = scene.grab;
+        malrek::MalrekState& state = root->State();
+        ASSERT_EQ(grab->loopAttacksAllowed, 2);
+
+        const int32_t states[] = {malrek::GrabBehavior::kLoopAttackState,
+                                  malrek::GrabBehavior::kFinalLoopAttackState};
+        for (int32_t blow = 0; blow < 2; ++blow) {
+            SCOPED_TRACE(blow);
+            PlayerKeys::Key(kAttackKey, true);
+            keys.Frame();
+            PlayerKeys::Key(kAttackKey, false);
+            EXPECT_EQ(grab->grabState, malrek::GrabBehavior::kLoopAttack);
+            EXPECT_EQ(state.animState, states[blow]);
+            EXPECT_EQ(grab->loopAttacks, 1 - blow);
+            for (int32_t i = 0; i < 120 && grab->grabState == malrek::GrabBehavior::kLoopAttack; ++i)
+                keys.Frame();
+            EXPECT_EQ(held->hits, blow + 1);
+        }
+        EXPECT_EQ(held->reactions, (std::vector<int32_t>{0, 1}));
+        EXPECT_EQ(held->endTypes, (std::vector<int32_t>{0})) << "released after the last";
+        EXPECT_EQ(grab->grabState, malrek::GrabBehavior::kReleasing);
+        EXPECT_EQ(state.animState, malrek::GrabBehavior::kReleaseState);
+        for (int32_t i = 0; i < 60 && held->falls.empty(); ++i)
+            keys.Frame();
+        ASSERT_EQ(held->falls, (std::vector<int32_t>{1}));
+        ASSERT_NE(held->flight, nullptr);
+        EXPECT_NEAR(held->flight->endPoint.z, scene.seized.z, 1.0f);
+        EXPECT_TRUE(keys.FramesUntil("b_combatmove", 120)) << keys.Name();
+        held->self->SetTopBehavior(nullptr);
     });
 }
 

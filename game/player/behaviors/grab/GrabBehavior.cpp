@@ -33,13 +33,7 @@ constexpr const char* kReleaseDrop = "grabbed_react_release_drop";
 constexpr const char* kReleaseLand = "grabbed_react_release_land";
 constexpr int32_t kNoState = -1;
 
-// Without pose data in the animation, no throw pose is known.
-ThrowPose::Status NoPose(Creature*, const char*, ThrowPose*)
-{
-    return ThrowPose::kMissing;
-}
-
-GrabBehavior::PoseSource s_poseSource = NoPose;
+GrabBehavior::PoseSource s_poseSource = ReadThrowPose;
 
 void SetMusicRegister(int32_t index)
 {
@@ -86,7 +80,7 @@ vyk::RefCountPtr<vyk::AnimSeqHandle> WeaponSequence(Creature* weapon, const char
 GrabBehavior::PoseSource GrabBehavior::SetPoseSource(PoseSource source)
 {
     const PoseSource previous = s_poseSource;
-    s_poseSource = source ? source : NoPose;
+    s_poseSource = source ? source : ReadThrowPose;
     return previous;
 }
 
@@ -237,18 +231,23 @@ void GrabBehavior::HandleProcess(vyk::ProcessMsg& msg)
         return;
     }
     if (grabState == kSeizing && !linked) {
-        result = Animate(msg, &consumed, false);
+        // Until the creature rides on the player, the root motion moves the player directly, and the align
+        // keeps only the distance to the creature that the motion has not covered yet.
+        vyk::AnimMotion motion;
+        result = Animate(msg, &consumed, false, nullptr, nullptr, nullptr, &motion);
+        vyk::Vec3 position = player->Position();
+        vyk::Vec3 rotation = player->Rotation();
+        motion.Apply(&rotation, &position, nullptr);
+        grabAlign.preferredDistance -= motion.translation.x;
         if (Creature* held = Target()) {
-            vyk::Vec3 position = player->Position();
-            vyk::Vec3 rotation = player->Rotation();
             const float facing = held->Rotation().z;
-            if (grabAlign.Align(&position, &rotation, held->Position(), {std::cos(facing), std::sin(facing), 0.0f},
-                                consumed))
-                player->SetPosRot(position, rotation);
+            grabAlign.Align(&position, &rotation, held->Position(), {std::cos(facing), std::sin(facing), 0.0f},
+                            consumed);
         }
+        player->SetPosRot(position, rotation);
         KeepOnGround();
     } else {
-        result = Animate(msg, &consumed, false);
+        result = Animate(msg, &consumed, false, nullptr, nullptr, &m_state->walkers[0]);
     }
     msg.dt -= consumed;
     holdTime -= consumed > 0.0f ? consumed : dt;
@@ -350,12 +349,16 @@ bool GrabBehavior::BuildThrow(int32_t endType, const char* key, const vyk::Vec3&
     poseRead = 1;
     vyk::Vec3 velocity = direction;
     placement.RotateVectorInPlace(&velocity);
-    const TrajectoryResult built = BuildTrajectory(held, throwTo, pose.to, velocity, returnPos);
+    // The creature's origin when its root, `from` away from it, is at the start.
+    vyk::Matrix unhung;
+    pose.from.Inverted(&unhung);
+    throwStart.Multiply(throwTo, unhung);
+    const TrajectoryResult built = BuildTrajectory(held, throwTo, pose.from, velocity, returnPos);
     delete trajectory;
     trajectory = built.trajectory;
     fatal = built.fatal;
     if (!trajectory && (endType == 0 || fallback)) {
-        const TrajectoryResult straight = BuildLinearTrajectory(held, throwTo, pose.to, returnPos);
+        const TrajectoryResult straight = BuildLinearTrajectory(held, throwTo, pose.from, returnPos);
         trajectory = straight.trajectory;
         fatal = false;
     }
@@ -436,7 +439,7 @@ bool GrabBehavior::HandleAniEventWhatToLink(vyk::AniEventWhatToLinkMsg& msg)
     held->HandleMsg(link);
     linked = 1;
     if (m_state)
-        m_state->walkers[1].StartWithFlags(player, player->Position(), kWalkerMask, kWalkerMask);
+        m_state->walkers[0].StartWithFlags(player, player->Position(), kWalkerMask, kWalkerMask);
     return true;
 }
 
@@ -464,6 +467,9 @@ void GrabBehavior::Unlink()
         link.link = 0;
         link.holder = GetPlayer();
         held->HandleMsg(link);
+        // Its animation stops following the player's bones, which the seize linked it to.
+        if (vyk::AnimationInst* animation = held->GetAnimationInst())
+            animation->Unlink();
     }
     linked = 0;
 }
@@ -477,12 +483,7 @@ void GrabBehavior::ReleaseHeld(const char* dropAnim, const char* landAnim, const
     fall.dropAnim = vyk::String::FromText(dropAnim);
     fall.landAnim = vyk::String::FromText(landAnim);
     if (trajectory) {
-        // Undo where the creature hangs in the player's hands, then put it where the throw begins.
-        vyk::Matrix unhung;
-        throwFrom.Inverted(&unhung);
-        vyk::Matrix start;
-        start.Multiply(throwTo, unhung);
-        held->SetTransform(start);
+        held->SetTransform(throwStart);
         fall.fallMode = 1;
         fall.trajectory = trajectory;
         fall.fatal = fatal;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/player/behaviors/combat/BaseAttackBehavior.h"
+#include "game/player/behaviors/grab/ThrowPose.h"
 #include "game/player/behaviors/grab/TrajectoryBuilder.h"
 #include "game/player/classdata/MalrekGrabTune.h"
 #include "vykScene/collision/TargetTest.h"
@@ -13,14 +14,6 @@
 class Trajectory;
 
 namespace malrek {
-
-// The two bone transforms of a throw's pose: where the held creature's root is thrown from and to,
-// relative to the player. kMissing and kMalformed say why there is none.
-struct ThrowPose {
-    enum Status : int32_t { kFound, kMissing, kMalformed };
-    vyk::Matrix from;
-    vyk::Matrix to;
-};
 
 // Seizes the creature the player is locked on to, holds it while the player strikes it, and ends by
 // releasing it, throwing it along a checked flight or a final attack. While linked the held creature rides
@@ -55,7 +48,8 @@ public:
     static constexpr int32_t kThrowAction = 7;
     static constexpr int32_t kAttackAction = 8;
 
-    // Where the throw's pose comes from: the pose data of the player's animation state "st_" + key.
+    // Where the throw's pose comes from: the pose data of the player's animation state "st_" + key
+    // (ReadThrowPose unless a test sets another). Returns the source it replaces.
     using PoseSource = ThrowPose::Status (*)(Creature* player, const char* key, ThrowPose* pose);
     static PoseSource SetPoseSource(PoseSource source);
 
@@ -108,6 +102,10 @@ private:
     void Unlink();
     vyk::Matrix PlayerTransform() const;
     int32_t loopAttacksMade = 0;
+    // Where the thrown creature is put: its origin placed so that its root, the pose's `from` away from it,
+    // lies at throwTo. (The product of throwFrom's inverse and throwTo, both placed in the world, would put
+    // it near the world's origin.)
+    vyk::Matrix throwStart;
 };
 
 // The empty-handed grab: its animation, then back to moving in combat.

@@ -197,6 +197,31 @@ TEST_F(GrabBehaviorTest, AThrowWithoutAFlightDegradesToARelease)
     EXPECT_EQ(state->animState, GrabBehavior::kThrowState);
 }
 
+ThrowPose::Status MalformedPose(Creature*, const char*, ThrowPose*)
+{
+    return ThrowPose::kMalformed;
+}
+
+// Malformed pose data degrades the throw as missing data does, saying which state to look at; a final
+// attack then tries the entry 0 direction with the straight fallback, which here has nothing to fly.
+TEST_F(GrabBehaviorTest, MalformedPoseDataDegradesWithItsMessage)
+{
+    const GrabBehavior::PoseSource previous = GrabBehavior::SetPoseSource(MalformedPose);
+    GrabBehavior* grab = Holding();
+    grab->EndGrab(2);
+    EXPECT_EQ(held->endTypes, (std::vector<int32_t>{2, 0}));
+    EXPECT_EQ(grab->grabState, GrabBehavior::kReleasing);
+    EXPECT_TRUE(log.Has({"check arguments to st_GRAB_THROW::MALREK user data"})) << log.All();
+    EXPECT_TRUE(log.Has({"check arguments to st_GRAB_RELEASE::MALREK user data"})) << log.All();
+    held->endTypes.clear();
+    grab->EndGrab(3);
+    EXPECT_EQ(held->endTypes, (std::vector<int32_t>{3}));
+    EXPECT_EQ(grab->grabState, GrabBehavior::kFinalAttack);
+    EXPECT_EQ(state->animState, GrabBehavior::kEndAttackState);
+    EXPECT_EQ(grab->trajectory, nullptr);
+    GrabBehavior::SetPoseSource(previous);
+}
+
 TEST_F(GrabBehaviorTest, TheThrowDirectionIsTheTuneEntryOfTheEndType)
 {
     GrabBehavior* grab = Begin();
@@ -245,8 +270,8 @@ TEST_F(GrabBehaviorTest, HoldingWithoutInputReleasesOnceTheHoldTimeRunsOut)
     EXPECT_EQ(held->endTypes, (std::vector<int32_t>{0}));
 }
 
-// Pose data of the throw: the creature hangs 10 units ahead of the player's root and is thrown from 20
-// units ahead.
+// Pose data of the throw: the creature's root is 10 ahead of and 40 above its origin, and the flight starts
+// 20 ahead of the player's root and 40 above it.
 ThrowPose::Status TestPose(Creature*, const char*, ThrowPose* pose)
 {
     pose->from.SetTranslation({10, 0, 40});
@@ -275,8 +300,10 @@ TEST_F(GrabBehaviorTest, AReleaseFallsBackToTheStraightLineAndTheThrowHandsItOn)
     EXPECT_EQ(held->falls[0].mode, 1);
     EXPECT_TRUE(held->falls[0].trajectory);
     EXPECT_EQ(grab->trajectory, nullptr) << "handed on";
-    // The creature's transform is the hang undone, then the throw start: here the 10 units between them.
-    EXPECT_NEAR(victim->Position().x, 10.0f, 0.01f);
+    // The creature is put where its root, 40 above and 10 ahead of its origin in the pose, starts the
+    // flight: its origin 10 back from and 40 below the start, beside the player (not by the world's origin).
+    EXPECT_NEAR(victim->Position().x, 110.0f, 0.01f);
+    EXPECT_NEAR(victim->Position().z, 0.0f, 0.01f);
     GrabBehavior::SetPoseSource(previous);
 }
 
