@@ -19,6 +19,7 @@
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/RumbleManager.h"
+#include "game/hud/CaptionManager.h"
 #include "game/hud/HUDFactories.h"
 #include "game/planning/PlannerFlags.h"
 #include "game/planning/graph/PlanningGraph.h"
@@ -115,6 +116,15 @@ private:
 };
 
 namespace {
+
+// The captions' frame in the front end's tail: counted down, then drawn.
+void StepCaptions(float seconds)
+{
+    if (CaptionManager* captions = CaptionManager::Instance()) {
+        captions->Update(seconds);
+        captions->Draw();
+    }
+}
 
 // The languages the game ships, filled by InitLocales and emptied by GameDestroy.
 vyk::Array<LocaleEntry> s_locales(vyk::AllocKind::Game);
@@ -341,6 +351,9 @@ void GameSpecific::RegisterStartup()
     RegisterGameMsgTypes();
     AttachedMissileRegistry::Create();
     RumbleManager::Create();
+    if (!CaptionManager::Instance())
+        CaptionManager::Create();
+    SetCaptionStep(StepCaptions);
     SavedGameManager::SetRestoreStarter(RequestRestoreGame);
     // The screen keeps showing while loading goes on.
     if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
@@ -470,6 +483,9 @@ void GameSpecific::GameDestroy()
         s_cheatCodeListener = nullptr;
     }
     RumbleManager::Destroy();
+    SetCaptionStep(nullptr);
+    if (CaptionManager::Instance())
+        CaptionManager::Destroy();
     if (AttachedMissileRegistry::Instance())
         AttachedMissileRegistry::Destroy();
     MobMgr::DestroyRegistry();
