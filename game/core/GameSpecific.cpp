@@ -1,6 +1,7 @@
 #include "game/core/GameSpecific.h"
 
 #include "game/ai/combat/MobMgr.h"
+#include "game/ai/speech/SpeechHandler.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/states/CrowdControl.h"
 #include "game/ai/melee/MeleeBehaviors.h"
@@ -354,6 +355,8 @@ void GameSpecific::RegisterStartup()
     if (!CaptionManager::Instance())
         CaptionManager::Create();
     SetCaptionStep(StepCaptions);
+    SetCaptionHook(CaptionManager::ShowSpoken);
+    SetCaptionEndHook(CaptionManager::EndSpoken);
     SavedGameManager::SetRestoreStarter(RequestRestoreGame);
     // The screen keeps showing while loading goes on.
     if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
@@ -484,6 +487,8 @@ void GameSpecific::GameDestroy()
     }
     RumbleManager::Destroy();
     SetCaptionStep(nullptr);
+    SetCaptionHook(nullptr);
+    SetCaptionEndHook(nullptr);
     if (CaptionManager::Instance())
         CaptionManager::Destroy();
     if (AttachedMissileRegistry::Instance())

@@ -2,14 +2,19 @@
 
 #include "game/keeper/GameKeeper.h"
 #include "game/messages/GameDebugFlags.h"
+#include "game/messages/ZR2Msg.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/device/TextRenderer.h"
 #include "vykRender/font/FontScale.h"
 #include "vykRender/font/PixmapFont.h"
 #include "vykRender/font/PixmapFontManager.h"
+#include "vykScene/creature/Creature.h"
+#include "vykSound/voice/VoicePhrase.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/Vec4.h"
 #include "vykSys/text/Symbol.h"
+
+#include <limits>
 
 namespace {
 
@@ -17,6 +22,8 @@ namespace {
 constexpr char kBlank = ' ';
 // The row break that Text reads: the two characters backslash and n.
 constexpr char kRowBreak[] = "\\n";
+// A spoken caption lasts as long as its line, which ends it.
+constexpr float kUntilTheLineEnds = std::numeric_limits<float>::max();
 
 float WidthOf(const vyk::String& text, const vyk::TextRenderer& renderer)
 {
@@ -87,7 +94,7 @@ bool CaptionRecord::Tick(float dt)
     return m_remaining < 0.0f;
 }
 
-CaptionManager::CaptionManager() : m_captions(vyk::AllocKind::Game)
+CaptionManager::CaptionManager() : m_captions(vyk::AllocKind::Game), m_spoken(vyk::AllocKind::Game)
 {
     InitFont();
 }
@@ -171,4 +178,43 @@ bool CaptionManager::Draw()
         y += body->Height();
     }
     return false;
+}
+
+CaptionRecord* CaptionManager::AddSpokenCaption(Creature* speaker, const vyk::VoicePhrase& phrase)
+{
+    EndSpokenCaption(speaker);
+    vyk::String label = phrase.GetLabel();
+    if (label.IsEmpty() && speaker) {
+        GetCaptionedNameMsg name;
+        speaker->HandleMsg(name);
+        label = name.name;
+    }
+    label.AppendCText(":");
+    CaptionRecord* record = AddCaption(label, phrase.GetText(), kUntilTheLineEnds);
+    m_spoken.Add(SpokenCaption{speaker, record->GetHandle()});
+    return record;
+}
+
+void CaptionManager::EndSpokenCaption(const Creature* speaker)
+{
+    for (int32_t i = m_spoken.Count() - 1; i >= 0; --i) {
+        CaptionRecord* shown = m_spoken[i].caption->Get();
+        if (shown && m_spoken[i].speaker != speaker)
+            continue;
+        // A caption already gone is forgotten as well.
+        m_spoken.RemoveAt(i);
+        RemoveCaption(shown);
+    }
+}
+
+void CaptionManager::ShowSpoken(Creature* speaker, const vyk::VoicePhrase& phrase)
+{
+    if (CaptionManager* captions = Instance())
+        captions->AddSpokenCaption(speaker, phrase);
+}
+
+void CaptionManager::EndSpoken(Creature* speaker)
+{
+    if (CaptionManager* captions = Instance())
+        captions->EndSpokenCaption(speaker);
 }

@@ -9,9 +9,12 @@
 
 #include <cstdint>
 
+class Creature;
+
 namespace vyk {
 class PixmapFont;
 class TextRenderer;
+class VoicePhrase;
 } // namespace vyk
 
 // One shown caption: the speaker's label and the spoken text, laid out once in rows beside the label, and
@@ -68,6 +71,16 @@ public:
     // Draws the newest captions; false.
     bool Draw();
 
+    // The caption of a line the speaker begins: the phrase's label, else the name the speaker answers, with
+    // a colon, beside the phrase's text. It stands until the speaker's line ends, and takes the place of
+    // the speaker's caption before it.
+    CaptionRecord* AddSpokenCaption(Creature* speaker, const vyk::VoicePhrase& phrase);
+    // The speaker's line has ended: its caption goes, when it is still shown.
+    void EndSpokenCaption(const Creature* speaker);
+    // The two on the manager when there is one, as the speech code calls them.
+    static void ShowSpoken(Creature* speaker, const vyk::VoicePhrase& phrase);
+    static void EndSpoken(Creature* speaker);
+
     const vyk::Array<CaptionRecord*>& Captions() const { return m_captions; }
     vyk::PixmapFont* Font() const { return m_font.Get(); }
     int32_t MaxShown() const { return m_maxShown; }
@@ -86,6 +99,13 @@ private:
     float m_left = 0.0f;
     float m_right = 0.0f;
     float m_gap = 0.0f;
+    // A speaker's caption, known by the speaker (compared, never followed) and the caption's handle.
+    struct SpokenCaption {
+        const Creature* speaker;
+        vyk::RefCountPtr<vyk::Handle<CaptionRecord>> caption;
+    };
+
     // Newest first; the manager owns them.
     vyk::Array<CaptionRecord*> m_captions;
+    vyk::Array<SpokenCaption> m_spoken;
 };

@@ -336,7 +336,9 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_TRUE(log.Has({"PcFrameDevice::Open:", "800 by 600, without a display"})) << log.All();
     // The data root holds no creature classes: the rumble data base is missing, and said so.
     EXPECT_TRUE(log.Has({"RumbleManager::Create: no creature class 'rumbleDataBase'"})) << log.All();
-    EXPECT_EQ(log.lines.size(), 5u) << log.All();
+    // Nor the game keeper, which names the captions' font.
+    EXPECT_TRUE(log.Has({"CaptionManager failed to initialize font ''"})) << log.All();
+    EXPECT_EQ(log.lines.size(), 6u) << log.All();
     auto* device = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(device->IsOpen());
@@ -1013,9 +1015,9 @@ std::string RunGhoul()
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
     for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys",
-                             "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "sounds/sounds.pkg",
-                             "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg", "creatures/ghoul.vys",
-                             "creatures/warden.vys", "creatures/sentry.vys"})
+                             "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "native/hud.vys",
+                             "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg",
+                             "creatures/ghoul.vys", "creatures/warden.vys", "creatures/sentry.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
@@ -3729,18 +3731,21 @@ std::string& CaptionedText()
 
 // A cinematic directed from box_c: starting it puts the player in b_incinematic under the action lock; a
 // controller of mode 0 there makes malrek speak the crypt's "vo/welcome" line (its caption from the crypt's
-// phrase file), and the line's end, reported to the director, finishes the controller. Finishing the
-// cinematic gives b_ready back without the lock.
+// phrase file, shown by the caption manager until the line ends), and the line's end, reported to the
+// director, finishes the controller. Finishing the cinematic gives b_ready back without the lock.
 TEST_F(GameTest, InACinematicAControllerMakesMalrekSpeakTheWelcomeLineUntilItEnds)
 {
     CaptionedSpeaker() = nullptr;
     CaptionedText().clear();
-    const CaptionHook previous = GetCaptionHook();
-    SetCaptionHook([](Creature* speaker, const vyk::VoicePhrase& phrase) {
-        CaptionedSpeaker() = speaker;
-        CaptionedText() = phrase.GetText().CText();
-    });
     WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        // The game's start-up installed the caption manager's hook: the test's notes the line and passes it on.
+        const CaptionHook previous = GetCaptionHook();
+        ASSERT_EQ(previous, &CaptionManager::ShowSpoken);
+        SetCaptionHook([](Creature* speaker, const vyk::VoicePhrase& phrase) {
+            CaptionedSpeaker() = speaker;
+            CaptionedText() = phrase.GetText().CText();
+            CaptionManager::ShowSpoken(speaker, phrase);
+        });
         PlayerKeys keys(layer, player, root);
         ASSERT_TRUE(keys.Settle());
         Creature* director =
@@ -3768,6 +3773,12 @@ TEST_F(GameTest, InACinematicAControllerMakesMalrekSpeakTheWelcomeLineUntilItEnd
         EXPECT_TRUE(cinematic->Speech()->IsSpeaking());
         EXPECT_EQ(CaptionedSpeaker(), player);
         EXPECT_EQ(CaptionedText(), "Welcome to the crypt.");
+        const vyk::Array<CaptionRecord*>& shown = CaptionManager::Instance()->Captions();
+        ASSERT_EQ(shown.Count(), 1);
+        EXPECT_STREQ(shown[0]->Label()->Source().CText(), "Malrek:");
+        ASSERT_TRUE(shown[0]->Body());
+        EXPECT_STREQ(shown[0]->Body()->Source().CText(), "Welcome to the crypt.");
+        const vyk::RefCountPtr<vyk::Handle<CaptionRecord>> caption = shown[0]->GetHandle();
 
         // The line streams in real time: frames run until it has ended, at most ten seconds.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -3779,14 +3790,15 @@ TEST_F(GameTest, InACinematicAControllerMakesMalrekSpeakTheWelcomeLineUntilItEnd
         EXPECT_TRUE(controller->IsFinished());
         EXPECT_GT(frames, 1) << "the line ends when its sound does, not at once";
         EXPECT_FALSE(cinematic->Speech()->IsSpeaking());
+        EXPECT_EQ(caption->Get(), nullptr) << "the caption goes with the line";
         EXPECT_TRUE(keys.Is("b_incinematic")) << keys.Name();
 
         CinematicFinishingMsg finishing;
         player->HandleMsg(finishing);
         EXPECT_TRUE(keys.FramesUntil("b_ready", 30)) << keys.Name();
         EXPECT_EQ(root->State().flags & malrek::MalrekState::ActionLock, 0u);
+        SetCaptionHook(previous);
     });
-    SetCaptionHook(previous);
 }
 
 // A top level that makes a crypt box answer as a creature: by default one lying dead (type 1, state 25),

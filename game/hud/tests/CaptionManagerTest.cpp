@@ -2,8 +2,12 @@
 #include "game/hud/tests/HUDTextFixture.h"
 
 #include "game/messages/GameDebugFlags.h"
+#include "game/messages/ZR2Msg.h"
+#include "vykScene/creature/Creature.h"
+#include "vykSound/voice/VoicePhrase.h"
 #include "tests/support/TestGameKeeper.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +226,60 @@ TEST_F(CaptionManagerTest, WithoutItsFontACaptionLaysOutAndDrawsNothingAndStillE
     EXPECT_TRUE(Drawn().empty());
     captions.Update(0.6f);
     EXPECT_TRUE(captions.Captions().IsEmpty());
+}
+
+// A creature that answers the name captions show for it.
+class NamedSpeaker final : public Creature {
+public:
+    explicit NamedSpeaker(const CreatureCreateInfo& info) : Creature(info) {}
+    bool HandleMsg(vyk::Msg& msg) override
+    {
+        if (auto* name = dynamic_cast<GetCaptionedNameMsg*>(&msg)) {
+            name->name = String::FromText("ghoul");
+            return true;
+        }
+        return Creature::HandleMsg(msg);
+    }
+};
+
+vyk::VoicePhrase Phrase(const char* record)
+{
+    vyk::VoicePhrase phrase;
+    vyk::PhraseReader reader(record, std::strlen(record));
+    EXPECT_TRUE(phrase.Parse(reader)) << record;
+    return phrase;
+}
+
+// A spoken line's caption is labelled by its phrase, else by the name its speaker answers; it stands until
+// the speaker's line ends, and a speaker's next line takes the place of its last.
+TEST_F(CaptionManagerTest, ASpokenCaptionIsLabelledByItsPhraseOrSpeakerAndGoesWhenTheLineEnds)
+{
+    CaptionManager& captions = Make();
+    const CreatureCreateInfo info;
+    auto* warden = ::new (vyk::AllocKind::Creature) NamedSpeaker(info);
+    auto* ghoul = ::new (vyk::AllocKind::Creature) NamedSpeaker(info);
+    CaptionRecord* told = captions.AddSpokenCaption(warden, Phrase("vo/halt \"Warden\"\nHalt\n\n"));
+    EXPECT_EQ(std::string(told->Label()->Source().CText()), "Warden:");
+    const vyk::RefCountPtr<vyk::Handle<CaptionRecord>> first = told->GetHandle();
+    captions.AddSpokenCaption(warden, Phrase("vo/back \"Warden\"\nBack\n\n"));
+    EXPECT_EQ(first->Get(), nullptr) << "the warden's next line takes the place of its last";
+    CaptionRecord* named = captions.AddSpokenCaption(ghoul, Phrase("vo/hiss \"\"\nHiss\n\n"));
+    EXPECT_EQ(std::string(named->Label()->Source().CText()), "ghoul:");
+    EXPECT_EQ(captions.Captions().Count(), 2);
+
+    captions.Update(1000.0f);
+    EXPECT_EQ(captions.Captions().Count(), 2) << "spoken captions last as long as their lines";
+    const vyk::RefCountPtr<vyk::Handle<CaptionRecord>> ghoulsLine = named->GetHandle();
+    captions.EndSpokenCaption(warden);
+    ASSERT_EQ(captions.Captions().Count(), 1);
+    EXPECT_EQ(captions.Captions()[0], named);
+    captions.EndSpokenCaption(warden);
+    EXPECT_EQ(captions.Captions().Count(), 1) << "a line without a caption shown ends nothing";
+    captions.RemoveCaption(named);
+    captions.EndSpokenCaption(ghoul);
+    EXPECT_EQ(ghoulsLine->Get(), nullptr);
+    delete warden;
+    delete ghoul;
 }
 
 } // namespace
