@@ -4539,10 +4539,11 @@ constexpr float kUIUnitsY = HUDPicture::kUIHeight * 0.5f;
 
 // A caption added as the speech code adds it, "show captions" on: both rows of its text light white pixels
 // from the caption block's start upwards, beside the label; a frame after its second they are gone, and
-// the handle kept reads null.
+// the handle kept reads null. The game's shutdown ends the caption manager and the captions it held.
 TEST_F(GameTest, ACaptionOfTwoRowsShowsFromTheCaptionBlocksStartUntilItsTimeIsUp)
 {
     UseBundledData("testcrypt");
+    vyk::RefCountPtr<vyk::Handle<CaptionRecord>> lasting;
     WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
         WithTheCryptsHUD(game->RenderDevice(), layer, [&](HUDPicture& picture, GameUI*, HUD*) {
             CaptionManager* captions = CaptionManager::Instance();
@@ -4580,7 +4581,14 @@ TEST_F(GameTest, ACaptionOfTwoRowsShowsFromTheCaptionBlocksStartUntilItsTimeIsUp
             DebugFlags::Clear(kDebugGame, GameDebugFlag::ShowCaptions);
         });
         EXPECT_EQ(log.Count("CaptionManager"), 0) << log.All();
+        ASSERT_NE(CaptionManager::Instance(), nullptr);
+        lasting = CaptionManager::Instance()
+                      ->AddCaption(vyk::String::FromText("Malrek:"), vyk::String::FromText("Farewell."), 1000.0f)
+                      ->GetHandle();
     });
+    EXPECT_EQ(CaptionManager::Instance(), nullptr);
+    ASSERT_TRUE(lasting);
+    EXPECT_EQ(lasting->Get(), nullptr);
 }
 
 // A hint made by the HUD's script classes (the popup's script from the HUD's, a "hudhint" given its text)
