@@ -82,6 +82,9 @@ SOUNDS = {
     "sfx/scriptedsnd/general/mnu_darkgiftopen": lambda: spl(chime([392.0, 523.25], 0.08, 20.0)),
     "sfx/scriptedsnd/general/mnu_darkgiftclose": lambda: spl(chime([523.25, 392.0], 0.08, 20.0)),
     "sfx/scriptedsnd/general/mnu_darkgifthilite": lambda: spl(chime([1046.5], 0.04, 60.0)),
+    # The HUD's hint popup fading in and out.
+    "sfx/scriptedsnd/general/mnu_hint_fadein": lambda: spl(chime([587.33, 880.0], 0.07, 25.0)),
+    "sfx/scriptedsnd/general/mnu_hint_fadeout": lambda: spl(chime([880.0, 587.33], 0.07, 25.0)),
     # The HUD's blood drop leaving the vial.
     "sfx/scriptedsnd/general/gn_drip": lambda: spl(drip(0.12)),
 }

@@ -1,6 +1,7 @@
 #include "game/core/GameSpecific.h"
 
 #include "game/ai/combat/MobMgr.h"
+#include "game/ai/speech/SpeechHandler.h"
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/states/CrowdControl.h"
 #include "game/ai/melee/MeleeBehaviors.h"
@@ -19,6 +20,7 @@
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/RumbleManager.h"
+#include "game/hud/CaptionManager.h"
 #include "game/hud/HUDFactories.h"
 #include "game/planning/PlannerFlags.h"
 #include "game/planning/graph/PlanningGraph.h"
@@ -115,6 +117,15 @@ private:
 };
 
 namespace {
+
+// The captions' frame in the front end's tail: counted down, then drawn.
+void StepCaptions(float seconds)
+{
+    if (CaptionManager* captions = CaptionManager::Instance()) {
+        captions->Update(seconds);
+        captions->Draw();
+    }
+}
 
 // The languages the game ships, filled by InitLocales and emptied by GameDestroy.
 vyk::Array<LocaleEntry> s_locales(vyk::AllocKind::Game);
@@ -341,6 +352,11 @@ void GameSpecific::RegisterStartup()
     RegisterGameMsgTypes();
     AttachedMissileRegistry::Create();
     RumbleManager::Create();
+    if (!CaptionManager::Instance())
+        CaptionManager::Create();
+    SetCaptionStep(StepCaptions);
+    SetCaptionHook(CaptionManager::ShowSpoken);
+    SetCaptionEndHook(CaptionManager::EndSpoken);
     SavedGameManager::SetRestoreStarter(RequestRestoreGame);
     // The screen keeps showing while loading goes on.
     if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
@@ -470,6 +486,11 @@ void GameSpecific::GameDestroy()
         s_cheatCodeListener = nullptr;
     }
     RumbleManager::Destroy();
+    SetCaptionStep(nullptr);
+    SetCaptionHook(nullptr);
+    SetCaptionEndHook(nullptr);
+    if (CaptionManager::Instance())
+        CaptionManager::Destroy();
     if (AttachedMissileRegistry::Instance())
         AttachedMissileRegistry::Destroy();
     MobMgr::DestroyRegistry();

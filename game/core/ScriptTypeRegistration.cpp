@@ -17,6 +17,9 @@
 #include "game/script/natives/RecordTypes.h"
 #include "game/script/natives/SoundTypes.h"
 #include "game/script/natives/ValueTypes.h"
+#include "game/scriptclasses/hud/ShudFactory.h"
+#include "game/scriptclasses/hud/ShudhintFactory.h"
+#include "game/scriptclasses/hud/ShudhintpopupFactory.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/scripted/Ssoundscript.h"
 
@@ -64,6 +67,9 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"runwaycameratransition", nullptr, &MakeFactory<SrunwaycameratransitionFactory>},
     {"camerashake", nullptr, &MakeFactory<ScamerashakeFactory>},
     {"simplecamerashake", nullptr, &MakeFactory<SsimplecamerashakeFactory>},
+    {"hud", nullptr, &MakeFactory<ShudFactory>},
+    {"hudhint", nullptr, &MakeFactory<ShudhintFactory>},
+    {"hudhintpopup", nullptr, &MakeFactory<ShudhintpopupFactory>},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "game/player/gifts/DarkGift.h"
 #include "game/hud/HUDElements.h"
 #include "game/hud/HUDHealthBar.h"
+#include "game/hud/HUDHintPopup.h"
 #include "game/hud/HUDLoreBar.h"
 #include "game/hud/HUDWeaponIcon.h"
 #include "game/player/state/MalrekState.h"
@@ -217,6 +218,8 @@ void HUD::Build(RawComponentList& raws, const Builders& builders)
         m_selectorEntity.Set(m_selector.component->Entity());
     }
     m_builders = nullptr;
+    if (Creature* entity = Entity())
+        entity->SetScriptName(vyk::String::FromText(kScriptName));
 }
 
 HilitComponent* HUD::Highlight(int32_t which) const

@@ -72,6 +72,8 @@ public:
     static constexpr const char* kRegionName = "ui/hud";
     static constexpr const char* kSelectorType = "ui/HUDDarkGiftSelector";
     static constexpr const char* kHintPopupType = "ui/HUDHintPopup";
+    // The script class of the HUD's entity, through which level scripts drive the HUD.
+    static constexpr const char* kScriptName = "native/hud";
     static constexpr const char* kPauseTextKey = "pause_text";
     static constexpr const char* kFontName = "main/main.fnt";
     static constexpr const char* kSelectSound = "sfx/ScriptedSND/General/MNU_select";

@@ -130,6 +130,3 @@ private:
     int32_t m_enemyKind = 0;
     bool m_prepared = false;
 };
-
-// The hints shown to the player, one at a time.
-class HUDHintPopup : public MalrekModeHUDComponent {};

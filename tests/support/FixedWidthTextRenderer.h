@@ -9,7 +9,7 @@
 #include <vector>
 
 // A text renderer without a font whose every character is kCharWidth wide and every line kLineHeight
-// high; it keeps what it was asked to draw.
+// high; it keeps what it was asked to draw, with the colour of a coloured row (zero for the others).
 class FixedWidthTextRenderer : public vyk::TextRenderer {
 public:
     static constexpr float kCharWidth = 0.02f;
@@ -19,6 +19,7 @@ public:
         float x;
         float y;
         std::string text;
+        vyk::Vec4 colour{};
     };
 
     void Init() override {}
@@ -38,9 +39,9 @@ public:
         *width = text ? kCharWidth * float(std::strlen(text)) : 0.0f;
         *height = text ? kLineHeight : 0.0f;
     }
-    void DrawTextColoured(float x, float y, const vyk::Vec4&, const char* text) override
+    void DrawTextColoured(float x, float y, const vyk::Vec4& colour, const char* text) override
     {
-        drawn.push_back({x, y, text ? text : ""});
+        drawn.push_back({x, y, text ? text : "", colour});
     }
     void DrawText(float x, float y, const char* text) override { drawn.push_back({x, y, text ? text : ""}); }
     void DrawPixmap(vyk::RefCountPtr<vyk::Pixmap>, float, float, float, float, float, const vyk::Vec4&) override {}

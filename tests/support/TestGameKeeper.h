@@ -70,6 +70,19 @@ public:
         Put(0, root);
     }
 
+    // The captions' layout in place of zeros; the font stays "main".
+    void SetCaptions(int32_t maxShown, float startY, float leftMargin, float rightMargin, float gap)
+    {
+        GameKeeperTuneRecord root{};
+        std::memcpy(&root, m_bytes.data(), sizeof root);
+        root.captions.maxShown = maxShown;
+        root.captions.startY = startY;
+        root.captions.leftMargin = leftMargin;
+        root.captions.rightMargin = rightMargin;
+        root.captions.gap = gap;
+        Put(0, root);
+    }
+
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
     GameKeeperTune Tune() const { return GameKeeperTune(m_bytes.data(), int32_t(m_bytes.size())); }
 

@@ -14,6 +14,7 @@
 namespace {
 
 CaptionHook g_captionHook = nullptr;
+CaptionEndHook g_captionEndHook = nullptr;
 float g_conversationVolume = 1.0f;
 
 
@@ -65,6 +66,11 @@ CaptionHook GetCaptionHook()
     return g_captionHook;
 }
 
+void SetCaptionEndHook(CaptionEndHook hook)
+{
+    g_captionEndHook = hook;
+}
+
 std::unique_ptr<SpeechVoice> MakeSoundVoice()
 {
     return std::make_unique<SoundVoice>();
@@ -78,7 +84,17 @@ SpeechHandler::SpeechHandler(Creature* creature, Creature* reportTo, const char*
 {
 }
 
-SpeechHandler::~SpeechHandler() = default;
+SpeechHandler::~SpeechHandler()
+{
+    if (m_speaking)
+        EndCaption();
+}
+
+void SpeechHandler::EndCaption()
+{
+    if (CaptionEndHook hook = g_captionEndHook)
+        hook(m_creature);
+}
 
 void SpeechHandler::SetVoice(std::unique_ptr<SpeechVoice> voice)
 {
@@ -153,6 +169,7 @@ void SpeechHandler::Step(float, uint32_t animationBits)
 {
     if (m_speaking && !(m_voice && m_voice->IsSpeaking())) {
         m_speaking = false;
+        EndCaption();
         Report(PhraseHandshakeMsg::kSpeakingEnds);
     }
     if (m_animating && (animationBits & kAnimationEnded)) {

@@ -17,6 +17,10 @@ class VoicePhrase;
 using CaptionHook = void (*)(Creature* speaker, const vyk::VoicePhrase& phrase);
 void SetCaptionHook(CaptionHook hook);
 CaptionHook GetCaptionHook();
+// Where a line's caption ends: a function the caption display installs, given the speaker whose line has
+// ended, or was cut short by the handler's end.
+using CaptionEndHook = void (*)(Creature* speaker);
+void SetCaptionEndHook(CaptionEndHook hook);
 
 // How a speaker's voice lines sound: started by name, then asked whether the line still plays.
 class SpeechVoice {
@@ -68,6 +72,8 @@ public:
 
 private:
     void Report(int32_t kind);
+    // The caption of the line the creature spoke goes with the line.
+    void EndCaption();
     void PlayAnimation(const vyk::String& name);
 
     Creature* m_creature;

@@ -23,7 +23,9 @@
 #include "game/player/behaviors/climbing/WallHugBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/hud/HUD.h"
+#include "game/hud/CaptionManager.h"
 #include "game/hud/HUDDarkGifts.h"
+#include "game/hud/HUDHintPopup.h"
 #include "game/hud/HUDHealthBar.h"
 #include "game/hud/HUDLoreBar.h"
 #include "game/ui/component/RigidModelComponent.h"
@@ -37,6 +39,9 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/save/SavedGameManager.h"
+#include "game/scriptclasses/hud/Shud.h"
+#include "game/scriptclasses/hud/Shudhint.h"
+#include "game/scriptclasses/hud/Shudhintpopup.h"
 #include "game/ui/GameUI.h"
 #include "game/ui/frontend/FrontEndMenuSystem.h"
 #include "game/ui/menu/GameMenu.h"
@@ -332,7 +337,9 @@ TEST_F(GameTest, InitStartsTheCoreAndFileServicesAndShutdownEndsThem)
     EXPECT_TRUE(log.Has({"PcFrameDevice::Open:", "800 by 600, without a display"})) << log.All();
     // The data root holds no creature classes: the rumble data base is missing, and said so.
     EXPECT_TRUE(log.Has({"RumbleManager::Create: no creature class 'rumbleDataBase'"})) << log.All();
-    EXPECT_EQ(log.lines.size(), 5u) << log.All();
+    // Nor the game keeper, which names the captions' font.
+    EXPECT_TRUE(log.Has({"CaptionManager failed to initialize font ''"})) << log.All();
+    EXPECT_EQ(log.lines.size(), 6u) << log.All();
     auto* device = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(device->IsOpen());
@@ -1009,9 +1016,9 @@ std::string RunGhoul()
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
     for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys",
-                             "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "sounds/sounds.pkg",
-                             "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg", "creatures/ghoul.vys",
-                             "creatures/warden.vys", "creatures/sentry.vys"})
+                             "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "native/hud.vys",
+                             "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg",
+                             "creatures/ghoul.vys", "creatures/warden.vys", "creatures/sentry.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
@@ -3725,18 +3732,21 @@ std::string& CaptionedText()
 
 // A cinematic directed from box_c: starting it puts the player in b_incinematic under the action lock; a
 // controller of mode 0 there makes malrek speak the crypt's "vo/welcome" line (its caption from the crypt's
-// phrase file), and the line's end, reported to the director, finishes the controller. Finishing the
-// cinematic gives b_ready back without the lock.
+// phrase file, shown by the caption manager until the line ends), and the line's end, reported to the
+// director, finishes the controller. Finishing the cinematic gives b_ready back without the lock.
 TEST_F(GameTest, InACinematicAControllerMakesMalrekSpeakTheWelcomeLineUntilItEnds)
 {
     CaptionedSpeaker() = nullptr;
     CaptionedText().clear();
-    const CaptionHook previous = GetCaptionHook();
-    SetCaptionHook([](Creature* speaker, const vyk::VoicePhrase& phrase) {
-        CaptionedSpeaker() = speaker;
-        CaptionedText() = phrase.GetText().CText();
-    });
     WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        // The game's start-up installed the caption manager's hook: the test's notes the line and passes it on.
+        const CaptionHook previous = GetCaptionHook();
+        ASSERT_EQ(previous, &CaptionManager::ShowSpoken);
+        SetCaptionHook([](Creature* speaker, const vyk::VoicePhrase& phrase) {
+            CaptionedSpeaker() = speaker;
+            CaptionedText() = phrase.GetText().CText();
+            CaptionManager::ShowSpoken(speaker, phrase);
+        });
         PlayerKeys keys(layer, player, root);
         ASSERT_TRUE(keys.Settle());
         Creature* director =
@@ -3764,6 +3774,12 @@ TEST_F(GameTest, InACinematicAControllerMakesMalrekSpeakTheWelcomeLineUntilItEnd
         EXPECT_TRUE(cinematic->Speech()->IsSpeaking());
         EXPECT_EQ(CaptionedSpeaker(), player);
         EXPECT_EQ(CaptionedText(), "Welcome to the crypt.");
+        const vyk::Array<CaptionRecord*>& shown = CaptionManager::Instance()->Captions();
+        ASSERT_EQ(shown.Count(), 1);
+        EXPECT_STREQ(shown[0]->Label()->Source().CText(), "Malrek:");
+        ASSERT_TRUE(shown[0]->Body());
+        EXPECT_STREQ(shown[0]->Body()->Source().CText(), "Welcome to the crypt.");
+        const vyk::RefCountPtr<vyk::Handle<CaptionRecord>> caption = shown[0]->GetHandle();
 
         // The line streams in real time: frames run until it has ended, at most ten seconds.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -3775,14 +3791,15 @@ TEST_F(GameTest, InACinematicAControllerMakesMalrekSpeakTheWelcomeLineUntilItEnd
         EXPECT_TRUE(controller->IsFinished());
         EXPECT_GT(frames, 1) << "the line ends when its sound does, not at once";
         EXPECT_FALSE(cinematic->Speech()->IsSpeaking());
+        EXPECT_EQ(caption->Get(), nullptr) << "the caption goes with the line";
         EXPECT_TRUE(keys.Is("b_incinematic")) << keys.Name();
 
         CinematicFinishingMsg finishing;
         player->HandleMsg(finishing);
         EXPECT_TRUE(keys.FramesUntil("b_ready", 30)) << keys.Name();
         EXPECT_EQ(root->State().flags & malrek::MalrekState::ActionLock, 0u);
+        SetCaptionHook(previous);
     });
-    SetCaptionHook(previous);
 }
 
 // A top level that makes a crypt box answer as a creature: by default one lying dead (type 1, state 25),
@@ -4662,6 +4679,125 @@ TEST_F(GameTest, TheSelectorKeyOpensTheRingOfTheCryptsOneGiftOverTheFrozenWorld)
             }
         });
         EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    });
+}
+
+// The light-grey to white pixels of a band of UI space (x right, y up, about the centre), looked at every
+// UI unit: what the captions' and the hint's white glyphs light, filtered at their size.
+int32_t WhiteIn(const HUDPicture& picture, float x0, float x1, float y0, float y1)
+{
+    int32_t white = 0;
+    for (float y = y0; y < y1; y += 1.0f) {
+        for (float x = x0; x < x1; x += 1.0f) {
+            const uint32_t pixel = picture.At(x, y);
+            const int32_t low = std::min({Red(pixel), Green(pixel), Blue(pixel)});
+            const int32_t high = std::max({Red(pixel), Green(pixel), Blue(pixel)});
+            white += low >= 0xA0 && high - low < 0x20;
+        }
+    }
+    return white;
+}
+
+// Screen units (-1 to 1 across and up) in the UI's.
+constexpr float kUIUnitsX = HUDPicture::kUIWidth * 0.5f;
+constexpr float kUIUnitsY = HUDPicture::kUIHeight * 0.5f;
+
+// A caption added as the speech code adds it, "show captions" on: both rows of its text light white pixels
+// from the caption block's start upwards, beside the label; a frame after its second they are gone, and
+// the handle kept reads null. The game's shutdown ends the caption manager and the captions it held.
+TEST_F(GameTest, ACaptionOfTwoRowsShowsFromTheCaptionBlocksStartUntilItsTimeIsUp)
+{
+    UseBundledData("testcrypt");
+    vyk::RefCountPtr<vyk::Handle<CaptionRecord>> lasting;
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        WithTheCryptsHUD(game->RenderDevice(), layer, [&](HUDPicture& picture, GameUI*, HUD*) {
+            CaptionManager* captions = CaptionManager::Instance();
+            ASSERT_NE(captions, nullptr);
+            ASSERT_NE(captions->Font(), nullptr) << log.All();
+            DebugFlags::Set(kDebugGame, GameDebugFlag::ShowCaptions);
+            CaptionRecord* record = captions->AddCaption(
+                vyk::String::FromText("Malrek:"),
+                vyk::String::FromText("The dead of this crypt do not rest, and neither shall I until its warden "
+                                      "has answered for the blood he spilled in the nave."),
+                1.0f);
+            ASSERT_EQ(record->RowCount(), 2);
+            const vyk::RefCountPtr<vyk::Handle<CaptionRecord>> handle = record->GetHandle();
+            const float row = record->Body()->Height() * 0.5f;
+            const float bodyLeft = (captions->Left() + record->Label()->Width() + captions->Gap()) * kUIUnitsX;
+            const float right = captions->Right() * kUIUnitsX;
+            const auto rowWhite = [&](int32_t index) {
+                const float bottom = captions->StartY() + row * float(index);
+                return WhiteIn(picture, bodyLeft, right, bottom * kUIUnitsY, (bottom + row) * kUIUnitsY);
+            };
+            picture.Frames(1);
+            picture.Take();
+            EXPECT_GT(rowWhite(0), 20) << "the lower row";
+            EXPECT_GT(rowWhite(1), 20) << "the upper row";
+
+            // The frames up to its second draw it still; the frame after shows it no more.
+            picture.Frames(59);
+            picture.Take();
+            EXPECT_EQ(handle->Get(), record);
+            picture.Frames(1);
+            EXPECT_EQ(handle->Get(), nullptr);
+            picture.Take();
+            EXPECT_EQ(rowWhite(0), 0);
+            EXPECT_EQ(rowWhite(1), 0);
+            DebugFlags::Clear(kDebugGame, GameDebugFlag::ShowCaptions);
+        });
+        EXPECT_EQ(log.Count("CaptionManager"), 0) << log.All();
+        ASSERT_NE(CaptionManager::Instance(), nullptr);
+        lasting = CaptionManager::Instance()
+                      ->AddCaption(vyk::String::FromText("Malrek:"), vyk::String::FromText("Farewell."), 1000.0f)
+                      ->GetHandle();
+    });
+    EXPECT_EQ(CaptionManager::Instance(), nullptr);
+    ASSERT_TRUE(lasting);
+    EXPECT_EQ(lasting->Get(), nullptr);
+}
+
+// A hint made by the HUD's script classes (the popup's script from the HUD's, a "hudhint" given its text)
+// and pushed shows white pixels about y 0.7 once faded in; when the script lets go of the hint it leaves
+// the popup at the next update and is gone after the fade.
+TEST_F(GameTest, AHintPushedThroughTheHUDsScriptClassesShowsUntilTheScriptLetsGoOfIt)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        WithTheCryptsHUD(game->RenderDevice(), layer, [&](HUDPicture& picture, GameUI*, HUD* hud) {
+            auto* hudScript = dynamic_cast<Shud*>(hud->Entity() ? hud->Entity()->Script() : nullptr);
+            ASSERT_NE(hudScript, nullptr) << "the HUD's entity runs \"native/hud\"";
+            Shudhintpopup* popupScript = hudScript->GetHintPopup();
+            ASSERT_NE(popupScript, nullptr);
+            HUDHintPopup* popup = popupScript->GetPopup();
+            ASSERT_EQ(popup, hud->HintPopup());
+            vyk::RefCountPtr<Shudhint> hint(dynamic_cast<Shudhint*>(
+                vyk::ScriptManager::Instance()->CreateObject(vyk::String::FromText("native/hudhint"))));
+            ASSERT_TRUE(hint);
+            hint->SetHint(new HUDHint(vyk::String::FromText("Press the action key to climb")));
+            const auto bandWhite = [&] {
+                const float half = popup->Height() * 0.5f;
+                return WhiteIn(picture, -0.5f * kUIUnitsX, 0.5f * kUIUnitsX, (0.7f - half) * kUIUnitsY,
+                               (0.7f + half) * kUIUnitsY);
+            };
+            picture.Take();
+            EXPECT_EQ(bandWhite(), 0) << "nothing there before";
+
+            popupScript->PushHint(hint.Get());
+            picture.Frames(10);
+            EXPECT_EQ(popup->GetFadeState(), HUDHintPopup::kShown);
+            picture.Take();
+            EXPECT_GT(bandWhite(), 20);
+
+            hint.Release();
+            picture.Frames(1);
+            EXPECT_EQ(popup->Depth(), 0);
+            EXPECT_EQ(popup->GetFadeState(), HUDHintPopup::kFadingOut);
+            picture.Frames(10);
+            EXPECT_EQ(popup->GetFadeState(), HUDHintPopup::kHidden);
+            picture.Take();
+            EXPECT_EQ(bandWhite(), 0);
+        });
+        EXPECT_EQ(log.Count("HUDHint"), 0) << log.All();
     });
 }
 

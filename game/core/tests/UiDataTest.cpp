@@ -6,6 +6,7 @@
 #include "game/hud/HUDElements.h"
 #include "game/hud/HUDBloodDrip.h"
 #include "game/hud/HUDHealthBar.h"
+#include "game/hud/HUDHintPopup.h"
 #include "game/hud/HUDLayout.h"
 #include "game/hud/HUDLoreBar.h"
 #include "game/hud/HUDWeaponIcon.h"

@@ -8,6 +8,7 @@
 #include "game/hud/HUDDarkGifts.h"
 #include "game/hud/HUDElements.h"
 #include "game/hud/HUDHealthBar.h"
+#include "game/hud/HUDHintPopup.h"
 #include "game/hud/HUDLoreBar.h"
 #include "game/hud/HUDWeaponIcon.h"
 #include "game/player/lore/MalrekHealth.h"

@@ -59,12 +59,19 @@ void KeepCaption(Creature* speaker, const vyk::VoicePhrase& phrase)
 {
     captions.push_back({speaker, phrase.GetText().CText()});
 }
+// The speakers whose lines' captions ended.
+std::vector<Creature*> endedCaptions;
+void KeepCaptionEnd(Creature* speaker)
+{
+    endedCaptions.push_back(speaker);
+}
 
 class SpeechTest : public ActorFixture {
 protected:
     SpeechTest()
     {
         captions.clear();
+        endedCaptions.clear();
         speaker = MakeCreature("speaker");
         listener = MakeCreature("listener", {0.0f, 10.0f, 0.0f});
         director = MakeCreature("director");
@@ -78,6 +85,7 @@ protected:
     ~SpeechTest() override
     {
         SetCaptionHook(nullptr);
+        SetCaptionEndHook(nullptr);
         SpeechHandler::SetConversationVolume(1.0f);
     }
     ControllerBehavior* Control(int32_t mode, Creature* other = nullptr)
@@ -162,6 +170,7 @@ TEST_F(SpeechTest, ASpokenLineEndsWithKindOneAndAnAnimationWithKindThree)
     const char text[] = "vo/welcome \"WARDEN\"\nWelcome to the crypt.\n\n";
     vyk::VoicePhraseTable::Instance()->LoadText(text, sizeof text - 1);
     SetCaptionHook(&KeepCaption);
+    SetCaptionEndHook(&KeepCaptionEnd);
     SpeechHandler::SetConversationVolume(0.5f);
     ControllerBehavior* controller = Control(ControllerBehavior::kSpeak, listener);
 
@@ -174,10 +183,12 @@ TEST_F(SpeechTest, ASpokenLineEndsWithKindOneAndAnAnimationWithKindThree)
 
     speakerLog->speech->Step(0.1f, 0);
     EXPECT_FALSE(controller->IsFinished()) << "the line still plays";
+    EXPECT_TRUE(endedCaptions.empty());
     voice->speaking = false;
     speakerLog->speech->Step(0.1f, 0);
     EXPECT_FALSE(speakerLog->speech->IsSpeaking());
     EXPECT_TRUE(controller->IsFinished());
+    EXPECT_EQ(endedCaptions, std::vector<Creature*>{speaker}) << "the caption ends with the line";
 
     // Play an animation: its end (the step's end bits) reports kind 3, and the idle animation follows.
     controller = Control(ControllerBehavior::kPlayAnimation);
@@ -189,6 +200,11 @@ TEST_F(SpeechTest, ASpokenLineEndsWithKindOneAndAnAnimationWithKindThree)
     EXPECT_FALSE(speakerLog->speech->IsAnimating());
     ASSERT_FALSE(Animation(speaker).requests.empty());
     EXPECT_EQ(Animation(speaker).requests.back().first, 1) << "idle";
+
+    // A handler that goes while its creature speaks ends the line's caption.
+    Control(ControllerBehavior::kSpeak, listener);
+    speakerLog->speech.reset();
+    EXPECT_EQ(endedCaptions, (std::vector<Creature*>{speaker, speaker}));
 }
 
 TEST_F(SpeechTest, OnlyTheStartsOfSpeakingAndAnimatingAreTheHandlers)
