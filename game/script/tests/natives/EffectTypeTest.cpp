@@ -147,6 +147,17 @@ TEST_F(NTeffectTest, StartStartsAStoppedEffectAndOnlyEmitsOnAPlayingOne)
     EXPECT_EQ(playing, 1u);
     Call(NTeffect::StopNow, slot);
     EXPECT_FALSE(effect->IsPlaying());
+
+    // Without seconds a stopped effect starts unsimulated; waiting on a playing one starts nothing again.
+    Call(NTeffect::Start, slot, {FloatWord(0.0f)});
+    EXPECT_TRUE(effect->IsPlaying());
+    EXPECT_EQ(effect->impl->effectTime, 0.0f);
+    const ScriptWord half = FloatWord(0.5f);
+    vyk::Sequence* wait = NTeffect::LatentStart()(slot, nullptr, 1, &half);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->IsRunning());
+    EXPECT_EQ(effect->impl->effectTime, 0.0f) << "no second start, no simulation";
+    wait->Stop();
 }
 
 TEST_F(NTeffectTest, TheWaitRunsWhileTheEffectPlaysAndKeepsItAliveWhenTheScriptLetsGo)
