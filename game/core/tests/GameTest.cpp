@@ -2364,9 +2364,7 @@ TEST_F(GameTest, TheCryptsWardenWakesCallsUpItsSentryAndWalksItsBeat)
         ASSERT_NE(crypt, nullptr) << log.All();
         Creature* warden = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("warden"), crypt);
         ASSERT_NE(warden, nullptr);
-        // Unseen creatures are stepped every few seconds; the warden is kept at the full rate, as its script
-        // will ask once the creature script's update-rate natives are there.
-        warden->SetFlags(Creature::kUpdateRateAlways);
+        EXPECT_TRUE(warden->HasFlags(Creature::kUpdateRateAlways)) << "its script keeps it at the full rate";
         // The script's texts, each once, in the order they were first shown.
         std::vector<std::string> shown;
         const auto collect = [&shown] {
