@@ -5,6 +5,7 @@
 #include "tests/support/DebugFlagScope.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/FakeVMOTerrain.h"
+#include "vykRender/fx/ScriptWarps.h"
 #include "vykRender/model/AnimModelInst.h"
 #include "vykRender/renderdata/VMOCurve.h"
 #include "vykRender/vmo/TerrainVMOManager.h"
@@ -228,6 +229,39 @@ TEST_F(ScreaturescriptWorldTest, AnIndexNeedsItsPointsAndGivesEveryVertexItsPlac
     ASSERT_NE(index, nullptr);
     for (float place : index->records)
         EXPECT_EQ(place, 8.0f) << "half way along the 16 samples";
+}
+
+TEST_F(ScreaturescriptWorldTest, DrawFlagsKeepEveryBitButTheTwoTheyDecide)
+{
+    vyk::AnimModelInst* model = creature->RenderState().modelInst;
+    ASSERT_TRUE(model && model->GetRenderContext());
+    const struct {
+        bool a;
+        bool b;
+        uint32_t decided;
+    } cases[] = {{true, true, 0x200}, {false, false, 0x100}, {true, false, 0x300}, {false, true, 0}};
+    Held<Creature> target(creature);
+    for (const auto& c : cases) {
+        model->SetDrawFlags(0x1334);
+        script->SetDrawFlags(target.Slot(), c.a, c.b, c.a);
+        EXPECT_EQ(model->GetDrawFlags(), 0x1034u | c.decided) << c.a << c.b;
+    }
+    Held<Creature> none(nullptr);
+    script->SetDrawFlags(none.Slot(), true, true, true);
+    EXPECT_EQ(model->GetDrawFlags(), 0x1034u);
+}
+
+TEST_F(ScreaturescriptWorldTest, AFullScreenEffectHoldsItsSourceByItsWeakHandleUntilTheNextEffect)
+{
+    const int32_t references = creature->GetHandle()->GetRefCount();
+    Held<Creature> source(creature);
+    script->SetFullScreenEffect(vyk::ScriptWarps::kBlur, source.Slot(), 0.5f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(vyk::ScriptWarps::CurrentType(), vyk::ScriptWarps::kBlur);
+    EXPECT_EQ(creature->GetHandle()->GetRefCount(), references + 1);
+    Held<Creature> none(nullptr);
+    script->SetFullScreenEffect(vyk::ScriptWarps::kNone, none.Slot(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(vyk::ScriptWarps::CurrentType(), vyk::ScriptWarps::kNone);
+    EXPECT_EQ(creature->GetHandle()->GetRefCount(), references);
 }
 
 TEST_F(ScreaturescriptWorldTest, TheProcessingAndUpdateRateNativesSetAndClearTheirCreatureFlags)
