@@ -5,6 +5,7 @@
 #include "tests/support/DebugFlagScope.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/FakeVMOTerrain.h"
+#include "vykRender/fx/CreatureVMOManager.h"
 #include "vykRender/fx/ScriptWarps.h"
 #include "vykRender/model/AnimModelInst.h"
 #include "vykRender/renderdata/VMOCurve.h"
@@ -229,6 +230,36 @@ TEST_F(ScreaturescriptWorldTest, AnIndexNeedsItsPointsAndGivesEveryVertexItsPlac
     ASSERT_NE(index, nullptr);
     for (float place : index->records)
         EXPECT_EQ(place, 8.0f) << "half way along the 16 samples";
+}
+
+TEST_F(ScreaturescriptWorldTest, ACreaturesOverridesTakeTheSameChangesAndNoneForAnotherChannel)
+{
+    vyktest::ScopedService<vyk::CreatureVMOManager> creatureVMOs;
+    creature->RenderState().modelInst->SetRenderData(model.Get());
+    Held<Creature> target(creature);
+    script->SetVMOCycles(target.Slot(), 5, 2);
+    EXPECT_EQ(creatureVMOs->GetAnimator(creature->RenderState(), VMOKind::Positions), nullptr)
+        << "no set for a channel outside 0..3";
+    script->SetVMOCycles(target.Slot(), VMOKind::All, 0);
+    for (int32_t k = 0; k < 3; ++k) {
+        ASSERT_NE(creatureVMOs->GetAnimator(creature->RenderState(), k), nullptr) << k;
+        EXPECT_EQ(creatureVMOs->GetAnimator(creature->RenderState(), k)->loops, -1) << k;
+    }
+    VMOCurve& curve = *creatureVMOs->GetAnimator(creature->RenderState(), VMOKind::TexCoords);
+    script->PlayVMOOnce(target.Slot(), VMOKind::TexCoords);
+    EXPECT_EQ(curve.loops, 1);
+    script->SetVMORate(target.Slot(), VMOKind::TexCoords, -1.0f);
+    EXPECT_FLOAT_EQ(curve.phase, 0.999f);
+    script->SetVMOWave(target.Slot(), VMOKind::TexCoords, 8);
+    EXPECT_FLOAT_EQ(curve.phase, 0.999f) << "shape 8 changes nothing";
+    script->SetVMOWave(target.Slot(), VMOKind::TexCoords, 2);
+    EXPECT_EQ(curve.phase, 0.0f);
+    script->SetVMORate(target.Slot(), -1, 5.0f);
+    EXPECT_EQ(curve.rate, -1.0f);
+    Held<Creature> none(nullptr);
+    script->SetVMOCycles(none.Slot(), VMOKind::All, 3);
+    EXPECT_EQ(curve.loops, 1);
+    tick->ClearAllCreatures();
 }
 
 TEST_F(ScreaturescriptWorldTest, DrawFlagsKeepEveryBitButTheTwoTheyDecide)
