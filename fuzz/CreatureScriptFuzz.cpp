@@ -3,13 +3,15 @@
 // scripts, a script object of the root class and one that acts for no creature, then its bytes pick
 // operations: a native of the creature script class or of the root, called on any of the objects (of
 // the right class or not) with arguments from tables that hold NaN, the infinities, the extreme ints,
-// missing values, Null creatures and deleted ones; a frame stepped with a frame time; a creature deleted.
+// missing values, Null creatures and deleted ones, and Sounds with no instance; a frame stepped with a frame
+// time; a creature deleted.
 // Nothing may crash or hang, and everything must be let go when the input ends.
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ScriptClassFuzzSupport.h"
 #include "game/core/ScriptTypeRegistration.h"
 #include "game/script/classes/Screaturescript.h"
+#include "game/script/natives/SoundTypes.h"
 #include "tests/support/NeutralAnimationInst.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykScene/behavior/CreatureBehavior.h"
@@ -153,6 +155,8 @@ struct Scene {
     std::array<vyk::RefCountPtr<vyk::Handle<vyk::PhysAnimEntity>>, kCreatures> creatures;
     std::vector<vyk::RefCountPtr<vyk::ScriptObject>> objects;
     std::vector<vyk::RefCountPtr<vyk::ScriptObject>> answers;
+    // A Sound whose definition was not there to make an instance of.
+    vyk::RefCountPtr<SoundObject> silent{new SoundObject(nullptr)};
 };
 
 const vyk::String& TextArgument(Bytes& bytes)
@@ -201,7 +205,7 @@ struct Values {
 };
 
 // A native-type argument: the address of a slot, or now and then no slot; the slot holds a value, a live
-// or Null creature, or nothing.
+// or Null creature, a Sound without an instance, or nothing.
 vyk::ScriptWord NativeArgument(Scene& scene, Values& values, const vyk::ScriptTypeDesc& type, Bytes& bytes)
 {
     const uint8_t pick = bytes.Byte();
@@ -212,6 +216,8 @@ vyk::ScriptWord NativeArgument(Scene& scene, Values& values, const vyk::ScriptTy
         return vyk::ScriptWord(values.Slot(vyk::ScriptWord(pick < 32 ? nullptr : scene.CreatureAt(pick))));
     if (std::strcmp(name.CText(), "Terrain") == 0)
         return vyk::ScriptWord(values.Slot(0));
+    if (std::strcmp(name.CText(), "Sound") == 0)
+        return vyk::ScriptWord(values.Slot(vyk::ScriptWord(pick < 32 ? nullptr : scene.silent.Get())));
     return vyk::ScriptWord(values.Slot(pick < 32 ? 0 : values.Block(bytes)));
 }
 

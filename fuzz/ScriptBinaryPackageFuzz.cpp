@@ -8,7 +8,7 @@
 // with VYK_BPACKAGE_SEEDS naming a folder.
 
 #include "fuzz/FuzzSupport.h"
-#include "game/script/NTeffect.h"
+#include "game/script/natives/EffectType.h"
 #include "tests/support/CountingNativeType.h"
 #include "tests/support/SteppingClocks.h"
 #include "vykFile/chunk/MemChunkOutput.h"

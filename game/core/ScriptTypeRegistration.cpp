@@ -10,7 +10,7 @@
 #include "game/camera/transition/ScameratransitionFactory.h"
 #include "game/camera/transition/SinstantcameratransitionFactory.h"
 #include "game/camera/transition/SrunwaycameratransitionFactory.h"
-#include "game/script/NTeffect.h"
+#include "game/script/natives/EffectType.h"
 #include "game/script/classes/SbasecreaturescriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
 #include "game/script/classes/ScreaturescriptFactory.h"

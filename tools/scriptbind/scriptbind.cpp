@@ -73,6 +73,7 @@ constexpr ValueType kValueTypes[] = {
     {"color", "vyk::Vec4", true},            {"gridposition", "GridPosition", true},
     {"stringlist", "NTstringlist::List", true}, {"waypoints", "WaypointList", false},
     {"creature", "Creature", false},         {"terrain", "vyk::Terrain", false},
+    {"sound", "SoundObject", false},
 };
 
 std::string Lower(std::string text)

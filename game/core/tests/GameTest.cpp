@@ -2372,9 +2372,7 @@ TEST_F(GameTest, TheCryptsWardenWakesCallsUpItsSentryAndWalksItsBeat)
         ASSERT_NE(crypt, nullptr) << log.All();
         Creature* warden = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("warden"), crypt);
         ASSERT_NE(warden, nullptr);
-        // Unseen creatures are stepped every few seconds; the warden is kept at the full rate, as its script
-        // will ask once the creature script's update-rate natives are there.
-        warden->SetFlags(Creature::kUpdateRateAlways);
+        EXPECT_TRUE(warden->HasFlags(Creature::kUpdateRateAlways)) << "its script keeps it at the full rate";
         // The script's texts, each once, in the order they were first shown.
         std::vector<std::string> shown;
         const auto collect = [&shown] {
@@ -2397,6 +2395,56 @@ TEST_F(GameTest, TheCryptsWardenWakesCallsUpItsSentryAndWalksItsBeat)
             vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("Spawned boxcreature"), nullptr);
         ASSERT_NE(sentry, nullptr);
         EXPECT_NE(sentry->Script(), nullptr);
+        for (const char* complaint : {"requested but could not be found", "== Null", "Scripted:", "failed"})
+            EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
+    });
+}
+
+// Once it has walked its beat, the warden sounds its chime and waits for it to end, then brings the sound
+// effects up to 0.8 over a second; no script complains.
+TEST_F(GameTest, TheWardensChimePlaysToItsEndThenTheEffectsRampUp)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        const auto chiming = [] {
+            for (vyk::SoundInst* instance = vyk::SoundInst::First(); instance; instance = instance->Next()) {
+                const vyk::Sound* sound = instance->GetSound();
+                if (sound && std::strcmp(sound->Name().CText(), "menu/confirm") == 0 && instance->IsPlaying())
+                    return true;
+            }
+            return false;
+        };
+        const auto shown = [](const char* text) {
+            for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i)
+                if (std::strcmp(vyk::DebugMessages::MessageText(i).CText(), text) == 0)
+                    return true;
+            return false;
+        };
+        const auto frame = [layer] {
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+        };
+        int32_t frames = 0;
+        while (!chiming() && frames++ < 600)
+            frame();
+        ASSERT_TRUE(chiming()) << log.All();
+        EXPECT_FALSE(shown("warden: chimed")) << "the warden waits for its chime";
+        // The chime's samples play in real time: frames run until it has ended, at most ten seconds.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (chiming() && std::chrono::steady_clock::now() < until) {
+            frame();
+            EXPECT_TRUE(!chiming() || !shown("warden: chimed")) << "printed while the chime still plays";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(chiming());
+        // The print comes in the frame the wait ends, or the next.
+        for (int32_t i = 0; i < 2 && !shown("warden: chimed"); ++i)
+            frame();
+        EXPECT_TRUE(shown("warden: chimed")) << log.All();
+        for (int32_t i = 0; i < 32; ++i)
+            frame();
+        const vyk::SoundGroup* effects = vyk::SoundManager::Instance()->GetGroup(vyk::Symbol::FromText("sfx"));
+        EXPECT_NEAR(effects->Volume(), 0.8f, 1e-4f);
         for (const char* complaint : {"requested but could not be found", "== Null", "Scripted:", "failed"})
             EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
     });

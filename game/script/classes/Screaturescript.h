@@ -3,6 +3,7 @@
 #include "game/script/classes/ExportedCameraListener.h"
 #include "game/script/classes/Sbasecreaturescript.h"
 #include "game/script/classes/_Screaturescript.h"
+#include "vykSys/containers/Array.h"
 #include "vykSys/containers/Handle.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@ namespace vyk {
 class PhysAnimEntity;
 class Terrain;
 class TextureAnimSet;
+class VMOTerrain;
 }
 
 // The creature script class that nearly every level script derives from: the creature natives, the events
@@ -119,6 +121,63 @@ public:
     bool WasRecentlyDrawn();
     void SetLighting(bool on);
 
+    // Natives that reach beyond the script's creature (ScreaturescriptWorld.cpp). A VMO channel outside 0..3
+    // changes nothing.
+    void SetVoiceOver(scriptwords::NativeSlot<Creature> c, bool begins, scriptwords::NativeSlot<SoundObject> s,
+                      int32_t value);
+    void SetFullScreenEffect(int32_t kind, scriptwords::NativeSlot<Creature> source, float a, float b, float c,
+                             float d, float e);
+    void SetDrawFlags(scriptwords::NativeSlot<Creature> c, bool a, bool b, bool m);
+    void SetFullScreenEffectAmount(float amount);
+    void SetVMOCycles(scriptwords::NativeSlot<Creature> c, int32_t channel, int32_t cycles);
+    void SetTerrainVMOCycles(const vyk::String& name, int32_t channel, int32_t cycles);
+    void PlayVMOOnce(scriptwords::NativeSlot<Creature> c, int32_t channel);
+    void PlayTerrainVMOOnce(const vyk::String& name, int32_t channel);
+    void SetVMORate(scriptwords::NativeSlot<Creature> c, int32_t channel, float rate);
+    void SetTerrainVMORate(const vyk::String& name, int32_t channel, float rate);
+    void SetVMOWave(scriptwords::NativeSlot<Creature> c, int32_t channel, int32_t shape);
+    void SetTerrainVMOWave(const vyk::String& name, int32_t channel, int32_t shape);
+    void SetVMOIndexFromCenter(scriptwords::NativeSlot<Creature> c, int32_t channel,
+                               scriptwords::NativeSlot<vyk::Vec3> centre, float period);
+    void SetTerrainVMOIndexFromCenter(const vyk::String& name, int32_t channel, scriptwords::NativeSlot<vyk::Vec3> centre,
+                                      float period);
+    void SetVMOIndexFromPlane(scriptwords::NativeSlot<Creature> c, int32_t channel,
+                              scriptwords::NativeSlot<vyk::Vec3> point, scriptwords::NativeSlot<vyk::Vec3> normal,
+                              float period);
+    void SetTerrainVMOIndexFromPlane(const vyk::String& name, int32_t channel, scriptwords::NativeSlot<vyk::Vec3> point,
+                                     scriptwords::NativeSlot<vyk::Vec3> normal, float period);
+    void SetVMOIndexRandom(scriptwords::NativeSlot<Creature> c, int32_t channel);
+    void SetTerrainVMOIndexRandom(const vyk::String& name, int32_t channel);
+    void SetVMOIndexConstant(scriptwords::NativeSlot<Creature> c, int32_t channel, float value);
+    void SetTerrainVMOIndexConstant(const vyk::String& name, int32_t channel, float value);
+    void StopProcessing();
+    void StopEndOfTickProcessing();
+    void EnableLodSwitch();
+    void DisableLodSwitch();
+    void ClearProcessWhileHeld();
+    void EnableCatchUpUpdates();
+    void EnableFullRateUpdates();
+    void DisableFullRateUpdates();
+    void SetProcessOnStateChange();
+    void LoadRegion(const vyk::String& region);
+    void DumpRegion(const vyk::String& region);
+    vyk::Sequence* WaitForRegionLoads(vyk::ScriptObject* owner);
+    vyk::Sequence* FlushRegionRequests(vyk::ScriptObject* owner);
+    void SetRegionLoadBudget(float milliseconds);
+    void EnablePortal(const vyk::String& cell, const vyk::String& portal, bool enable);
+    void EnablePortalByAdjacentCellName(const vyk::String& cell, const vyk::String& adjacentCell, bool enable);
+    float GetAngleTo(scriptwords::NativeSlot<Creature> c, scriptwords::NativeSlot<vyk::Vec3> p);
+    void SetMusicRegisterValue(int32_t index, int32_t value);
+    // Does nothing: the music takes no commands.
+    void MusicCommand(int32_t /*value*/) {}
+    void SetMusicVolume(float volume);
+    void UnloadMusicBank(const vyk::String& bank);
+    int32_t GetStreamMark();
+    void SetStreamMark(int32_t mark);
+    vyk::Sequence* WaitForSound(vyk::ScriptObject* owner, scriptwords::NativeSlot<SoundObject> s);
+    void DisableCollision();
+    void EnableCollision();
+
 private:
     // The set, made on first use; null when there is nothing to animate.
     vyk::TextureAnimSet* UseTextureSet();
@@ -127,6 +186,10 @@ private:
                             int32_t b);
     // An object of the path, started, in this object's scope; null when there is no such class.
     Sbasescript* MakeScoped(const char* path, bool start);
+    // The terrains a terrain native of the name works on: those of the home region's cells that carry
+    // override data; else those the terrain override manager holds under the name; else those of every
+    // loaded cell group.
+    void TerrainsNamed(const vyk::String& name, vyk::Array<vyk::VMOTerrain*>& terrains);
 
     ListenerProxy m_listener{*this};
     vyk::HandleOwner<ExportedCameraListener> m_listenerHandle{&m_listener};

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class Creature;
+class SoundObject;
 namespace vyk {
 class Terrain;
 }

@@ -3,6 +3,7 @@
 #include "game/script/classes/SbasecreaturescriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
 #include "game/script/classes/ScreaturescriptFactory.h"
+#include "game/script/natives/EffectType.h"
 #include "game/script/natives/RecordTypes.h"
 #include "game/script/natives/SoundTypes.h"
 #include "game/script/natives/ValueTypes.h"
@@ -23,7 +24,7 @@ inline void RegisterShippedScriptClasses(vyk::ScriptManager& scripts)
     for (vyk::NativeType* type : std::initializer_list<vyk::NativeType*>{
              new NTwaypoints, new NTposition, new NTrotation, new NTcolor, new NTgridposition, new NTstringlist,
              new NTsound, new NTsoundgroup, new CreatureNativeType, new TerrainNativeType, new ActivationNativeType,
-             new NTcheckpointid})
+             new NTcheckpointid, new NTeffect})
         scripts.RegisterNativeType(type);
     scripts.RegisterFactory(new SbasescriptFactory);
     scripts.RegisterFactory(new SbasecreaturescriptFactory);

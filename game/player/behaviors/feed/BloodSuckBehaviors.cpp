@@ -12,7 +12,7 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
-#include "game/script/NTeffect.h"
+#include "game/script/natives/EffectType.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/PAttr.h"
 #include "vykRender/effect/ParticleEffect.h"

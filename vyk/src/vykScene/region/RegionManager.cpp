@@ -27,6 +27,7 @@
 #include "vykSys/time/Timer.h"
 
 #include <cstdarg>
+#include <limits>
 
 namespace vyk {
 
@@ -272,7 +273,15 @@ void RegionManager::VisitQueuedDemolitions() const
 
 void RegionManager::SetTimeBudget(float milliseconds)
 {
-    m_timeBudget = static_cast<uint32_t>(milliseconds * 1000.0f);
+    // The conversion of a value outside the integer's range is undefined.
+    constexpr float kLargest = 4294967296.0f;
+    const float microseconds = milliseconds * 1000.0f;
+    if (!(microseconds > 0.0f))
+        m_timeBudget = 0;
+    else if (microseconds >= kLargest)
+        m_timeBudget = std::numeric_limits<uint32_t>::max();
+    else
+        m_timeBudget = static_cast<uint32_t>(microseconds);
 }
 
 void RegionManager::SetProgressHook(Hook hook)

@@ -130,7 +130,8 @@ public:
     // Whether the next update works off the whole queue.
     bool FlushRequested() const { return m_flushRequested; }
     bool IsBusy() const { return m_state != Idle || !m_queue.IsEmpty(); }
-    // Until the next asynchronous load completes.
+    // Until the next asynchronous load completes. Whole microseconds: not a number and negative values give
+    // 0, values past the largest budget the largest.
     void SetTimeBudget(float milliseconds);
     uint32_t TimeBudget() const { return m_timeBudget; }
     // The per-frame entry, at the start of the simulation frame.

@@ -292,18 +292,22 @@ void LinkCellPortals(Cell* cell)
     }
 }
 
-void EnablePortal(const Symbol& cellName, const Symbol& portalName, bool open)
+bool EnablePortal(const Symbol& cellName, const Symbol& portalName, bool open)
 {
     CellManager* manager = CellManager::Instance();
-    if (CellPortal* portal = manager ? manager->FindPortalByName(cellName, portalName) : nullptr)
+    CellPortal* portal = manager ? manager->FindPortalByName(cellName, portalName) : nullptr;
+    if (portal)
         portal->SetOpen(open);
+    return portal != nullptr;
 }
 
-void EnablePortalByAdjacentCellName(const Symbol& cellName, const Symbol& adjacentCellName, bool open)
+bool EnablePortalByAdjacentCellName(const Symbol& cellName, const Symbol& adjacentCellName, bool open)
 {
     CellManager* manager = CellManager::Instance();
-    if (CellPortal* portal = manager ? manager->FindPortalToCell(cellName, adjacentCellName) : nullptr)
+    CellPortal* portal = manager ? manager->FindPortalToCell(cellName, adjacentCellName) : nullptr;
+    if (portal)
         portal->SetOpen(open);
+    return portal != nullptr;
 }
 
 } // namespace vyk

@@ -112,8 +112,8 @@ void UnlinkPortalsToCell(Cell* cell);
 void LinkCellPortals(Cell* cell);
 
 // The script commands that open and close portals: the portal of the named cell by its name, or by the
-// name of the cell it leads to. Nothing when either is missing.
-void EnablePortal(const Symbol& cellName, const Symbol& portalName, bool open);
-void EnablePortalByAdjacentCellName(const Symbol& cellName, const Symbol& adjacentCellName, bool open);
+// name of the cell it leads to. False, changing nothing, when either is missing.
+bool EnablePortal(const Symbol& cellName, const Symbol& portalName, bool open);
+bool EnablePortalByAdjacentCellName(const Symbol& cellName, const Symbol& adjacentCellName, bool open);
 
 } // namespace vyk

@@ -171,8 +171,15 @@ MusicBank::~MusicBank()
 {
     if (MusicManager* manager = MusicManager::Instance())
         manager->Remove(m_name, this);
+    if (HasData())
+        FreeData();
+}
+
+void MusicBank::FreeData()
+{
     MUSIC_Free(MUSIC_Slot(m_slot));
     SND_Free(m_image);
+    m_image = nullptr;
 }
 
 MusicManager::MusicManager() : RegistryLoader(kTypeId, AllocKind::VykSound) {}

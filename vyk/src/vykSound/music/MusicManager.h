@@ -16,7 +16,8 @@ class ChunkOutput;
 
 // A music bank loaded into a music slot: its ".mus" image (owned; the slot's sequences read it) and the
 // slot it fills. It is in the music manager's registry (which holds no reference) from its
-// construction to its destruction, and frees its slot when it goes.
+// construction to its destruction, and frees its slot when it goes, unless its data was freed before:
+// the slot may hold another bank by then.
 class MusicBank : public TaggedRefCount<AllocKind::Sound> {
 public:
     // Takes over the image, a block of SND_Alloc.
@@ -26,6 +27,9 @@ public:
     const Symbol& Name() const { return m_name; }
     // 0 or 1.
     int32_t Slot() const { return m_slot; }
+    // Frees the image and the slot's sequences and samples; the bank stays registered, without data.
+    void FreeData();
+    bool HasData() const { return m_image != nullptr; }
 
 private:
     Symbol m_name;

@@ -1,5 +1,6 @@
 #include "vykRender/vmo/TerrainVMOManager.h"
 
+#include "tests/support/FakeVMOTerrain.h"
 #include "tests/support/SymbolScope.h"
 #include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/renderdata/VMOCurve.h"
@@ -22,79 +23,19 @@ namespace VMOKind = vyk::VMOKind;
 
 namespace {
 
-// A terrain whose render instance holds data over its model's and merges what it is handed, as the
-// scene's render instances do.
-class FakeTerrain final : public vyk::VMOTerrain {
-public:
-    FakeTerrain(const char* terrainName, RenderModelData* model) : name(vyk::Symbol::FromText(terrainName))
-    {
-        if (model) {
-            data = new RenderModelData;
-            data->SetParent(model);
-        }
-    }
-
-    vyk::Symbol GetName() const override { return name; }
-    RefCountPtr<RenderModelData> GetRenderData() const override { return data; }
-    void SetRenderData(RenderModelData* handed) override
-    {
-        ++handOvers;
-        data->MergeFrom(*handed);
-    }
-    void SetRenderState(int32_t value) override { renderStates.push_back(value); }
-    void SetVMOActive(bool on) override { active = on; }
-
-    template <typename E>
-    const E* Element(int32_t slot) const
-    {
-        return data->GetEffectiveElementAs<E>(slot);
-    }
-
-    vyk::Symbol name;
-    RefCountPtr<RenderModelData> data;
-    int handOvers = 0;
-    std::vector<int32_t> renderStates;
-    bool active = false;
-};
-
-template <typename E, typename Record>
-E* Repeated(int32_t count, const Record& record)
-{
-    auto* element = new E;
-    for (int32_t i = 0; i < count; ++i)
-        element->records.Add(record);
-    return element;
-}
-
-// A model of four vertices on the x axis at 0, 1, 2 and 3, with the direction elements asked for.
-RefCountPtr<RenderModelData> NewModel(bool positions, bool colors, bool texCoords)
-{
-    RefCountPtr<RenderModelData> model = new RenderModelData;
-    auto* vertices = new vyk::RME_Vectors;
-    for (int32_t i = 0; i < 4; ++i)
-        vertices->records.Add({float(i), 0, 0});
-    model->SetElementMarked(Slot::position, vertices);
-    model->SetElementMarked(Slot::diffuse, Repeated<vyk::RME_modelcolors>(4, vyk::ModelColor{10, 10, 10, 255}));
-    model->SetElementMarked(Slot::uvs0, Repeated<vyk::RME_texcoords>(4, vyk::TexCoord{0, 0}));
-    if (positions)
-        model->SetElementMarked(Slot::vmopdir, Repeated<vyk::RME_Vectors>(4, Vec3{0, 5, 0}));
-    if (colors)
-        model->SetElementMarked(Slot::vmocdir, Repeated<vyk::RME_modelcolors>(4, vyk::ModelColor{255, 0, 0, 255}));
-    if (texCoords)
-        model->SetElementMarked(Slot::vmouvdir, Repeated<vyk::RME_texcoords>(4, vyk::TexCoord{1, 1}));
-    return model;
-}
+using vyktest::FakeVMOTerrain;
+using vyktest::NewVMOModel;
 
 class TerrainVMOManagerTest : public ::testing::Test {
 protected:
     SymbolScope symbols;
-    RefCountPtr<RenderModelData> model = NewModel(true, true, true);
+    RefCountPtr<RenderModelData> model = NewVMOModel(true, true, true);
     TerrainVMOManager manager;
 };
 
 TEST_F(TerrainVMOManagerTest, ActivatingAKindTwiceMakesOneCurveAndOneSetOfElements)
 {
-    FakeTerrain terrain("rock", model.Get());
+    FakeVMOTerrain terrain("rock", model.Get());
     manager.Activate(&terrain, VMOKind::Positions);
     VMOCurve* curve = manager.GetCurve(&terrain, VMOKind::Positions);
     manager.Activate(&terrain, VMOKind::Positions);
@@ -117,8 +58,8 @@ TEST_F(TerrainVMOManagerTest, ActivatingAKindTwiceMakesOneCurveAndOneSetOfElemen
 
 TEST_F(TerrainVMOManagerTest, ActivateNeedsTheKindsDirection)
 {
-    RefCountPtr<RenderModelData> colorsOnly = NewModel(false, true, false);
-    FakeTerrain partial("partial", colorsOnly.Get());
+    RefCountPtr<RenderModelData> colorsOnly = NewVMOModel(false, true, false);
+    FakeVMOTerrain partial("partial", colorsOnly.Get());
     manager.Activate(&partial, VMOKind::All);
     EXPECT_TRUE(manager.IsActive(&partial, VMOKind::Colors));
     EXPECT_EQ(manager.GetCurve(&partial, VMOKind::Positions), nullptr);
@@ -126,10 +67,10 @@ TEST_F(TerrainVMOManagerTest, ActivateNeedsTheKindsDirection)
     EXPECT_FALSE(manager.IsActive(&partial, VMOKind::All));
     EXPECT_EQ(partial.renderStates.size(), 1u);
 
-    RefCountPtr<RenderModelData> plain = NewModel(false, false, false);
-    FakeTerrain without("plain", plain.Get());
-    FakeTerrain unrendered("unrendered", nullptr);
-    for (FakeTerrain* terrain : {&without, &unrendered}) {
+    RefCountPtr<RenderModelData> plain = NewVMOModel(false, false, false);
+    FakeVMOTerrain without("plain", plain.Get());
+    FakeVMOTerrain unrendered("unrendered", nullptr);
+    for (FakeVMOTerrain* terrain : {&without, &unrendered}) {
         manager.Activate(terrain, VMOKind::All);
         EXPECT_FALSE(terrain->active);
         EXPECT_TRUE(terrain->renderStates.empty());
@@ -143,8 +84,8 @@ TEST_F(TerrainVMOManagerTest, ActivateNeedsTheKindsDirection)
 
 TEST_F(TerrainVMOManagerTest, SetLoopsCountsCyclesOrPlaysForever)
 {
-    FakeTerrain terrain("rock", model.Get());
-    FakeTerrain absent("absent", model.Get());
+    FakeVMOTerrain terrain("rock", model.Get());
+    FakeVMOTerrain absent("absent", model.Get());
     manager.Activate(&terrain, VMOKind::Positions);
     manager.Activate(&terrain, VMOKind::Colors);
     VMOCurve* positions = manager.GetCurve(&terrain, VMOKind::Positions);
@@ -177,7 +118,7 @@ TEST_F(TerrainVMOManagerTest, SetLoopsCountsCyclesOrPlaysForever)
 
 TEST_F(TerrainVMOManagerTest, SetIndexScalesTheBuilderToTheSamplesAndHandsOverOnce)
 {
-    FakeTerrain terrain("rock", model.Get());
+    FakeVMOTerrain terrain("rock", model.Get());
     manager.Activate(&terrain, VMOKind::All);
     int handOvers = terrain.handOvers;
 
@@ -205,7 +146,7 @@ TEST_F(TerrainVMOManagerTest, SetIndexScalesTheBuilderToTheSamplesAndHandsOverOn
 
 TEST_F(TerrainVMOManagerTest, FindTerrainsMatchesTheNameOrTheNameBeforeABar)
 {
-    std::deque<FakeTerrain> terrains;
+    std::deque<FakeVMOTerrain> terrains;
     for (const char* name : {"rockslide", "rock|a", "granite", "rock_a", "rock", "rock|"}) {
         terrains.emplace_back(name, model.Get());
         manager.Activate(&terrains.back(), VMOKind::Positions);
@@ -226,7 +167,7 @@ TEST_F(TerrainVMOManagerTest, FindTerrainsMatchesTheNameOrTheNameBeforeABar)
 
 TEST_F(TerrainVMOManagerTest, TheLastDeactivatedCurveRemovesTheTerrain)
 {
-    FakeTerrain terrain("rock", model.Get());
+    FakeVMOTerrain terrain("rock", model.Get());
     manager.Activate(&terrain, VMOKind::Positions);
     manager.Activate(&terrain, VMOKind::TexCoords);
     manager.Deactivate(&terrain, VMOKind::Positions);
@@ -248,7 +189,7 @@ TEST_F(TerrainVMOManagerTest, TheLastDeactivatedCurveRemovesTheTerrain)
 
 TEST_F(TerrainVMOManagerTest, UpdateAdvancesTheCurvesAndHandsOverTheBlend)
 {
-    FakeTerrain terrain("rock", model.Get());
+    FakeVMOTerrain terrain("rock", model.Get());
     manager.Activate(&terrain, VMOKind::Positions);
     manager.Activate(&terrain, VMOKind::Colors);
     // Stopped curves still sample their function and re-apply every frame.
@@ -278,7 +219,7 @@ struct DisabledSoftwareVMOs {
 
 TEST_F(TerrainVMOManagerTest, DisabledSoftwareVMOsAdvanceTheCurvesButChangeNoGeometry)
 {
-    FakeTerrain terrain("rock", model.Get());
+    FakeVMOTerrain terrain("rock", model.Get());
     manager.Activate(&terrain, VMOKind::Positions);
     VMOCurve* curve = manager.SetLoops(&terrain, VMOKind::Positions, 0);
     curve->ChooseFunction(4);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,7 +269,16 @@ TEST_F(RegionManagerTest, TheTimeBudgetIsTheScriptsMillisecondsInWholeMicrosecon
     const struct {
         float milliseconds;
         uint32_t microseconds;
-    } cases[] = {{5.0f, 5000}, {2.5f, 2500}, {0.0019f, 1}, {0.0f, 0}};
+    } cases[] = {{5.0f, 5000},
+                 {5.5f, 5500},
+                 {2.5f, 2500},
+                 {0.0019f, 1},
+                 {0.0f, 0},
+                 // Outside the budget's range: clamped, never converted.
+                 {-3.0f, 0},
+                 {std::numeric_limits<float>::quiet_NaN(), 0},
+                 {1.0e7f, 4294967295u},
+                 {std::numeric_limits<float>::infinity(), 4294967295u}};
     for (const auto& c : cases) {
         regions->SetTimeBudget(c.milliseconds);
         EXPECT_EQ(regions->TimeBudget(), c.microseconds) << c.milliseconds;

@@ -148,9 +148,13 @@ TEST_F(CellTest, CellsLinkTheirPortalsInEitherOrderAndUnlinkWhenDestroyed)
     EXPECT_EQ(manager->FindPortalToCell(Name("a"), Name("b")), a->GetPortal(0));
     EXPECT_EQ(manager->FindPortalByName(Name("c"), Name("ba")), nullptr);
 
-    vyk::EnablePortal(Name("b"), Name("ba"), false);
+    EXPECT_TRUE(vyk::EnablePortal(Name("b"), Name("ba"), false));
     EXPECT_FALSE(b->GetPortal(0)->IsOpen());
-    vyk::EnablePortalByAdjacentCellName(Name("b"), Name("a"), true);
+    EXPECT_TRUE(vyk::EnablePortalByAdjacentCellName(Name("b"), Name("a"), true));
+    EXPECT_TRUE(b->GetPortal(0)->IsOpen());
+    // A portal or cell that is not there is reported and nothing changes.
+    EXPECT_FALSE(vyk::EnablePortal(Name("b"), Name("bc"), false));
+    EXPECT_FALSE(vyk::EnablePortalByAdjacentCellName(Name("b"), Name("c"), false));
     EXPECT_TRUE(b->GetPortal(0)->IsOpen());
 
     b = nullptr;

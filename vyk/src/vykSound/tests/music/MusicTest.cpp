@@ -99,6 +99,31 @@ TEST_F(MusicTest, AThirdBankFindsNoSlotAndItsMusicDoesNotLoad)
     EXPECT_NE(manager->GetSound(S("c")).Get(), nullptr) << "the freed slot takes the bank";
 }
 
+// A bank whose data was freed stays registered without it, and leaves its slot to the next bank for good:
+// going later, it does not free that bank's slot.
+TEST_F(MusicTest, ABanksFreedSlotGoesToTheNextBankWhichKeepsItWhenTheFirstGoes)
+{
+    AddBank("music/a", Playing({TrackWriter().End(10)}));
+    AddBank("music/b", Playing({TrackWriter().End(10)}));
+    AddBank("music/c", Playing({TrackWriter().On(0, 0, 60, 100).End(2000)}));
+    vyk::MusicManager& banks = *vyk::MusicManager::Instance();
+    RefCountPtr<vyk::MusicBank> a(banks.GetBank(S("music/a")));
+    RefCountPtr<vyk::MusicBank> b(banks.GetBank(S("music/b")));
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(a->HasData());
+    a->FreeData();
+    EXPECT_FALSE(a->HasData());
+    EXPECT_EQ(banks.Find(S("music/a")), a.Get());
+
+    RefCountPtr<vyk::MusicBank> c(banks.GetBank(S("music/c")));
+    ASSERT_NE(c.Get(), nullptr);
+    EXPECT_EQ(c->Slot(), 0);
+    a = nullptr;
+    MUSIC_Start(0);
+    EXPECT_TRUE(MUSIC_IsSlotPlaying(0)) << "the slot still holds the second bank";
+    MUSIC_Stop(0);
+}
+
 TEST_F(MusicTest, SlotOneDoesNotFollowTheMusicVolume)
 {
     AddBank("music/a", Playing({TrackWriter().On(0, 0, 60, 127).End(1000)}));

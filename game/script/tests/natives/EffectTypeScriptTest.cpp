@@ -1,17 +1,17 @@
-// The script type "Effect" driven by a script compiled from a test package, through the script runtime:
-// the package declares the type's fourteen methods over test Position, Rotation and Creature types, and a
-// script class whose effect members name definitions made by the test. Method 7 is declared "Play": every
-// type has the start sequence, which a function "Start" would clash with.
+// The script type "Effect" driven by a script compiled over the shipped declarations of the package
+// 'native', through the script runtime: a script class whose effect members name definitions made by the
+// test. Method 7, Start, is declared "Play": every type has the start sequence, which a function "Start"
+// would clash with.
 
 #include "game/particles/GameEffectState.h"
 #include "game/particles/GameParticleDatabase.h"
 #include "game/particles/GameParticleEffect.h"
 #include "game/particles/ParticleAttrIndex.h"
 #include "game/particles/EffectAttrs.h"
-#include "game/script/NTeffect.h"
+#include "game/script/natives/EffectType.h"
+#include "game/script/tests/ShippedScriptClasses.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/PlainCreatureScript.h"
 #include "tests/support/SourcePackages.h"
 #include "vykFile/chunk/MemChunkOutput.h"
 #include "vykFile/chunk/MemResourceInput.h"
@@ -59,68 +59,6 @@ ScriptWord FloatWord(float value)
     return ScriptWord(std::bit_cast<uint32_t>(value));
 }
 
-// A test Position or Rotation: a block of three floats of the slot's own, set by its one method, Put(x,
-// y, z) (the language takes "set" for its keyword), whose values are multiplied by the unit (a Rotation's degrees go in as radians).
-class VectorType final : public vyk::NativeType {
-public:
-    VectorType(const char* name, bool degrees) : NativeType(name), m_degrees(degrees) {}
-
-    void CreateValue(ScriptWord* slot, ScriptWord source) override
-    {
-        const Vec3* from = reinterpret_cast<const Vec3*>(source);
-        vyk::StoreScriptWord(slot, reinterpret_cast<ScriptWord>(new Vec3(from ? *from : Vec3())));
-    }
-    void DestroyValue(ScriptWord* slot) override
-    {
-        delete vyk::LoadScriptPointer<Vec3>(slot);
-        vyk::StoreScriptWord(slot, 0);
-    }
-    void AssignValue(ScriptWord* slot, ScriptWord source) override
-    {
-        Vec3* held = vyk::LoadScriptPointer<Vec3>(slot);
-        const Vec3* from = reinterpret_cast<const Vec3*>(source);
-        if (!held)
-            CreateValue(slot, source);
-        else if (held != from)
-            *held = from ? *from : Vec3();
-    }
-    bool BindNatives(vyk::ScriptType* type) override
-    {
-        return vyk::BindNativeTypeMethod(type, 0, m_degrees ? SetDegrees : Set);
-    }
-
-private:
-    static void SetScaled(void* receiver, int32_t count, const ScriptWord* arguments, float unit)
-    {
-        Vec3* value = receiver ? vyk::LoadScriptPointer<Vec3>(receiver) : nullptr;
-        if (!value || count < 3)
-            return;
-        const auto at = [arguments, unit](int32_t i) { return std::bit_cast<float>(uint32_t(arguments[i])) * unit; };
-        *value = Vec3{at(0), at(1), at(2)};
-    }
-    static ScriptWord Set(void* receiver, int32_t count, const ScriptWord* arguments, void*)
-    {
-        SetScaled(receiver, count, arguments, 1.0f);
-        return 0;
-    }
-    static ScriptWord SetDegrees(void* receiver, int32_t count, const ScriptWord* arguments, void*)
-    {
-        SetScaled(receiver, count, arguments, 0.017453292f);
-        return 0;
-    }
-
-    bool m_degrees;
-};
-
-// A test Creature: the slot refers to a creature that something else owns.
-class CreatureType final : public vyk::NativeType {
-public:
-    CreatureType() : NativeType("Creature") {}
-    void CreateValue(ScriptWord* slot, ScriptWord source) override { vyk::StoreScriptWord(slot, source); }
-    void DestroyValue(ScriptWord* slot) override { vyk::StoreScriptWord(slot, 0); }
-    void AssignValue(ScriptWord* slot, ScriptWord source) override { vyk::StoreScriptWord(slot, source); }
-};
-
 // The updates each particle of the test algorithm is given, in order.
 struct Step {
     float time;
@@ -155,29 +93,6 @@ public:
 };
 
 const char* const kPackage = R"(
-type Position { native function void Put(float x, float y, float z); }
-type Rotation { native function void Put(float x, float y, float z); }
-type Creature { }
-type Effect
-{
-    native function void SetPlacement(Position position, Rotation rotation);
-    native function void AttachTo(basecreaturescript owner, Position position, Rotation rotation);
-    native function void AttachToCreature(Creature creature, Position position, Rotation rotation);
-    native function void SetFlag();
-    native function void SetVector(Position position);
-    native function void SetTarget(basecreaturescript owner, int bone);
-    native function void SetValue(int bone);
-    native function void Play(float seconds);
-    native function void StopEmitting();
-    native function void StopNow();
-    native function bool IsPlaying();
-    native function void Tick();
-    native sequence StartAndWait(float seconds);
-    native function Effect NewInstance();
-}
-native script basecreaturescript
-{
-}
 script Fountain
 {
     data Effect fx = "$drift";
@@ -207,7 +122,7 @@ script Fountain
         fx.AttachToCreature(body, at, turn);
         follower.AttachToCreature(body, at, turn);
     }
-    function void AttachToActor(basecreaturescript actor, float height)
+    function void AttachToActor(BaseCreatureScript actor, float height)
     {
         at.Put(0.0, 0.0, height);
         turn.Put(0.0, 0.0, 0.0);
@@ -226,7 +141,7 @@ script Fountain
         ending.StartAndWait(0.0);
         set playing = ending.IsPlaying();
     }
-    function void DriveLater(basecreaturescript actor, Creature body)
+    function void DriveLater(BaseCreatureScript actor, Creature body)
     {
         later.SetPlacement(at, turn);
         later.AttachTo(actor, at, turn);
@@ -249,7 +164,7 @@ script Fountain
 }
 )";
 
-class NTeffectScriptTest : public EngineFixture {
+class EffectTypeScriptTest : public EngineFixture {
 protected:
     void SetUp() override
     {
@@ -270,21 +185,17 @@ protected:
         follower = Define("follower", [](vyk::ParticleType& type) { Enable<PEAttrTrackCreature>(type); });
 
         vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-        for (vyk::NativeType* type : {static_cast<vyk::NativeType*>(new VectorType("Position", false)),
-                                      static_cast<vyk::NativeType*>(new VectorType("Rotation", true)),
-                                      static_cast<vyk::NativeType*>(new CreatureType()),
-                                      static_cast<vyk::NativeType*>(new NTeffect())})
-            scripts->RegisterNativeType(type);
-        scripts->RegisterFactory(new vyktest::PlainCreatureScriptFactory);
-        ASSERT_TRUE(packages.Add("fxtest", kPackage)) << log.All() << packages.Compile();
+        RegisterShippedScriptClasses(*scripts);
+        ASSERT_TRUE(packages.Add("native", ShippedNativeDeclarations()));
+        ASSERT_TRUE(packages.Add("fxtest", kPackage, {"native"})) << log.All() << packages.Compile();
         ASSERT_EQ(packages.Compile(), "");
         fountain = RefCountPtr<vyk::ScriptObject>(scripts->CreateObject(vyk::String::FromText("fxtest/fountain")));
         ASSERT_TRUE(fountain);
         actor = RefCountPtr<vyk::ScriptObject>(
-            scripts->CreateObject(vyk::String::FromText((std::string("fxtest/") + CreatureScript::kBaseClassName).c_str())));
+            scripts->CreateObject(vyk::String::FromText("native/basecreaturescript")));
         ASSERT_TRUE(actor);
         body = MakeCreature(Vec3{10, 0, 0});
-        static_cast<vyktest::PlainCreatureScript*>(actor.Get())->owner = body;
+        static_cast<Sbasecreaturescript*>(actor.Get())->SetOwnerCreature(body);
     }
     void TearDown() override
     {
@@ -386,7 +297,7 @@ protected:
     Creature* body = nullptr;
 };
 
-TEST_F(NTeffectScriptTest, StartPreSimulatesAStoppedEffectInFullStepsAndOnlyEmitsOnAPlayingOne)
+TEST_F(EffectTypeScriptTest, StartPreSimulatesAStoppedEffectInFullStepsAndOnlyEmitsOnAPlayingOne)
 {
     ParticleEffect* fx = EffectOf("fx");
     ASSERT_NE(fx, nullptr);
@@ -417,7 +328,7 @@ TEST_F(NTeffectScriptTest, StartPreSimulatesAStoppedEffectInFullStepsAndOnlyEmit
     EXPECT_NEAR(fx->impl->effectTime, 0.5f, 1e-6f);
 }
 
-TEST_F(NTeffectScriptTest, PlacementTakesThePositionAndTheRotationTheScriptSet)
+TEST_F(EffectTypeScriptTest, PlacementTakesThePositionAndTheRotationTheScriptSet)
 {
     Call("Place", {FloatWord(1.0f), FloatWord(2.0f), FloatWord(3.0f), FloatWord(90.0f)});
     const vyk::Matrix& placed = *EffectOf("fx")->impl->GetTransform();
@@ -429,14 +340,14 @@ TEST_F(NTeffectScriptTest, PlacementTakesThePositionAndTheRotationTheScriptSet)
     EXPECT_NEAR(std::fabs(placed.m[0][1]), 1.0f, 1e-6f) << "a quarter turn about z";
 }
 
-TEST_F(NTeffectScriptTest, ATriggerFromTheScriptReachesTheEffectsState)
+TEST_F(EffectTypeScriptTest, ATriggerFromTheScriptReachesTheEffectsState)
 {
     EXPECT_FALSE(StateOf("fx").triggered);
     Call("Fire");
     EXPECT_TRUE(StateOf("fx").triggered);
 }
 
-TEST_F(NTeffectScriptTest, AttachingPlacesOnceWithoutTrackingAndFollowsWithIt)
+TEST_F(EffectTypeScriptTest, AttachingPlacesOnceWithoutTrackingAndFollowsWithIt)
 {
     vyk::ScriptWord creatureSlot = reinterpret_cast<ScriptWord>(body);
     Call("AttachBoth", {reinterpret_cast<ScriptWord>(&creatureSlot), FloatWord(2.0f)});
@@ -463,7 +374,7 @@ TEST_F(NTeffectScriptTest, AttachingPlacesOnceWithoutTrackingAndFollowsWithIt)
     EXPECT_EQ(at, (Vec3{20, 0, 1}));
 }
 
-TEST_F(NTeffectScriptTest, ABirthedCreaturesFollowingEffectsTakeTheOwnersHandleAndTheOthersStayAsTheyAre)
+TEST_F(EffectTypeScriptTest, ABirthedCreaturesFollowingEffectsTakeTheOwnersHandleAndTheOthersStayAsTheyAre)
 {
     // The script's effects follow the birthed creature first.
     vyk::ScriptWord creatureSlot = reinterpret_cast<ScriptWord>(body);
@@ -497,7 +408,7 @@ TEST_F(NTeffectScriptTest, ABirthedCreaturesFollowingEffectsTakeTheOwnersHandleA
     EXPECT_EQ(log.lines.size(), 0u) << log.All();
 }
 
-TEST_F(NTeffectScriptTest, NewInstanceGivesAStoppedIndependentEffectHeldOnce)
+TEST_F(EffectTypeScriptTest, NewInstanceGivesAStoppedIndependentEffectHeldOnce)
 {
     Call("Launch", {FloatWord(0.0f)});
     Call("Copy");
@@ -516,7 +427,7 @@ TEST_F(NTeffectScriptTest, NewInstanceGivesAStoppedIndependentEffectHeldOnce)
     EXPECT_FALSE(EffectOf("spare")->IsPlaying());
 }
 
-TEST_F(NTeffectScriptTest, StartAndWaitReturnsWhenAnEffectWithAStopTimeStops)
+TEST_F(EffectTypeScriptTest, StartAndWaitReturnsWhenAnEffectWithAStopTimeStops)
 {
     vyk::Sequence* thread = fountain->StartMethod(Method("PlayToTheEnd"), fountain.Get(), 0, nullptr);
     ASSERT_NE(thread, nullptr);
@@ -539,7 +450,7 @@ TEST_F(NTeffectScriptTest, StartAndWaitReturnsWhenAnEffectWithAStopTimeStops)
     EXPECT_TRUE(effect->IsPlaying());
 }
 
-TEST_F(NTeffectScriptTest, ADefinitionLoadedAfterTheObjectLeavesItsValueNullAndEveryMethodDoesNothing)
+TEST_F(EffectTypeScriptTest, ADefinitionLoadedAfterTheObjectLeavesItsValueNullAndEveryMethodDoesNothing)
 {
     later = Define("later", [](vyk::ParticleType& type) { Enable<PEAttrTrackCreature>(type); });
     EXPECT_EQ(EffectOf("later"), nullptr);
@@ -560,7 +471,7 @@ TEST_F(NTeffectScriptTest, ADefinitionLoadedAfterTheObjectLeavesItsValueNullAndE
     EXPECT_EQ(log.lines.size(), 0u) << log.All();
 }
 
-TEST_F(NTeffectScriptTest, ASavedDeclarationLoadsBackAndMakesAnEffectOfItsDefinition)
+TEST_F(EffectTypeScriptTest, ASavedDeclarationLoadsBackAndMakesAnEffectOfItsDefinition)
 {
     NTeffect effectType;
     ScriptWord name = 0;

@@ -32,18 +32,18 @@ public:
     // The effect a declaration's value names, so that a creature class keeps it loaded; none for null.
     vyk::Symbol ValueName(vyk::ScriptWord value) const override;
 
-    // The declaration's methods by index.
+    // The declaration's methods by index. Start is declared Play, as "start" is a word of the language.
     enum Method : int32_t {
-        PlaceAt, AttachToScriptCreature, AttachToCreature, Trigger, SetAttractorPosition, AttractorTrackCreature,
-        SetTrackBone, Play, StopEmitting, Reset, IsPlaying, Tick, PlayAndWait, CreateCopy,
+        SetPlacement, AttachTo, AttachToCreature, SetFlag, SetVector, SetTarget, SetValue, Start, StopEmitting,
+        StopNow, IsPlaying, Tick, StartAndWait, NewInstance,
         MethodCount
     };
     // The natives by index, for callers and tests that reach them without a script; null for the latent
-    // play. They take what the script runtime passes: self is the Effect variable's slot, an argument of a
+    // start. They take what the script runtime passes: self is the Effect variable's slot, an argument of a
     // native type (Position, Rotation, Creature) the address of its variable's slot, and a result goes to
     // the result slot.
     static vyk::ScriptNativeFunction Function(int32_t index);
-    static vyk::ScriptNativeSequence LatentPlay();
+    static vyk::ScriptNativeSequence LatentStart();
 };
 
 // Runs while its effect plays; holds a counted reference, so a script that drops its variable during the

@@ -1,4 +1,4 @@
-#include "game/script/NTeffect.h"
+#include "game/script/natives/EffectType.h"
 
 #include "game/particles/GameEffectState.h"
 #include "game/particles/GameParticleEffect.h"
@@ -96,7 +96,7 @@ void StartPlaying(vyk::ParticleEffect* effect, float preSimulation)
         effect->QueueDraw(preSimulation);
 }
 
-ScriptWord PlaceAtNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
+ScriptWord SetPlacementNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
 {
     vyk::ParticleEffect* effect = EffectAt(receiver);
     if (!effect)
@@ -141,7 +141,7 @@ void Attach(vyk::ParticleEffect* effect, Creature* creature, const vyk::Vec3* po
     effect->SetTransform(placed);
 }
 
-ScriptWord AttachToScriptCreatureNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
+ScriptWord AttachToNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
 {
     if (vyk::ParticleEffect* effect = EffectAt(receiver))
         Attach(effect, OwnerOf(count, arguments, 0), VectorArgument(count, arguments, 1),
@@ -158,7 +158,7 @@ ScriptWord AttachToCreatureNative(void* receiver, int32_t count, const ScriptWor
 }
 
 // The attractor follows a bone of the creature that a creature script object acts for.
-ScriptWord AttractorTrackCreatureNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
+ScriptWord SetTargetNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
 {
     vyk::ParticleEffect* effect = EffectAt(receiver);
     Creature* creature = effect ? OwnerOf(count, arguments, 0) : nullptr;
@@ -171,7 +171,7 @@ ScriptWord AttractorTrackCreatureNative(void* receiver, int32_t count, const Scr
     return 0;
 }
 
-ScriptWord TriggerNative(void* receiver, int32_t, const ScriptWord*, void*)
+ScriptWord SetFlagNative(void* receiver, int32_t, const ScriptWord*, void*)
 {
     vyk::ParticleEffect* effect = EffectAt(receiver);
     if (effect && TypeEnables(effect, EffectAttr::TriggerEvent))
@@ -180,7 +180,7 @@ ScriptWord TriggerNative(void* receiver, int32_t, const ScriptWord*, void*)
     return 0;
 }
 
-ScriptWord SetAttractorPositionNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
+ScriptWord SetVectorNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
 {
     vyk::ParticleEffect* effect = EffectAt(receiver);
     const vyk::Vec3* position = effect ? VectorArgument(count, arguments, 0) : nullptr;
@@ -190,7 +190,7 @@ ScriptWord SetAttractorPositionNative(void* receiver, int32_t count, const Scrip
     return 0;
 }
 
-ScriptWord SetTrackBoneNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
+ScriptWord SetValueNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
 {
     vyk::ParticleEffect* effect = EffectAt(receiver);
     if (effect && TypeEnables(effect, EffectAttr::TrackCreature))
@@ -199,7 +199,7 @@ ScriptWord SetTrackBoneNative(void* receiver, int32_t count, const ScriptWord* a
     return 0;
 }
 
-ScriptWord PlayNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
+ScriptWord StartNative(void* receiver, int32_t count, const ScriptWord* arguments, void*)
 {
     vyk::ParticleEffect* effect = EffectAt(receiver);
     if (!effect)
@@ -216,7 +216,7 @@ ScriptWord StopEmittingNative(void* receiver, int32_t, const ScriptWord*, void*)
     return 0;
 }
 
-ScriptWord ResetNative(void* receiver, int32_t, const ScriptWord*, void*)
+ScriptWord StopNowNative(void* receiver, int32_t, const ScriptWord*, void*)
 {
     if (vyk::ParticleEffect* effect = EffectAt(receiver))
         effect->Reset();
@@ -243,7 +243,7 @@ ScriptWord TickNative(void* receiver, int32_t, const ScriptWord*, void*)
 
 // The result is an Effect slot, which takes the new effect with one reference after letting go of what it
 // held.
-ScriptWord CreateCopyNative(void* receiver, int32_t, const ScriptWord*, void* result)
+ScriptWord NewInstanceNative(void* receiver, int32_t, const ScriptWord*, void* result)
 {
     if (!result)
         return 0;
@@ -261,7 +261,7 @@ ScriptWord CreateCopyNative(void* receiver, int32_t, const ScriptWord*, void* re
     return 0;
 }
 
-vyk::Sequence* PlayAndWaitNative(void* receiver, vyk::ScriptObject*, int32_t count, const ScriptWord* arguments)
+vyk::Sequence* StartAndWaitNative(void* receiver, vyk::ScriptObject*, int32_t count, const ScriptWord* arguments)
 {
     vyk::ParticleEffect* effect = EffectAt(receiver);
     if (!effect)
@@ -341,32 +341,32 @@ void NTeffect::AssignValue(ScriptWord* slot, ScriptWord source)
 vyk::ScriptNativeFunction NTeffect::Function(int32_t index)
 {
     switch (index) {
-    case PlaceAt: return PlaceAtNative;
-    case AttachToScriptCreature: return AttachToScriptCreatureNative;
+    case SetPlacement: return SetPlacementNative;
+    case AttachTo: return AttachToNative;
     case AttachToCreature: return AttachToCreatureNative;
-    case AttractorTrackCreature: return AttractorTrackCreatureNative;
-    case Trigger: return TriggerNative;
-    case SetAttractorPosition: return SetAttractorPositionNative;
-    case SetTrackBone: return SetTrackBoneNative;
-    case Play: return PlayNative;
+    case SetFlag: return SetFlagNative;
+    case SetVector: return SetVectorNative;
+    case SetTarget: return SetTargetNative;
+    case SetValue: return SetValueNative;
+    case Start: return StartNative;
     case StopEmitting: return StopEmittingNative;
-    case Reset: return ResetNative;
+    case StopNow: return StopNowNative;
     case IsPlaying: return IsPlayingNative;
     case Tick: return TickNative;
-    case CreateCopy: return CreateCopyNative;
+    case NewInstance: return NewInstanceNative;
     default: return nullptr;
     }
 }
 
-vyk::ScriptNativeSequence NTeffect::LatentPlay()
+vyk::ScriptNativeSequence NTeffect::LatentStart()
 {
-    return PlayAndWaitNative;
+    return StartAndWaitNative;
 }
 
 bool NTeffect::BindNatives(vyk::ScriptType* type)
 {
     for (int32_t index = 0; index < MethodCount; ++index) {
-        const bool bound = index == PlayAndWait ? vyk::BindNativeTypeMethod(type, index, PlayAndWaitNative)
+        const bool bound = index == StartAndWait ? vyk::BindNativeTypeMethod(type, index, StartAndWaitNative)
                                                 : vyk::BindNativeTypeMethod(type, index, Function(index));
         if (!bound)
             return false;

@@ -1,4 +1,4 @@
-#include "game/script/NTeffect.h"
+#include "game/script/natives/EffectType.h"
 #include "vykScript/tests/ScriptVmTestSupport.h"
 #include "tests/support/TestText.h"
 
@@ -20,7 +20,7 @@ protected:
         ScriptTypeBuilder builder("Effect" + std::to_string(count));
         for (int32_t index = 0; index < count; ++index) {
             const std::string name = Cat("m", index);
-            if (index == NTeffect::PlayAndWait)
+            if (index == NTeffect::StartAndWait)
                 builder.Sequence(name, {}, false);
             else
                 builder.Function(name, ScriptTypeDesc(), {}, false);
@@ -38,8 +38,8 @@ TEST_F(NTeffectBindTest, TheFourteenMethodsBindByIndexAndAShortDeclarationFails)
     EXPECT_TRUE(effect->BindNatives(full.Get()));
     for (int32_t index = 0; index < NTeffect::MethodCount; ++index) {
         const vyk::ScriptMethod& method = full->Methods()[index];
-        if (index == NTeffect::PlayAndWait)
-            EXPECT_EQ(method.nativeSequence, NTeffect::LatentPlay());
+        if (index == NTeffect::StartAndWait)
+            EXPECT_EQ(method.nativeSequence, NTeffect::LatentStart());
         else
             EXPECT_EQ(method.nativeFunction, NTeffect::Function(index)) << index;
         EXPECT_TRUE(method.nativeFunction || method.nativeSequence) << index;

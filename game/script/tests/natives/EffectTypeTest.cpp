@@ -3,7 +3,7 @@
 #include "game/particles/GameParticleDatabase.h"
 #include "game/particles/GameParticleEffect.h"
 #include "game/particles/ParticleAttrIndex.h"
-#include "game/script/NTeffect.h"
+#include "game/script/natives/EffectType.h"
 #include "tests/support/EngineScope.h"
 #include "vykFile/tables/KeywordTable.h"
 #include "vykRender/effect/EffectManager.h"
@@ -112,41 +112,52 @@ TEST_F(NTeffectTest, EveryMethodOnANullEffectDoesNothing)
     const vyk::Vec3 v{1, 2, 3};
     const NativeArgument vector(&v);
     for (int32_t method = 0; method < NTeffect::MethodCount; ++method)
-        if (method != NTeffect::IsPlaying && method != NTeffect::CreateCopy && NTeffect::Function(method))
+        if (method != NTeffect::IsPlaying && method != NTeffect::NewInstance && NTeffect::Function(method))
             Call(method, &slot, {vector, vector, FloatWord(0.5f)});
     uint8_t playing = 7;
     Call(NTeffect::IsPlaying, &slot, {}, &playing);
     EXPECT_EQ(playing, 0u);
     ScriptWord out = 0;
-    Call(NTeffect::CreateCopy, &slot, {}, &out);
+    Call(NTeffect::NewInstance, &slot, {}, &out);
     EXPECT_EQ(out, 0u);
     const ScriptWord half = FloatWord(0.5f);
-    EXPECT_EQ(NTeffect::LatentPlay()(&slot, nullptr, 1, &half), nullptr);
+    EXPECT_EQ(NTeffect::LatentStart()(&slot, nullptr, 1, &half), nullptr);
     EXPECT_EQ(slot, 0u);
 }
 
-TEST_F(NTeffectTest, PlayStartsAStoppedEffectAndOnlyEmitsOnAPlayingOne)
+TEST_F(NTeffectTest, StartStartsAStoppedEffectAndOnlyEmitsOnAPlayingOne)
 {
     ScriptWord* slot = Slot();
     ParticleEffect* effect = At(slot);
     ASSERT_NE(effect, nullptr);
     EXPECT_FALSE(effect->IsPlaying());
-    Call(NTeffect::Play, slot, {FloatWord(0.5f)});
+    Call(NTeffect::Start, slot, {FloatWord(0.5f)});
     EXPECT_TRUE(effect->IsPlaying());
     // Simulated for half a second at once.
     EXPECT_NEAR(effect->impl->effectTime, 0.5f, 1e-5f);
     Call(NTeffect::StopEmitting, slot);
     EXPECT_FALSE(effect->impl->emitting);
     // Playing already: only emitting again, no further simulation.
-    Call(NTeffect::Play, slot, {FloatWord(0.5f)});
+    Call(NTeffect::Start, slot, {FloatWord(0.5f)});
     EXPECT_TRUE(effect->IsPlaying());
     EXPECT_TRUE(effect->impl->emitting);
     EXPECT_NEAR(effect->impl->effectTime, 0.5f, 1e-5f);
     uint8_t playing = 0;
     Call(NTeffect::IsPlaying, slot, {}, &playing);
     EXPECT_EQ(playing, 1u);
-    Call(NTeffect::Reset, slot);
+    Call(NTeffect::StopNow, slot);
     EXPECT_FALSE(effect->IsPlaying());
+
+    // Without seconds a stopped effect starts unsimulated; waiting on a playing one starts nothing again.
+    Call(NTeffect::Start, slot, {FloatWord(0.0f)});
+    EXPECT_TRUE(effect->IsPlaying());
+    EXPECT_EQ(effect->impl->effectTime, 0.0f);
+    const ScriptWord half = FloatWord(0.5f);
+    vyk::Sequence* wait = NTeffect::LatentStart()(slot, nullptr, 1, &half);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->IsRunning());
+    EXPECT_EQ(effect->impl->effectTime, 0.0f) << "no second start, no simulation";
+    wait->Stop();
 }
 
 TEST_F(NTeffectTest, TheWaitRunsWhileTheEffectPlaysAndKeepsItAliveWhenTheScriptLetsGo)
@@ -154,7 +165,7 @@ TEST_F(NTeffectTest, TheWaitRunsWhileTheEffectPlaysAndKeepsItAliveWhenTheScriptL
     ScriptWord* slot = Slot();
     ParticleEffect* effect = At(slot);
     const ScriptWord none = FloatWord(0.0f);
-    vyk::Sequence* wait = NTeffect::LatentPlay()(slot, nullptr, 1, &none);
+    vyk::Sequence* wait = NTeffect::LatentStart()(slot, nullptr, 1, &none);
     ASSERT_NE(wait, nullptr);
     EXPECT_TRUE(effect->IsPlaying());
     EXPECT_TRUE(wait->IsRunning());
@@ -169,9 +180,9 @@ TEST_F(NTeffectTest, TheWaitRunsWhileTheEffectPlaysAndKeepsItAliveWhenTheScriptL
 TEST_F(NTeffectTest, ACopyIsANewStoppedEffectOfTheSameDefinition)
 {
     ScriptWord* slot = Slot();
-    Call(NTeffect::Play, slot, {FloatWord(0.0f)});
+    Call(NTeffect::Start, slot, {FloatWord(0.0f)});
     ScriptWord* out = Slot();
-    Call(NTeffect::CreateCopy, slot, {}, out);
+    Call(NTeffect::NewInstance, slot, {}, out);
     ParticleEffect* copy = At(out);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, At(slot));
@@ -180,19 +191,19 @@ TEST_F(NTeffectTest, ACopyIsANewStoppedEffectOfTheSameDefinition)
     EXPECT_TRUE(At(slot)->IsPlaying());
 }
 
-TEST_F(NTeffectTest, TriggerAndAttractorPositionReachTheEffectsState)
+TEST_F(NTeffectTest, SetFlagVectorAndValueReachTheEffectsState)
 {
     ScriptWord* slot = Slot();
     GameEffectState* state = static_cast<GameParticleEffect*>(At(slot))->state;
     ASSERT_NE(state, nullptr);
-    Call(NTeffect::Trigger, slot);
+    Call(NTeffect::SetFlag, slot);
     EXPECT_EQ(state->triggered, type->effectAttrs->IsEnabled(EffectAttr::TriggerEvent));
     const vyk::Vec3 at{4, 5, 6};
-    Call(NTeffect::SetAttractorPosition, slot, {NativeArgument(&at)});
+    Call(NTeffect::SetVector, slot, {NativeArgument(&at)});
     EXPECT_EQ(state->attractorPos.z, 6.0f);
     // Without TrackCreature the bone is not taken.
     state->trackBone = 0;
-    Call(NTeffect::SetTrackBone, slot, {ScriptWord(3)});
+    Call(NTeffect::SetValue, slot, {ScriptWord(3)});
     EXPECT_EQ(state->trackBone, type->effectAttrs->IsEnabled(EffectAttr::TrackCreature) ? 3 : 0);
 }
 
@@ -235,7 +246,7 @@ TEST_F(NTeffectTest, TheWaitEndsWhenAnEffectWithAStopTimeStopsItself)
     RefCountPtr<ParticleEffect> effect(stopping->CreateEffect());
     effectType.AssignValue(&slot, reinterpret_cast<ScriptWord>(effect.Get()));
     const ScriptWord none = FloatWord(0.0f);
-    vyk::Sequence* wait = NTeffect::LatentPlay()(&slot, nullptr, 1, &none);
+    vyk::Sequence* wait = NTeffect::LatentStart()(&slot, nullptr, 1, &none);
     ASSERT_NE(wait, nullptr);
     int32_t frames = 0;
     while (wait->IsRunning() && frames < 120) {
