@@ -340,3 +340,35 @@ TEST_F(SaveGameDialogTest, AFormattedCardIsReadAgain)
 }
 
 } // namespace
+
+namespace {
+
+using SaveGameDialogSoundTest = CardDialogSoundTest;
+
+// The list opens with the parent's select sound; a written game closes the dialog with the list menu's
+// second select sound.
+TEST_F(SaveGameDialogSoundTest, TheListOpensWithTheParentsSoundAndAWrittenGameClosesWithItsSecondOne)
+{
+    SavedGameManager::Instance()->CaptureGame(ScratchSaveUnit::Player());
+    vyk::RefCountPtr<CountingSound> parentSound(new CountingSound);
+    scene.parent.m_selectSound = parentSound;
+    SaveGameDialog dialog(scene.table.Get(), &scene.parent);
+    dialog.Start();
+    for (int i = 0; i < kFramesToShowSaves; ++i)
+        dialog.Update(kSaveFrame);
+    auto* ok = dynamic_cast<CardOkSaveGameDialogState*>(dialog.CurrentState());
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(parentSound->plays, 1);
+    vyk::RefCountPtr<CountingSound> first(new CountingSound);
+    vyk::RefCountPtr<CountingSound> second(new CountingSound);
+    ok->GetMenu()->m_selectSound = first;
+    ok->GetMenu()->m_secondSelectSound = second;
+    ok->GetMenu()->NotifyItemChosen(ok->NewSaveItem());
+    for (int i = 0; i < 20; ++i)
+        dialog.Update(kSaveFrame);
+    EXPECT_FALSE(dialog.IsActive());
+    EXPECT_EQ(second->plays, 1);
+    EXPECT_EQ(first->plays, 0);
+}
+
+} // namespace
