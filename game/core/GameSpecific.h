@@ -312,6 +312,9 @@ private:
     std::unique_ptr<FrontEndMenuSystem> m_frontEndMenu;
     // The part of a millisecond the main menu's pages have not been given yet.
     float m_menuMillisecondsLeft = 0.0f;
+    // Set while the main menu's pages update; a front-end state asked for meanwhile waits until they are done.
+    bool m_updatingMainMenu = false;
+    std::optional<int32_t> m_stateAfterMainMenu;
 
     // Level start, region switching and restoring a saved game.
     RestoreCallback m_restoreCallback = nullptr;

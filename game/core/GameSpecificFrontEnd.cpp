@@ -30,7 +30,9 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/AllocLog.h"
 
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -171,6 +173,10 @@ void GameSpecific::SetCaptionStep(CaptionStep step)
 
 void GameSpecific::SetFrontEndState(int32_t state)
 {
+    if (m_updatingMainMenu) {
+        m_stateAfterMainMenu = state;
+        return;
+    }
     LeaveFrontEndState();
     m_frontEndState = state;
     if (state <= kLastState)
@@ -293,22 +299,20 @@ void GameSpecific::UpdateMainMenu(float seconds)
     m_menuMillisecondsLeft += seconds * 1000.0f;
     const auto milliseconds = static_cast<int32_t>(m_menuMillisecondsLeft);
     m_menuMillisecondsLeft -= static_cast<float>(milliseconds);
-    switch (m_frontEndMenu->Update(milliseconds)) {
-    case FrontEndMenuSystem::kNewGameAutomatic:
-        m_frontEndMenu->SetBlockingChoice(0);
-        SetFrontEndState(State_IntroMovies);
+    // A state asked for while the pages update (the start-game menu starting a new game) is entered once
+    // they are done: entering it deletes the pages.
+    m_updatingMainMenu = true;
+    const int32_t result = m_frontEndMenu->Update(milliseconds);
+    m_updatingMainMenu = false;
+    if (m_stateAfterMainMenu) {
+        SetFrontEndState(*std::exchange(m_stateAfterMainMenu, std::nullopt));
         return;
-    case FrontEndMenuSystem::kNewGameManual:
-        m_frontEndMenu->SetBlockingChoice(1);
-        SetFrontEndState(State_IntroMovies);
-        return;
+    }
+    switch (result) {
     case FrontEndMenuSystem::kQuit:
         m_frontEndMenu->Shutdown();
         m_frontEndMenu.reset();
         RequestQuit();
-        return;
-    case FrontEndMenuSystem::kLoadGame:
-        LoadSavedGame();
         return;
     case FrontEndMenuSystem::kLogoMovies:
         SetFrontEndState(State_LogoMovies);

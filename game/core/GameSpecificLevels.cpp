@@ -446,6 +446,11 @@ void GameSpecific::LeaveLevel()
 
 void GameSpecific::RestoreGame(float)
 {
+    // A restore started from the region queue (a saved game loaded from the start menu) has queued the
+    // saved game's regions behind it: it applies once they are in.
+    const vyk::RegionManager* regions = vyk::RegionManager::Instance();
+    if (m_restorePending && regions && regions->IsBusy())
+        return;
     if (RestoreCallback callback = std::exchange(m_restoreCallback, nullptr))
         callback(this, 0);
     if (!std::exchange(m_restorePending, false))

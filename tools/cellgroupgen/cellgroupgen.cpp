@@ -44,7 +44,9 @@
 //
 //   cellgroupgen <repository folder>           writes the files to <folder>/data/resources/levels/testcrypt/,
 //                                              where the game finds the cell group "testcrypt", and the
-//                                              HUD's cell group "ui/hud" to .../levels/ui/hud.chn
+//                                              HUD's cell group "ui/hud" to .../levels/ui/hud.chn, and the
+//                                              save menus' "ui/OptionScreen_01" to
+//                                              .../levels/ui/optionscreen_01.chn
 //   cellgroupgen --check <repository folder>   fails when a committed file differs from what it writes
 
 #include "vykAnim/reel/AnimReel.h"
@@ -82,6 +84,7 @@ constexpr float kQuarterTurn = 1.5707964f;
 constexpr int32_t kDoorFrames = 31;
 const char* const kFolder = "/data/resources/levels/testcrypt/testcrypt";
 const char* const kHudFile = "/data/resources/levels/ui/hud.chn";
+const char* const kOptionScreenFile = "/data/resources/levels/ui/optionscreen_01.chn";
 constexpr uint16_t kLightmapSide = 8;
 
 // Cells, in the order of the group's cell array, which the BSP's leaves name.
@@ -865,6 +868,28 @@ std::string HudGroup()
     return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
 }
 
+// The cell group "ui/OptionScreen_01" behind the save and start menus: no cells and no models, only the
+// two ends of a save list's scroll bar, in the menus' UI space (x from -1 to 1, y up), down the right of
+// the menu whose top left corner is at (-0.5, 0.5).
+std::string OptionScreenGroup()
+{
+    vyk::CellGroupData data;
+    const struct {
+        const char* name;
+        Vec3 position;
+    } markers[] = {{"scroll_bar_start", {0.6f, 0.4f, 0}}, {"scroll_bar_end", {0.6f, -0.4f, 0}}};
+    for (const auto& m : markers) {
+        vyk::EditMarker marker;
+        marker.name = Name(m.name);
+        marker.position = m.position;
+        data.markers.Add(marker);
+    }
+    vyk::MemChunkOutput file(vyk::ChunkOutput::kBinary, 1 << 12, vyk::AllocKind::Cell);
+    data.WriteFile(file);
+    const vyk::DataBuffer written = file.Written();
+    return std::string(reinterpret_cast<const char*>(written.Data()), written.Size());
+}
+
 int main(int argc, char** argv)
 {
     const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
@@ -878,7 +903,8 @@ int main(int argc, char** argv)
         std::string bytes;
     } files[] = {{kFolder + std::string(".chn"), TestCrypt()}, {kFolder + std::string(".lit"), LightSettings()},
                  {kFolder + std::string(".vtl"), LightingFile(false)},
-                 {kFolder + std::string(".slm"), LightingFile(true)}, {kHudFile, HudGroup()}};
+                 {kFolder + std::string(".slm"), LightingFile(true)}, {kHudFile, HudGroup()},
+                 {kOptionScreenFile, OptionScreenGroup()}};
     int result = 0;
     for (const auto& f : files) {
         const std::string path = std::string(argv[argc - 1]) + f.file;

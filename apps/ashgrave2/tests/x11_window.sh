@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The game as a player first meets it on an X11 desktop (run on an X server of its own by
-# tests/support/with_xvfb.sh): a first start, whose dialogs are answered with their Ok button, then 600
+# tests/support/with_xvfb.sh): a first start, whose dialogs are answered with their Ok button, then 900
 # frames in the game's full-screen window, which is captured while the game runs. The game plays its logo
 # movie and opens on its menu, where the player starts a new game with the keyboard: Enter on "start
-# game", Enter on its first choice; the frames leave time for the menu to be seen on a busy machine. The last capture of the window shows the test crypt through the game camera with the frame
+# game", which opens the start-game menu; once it has looked for saved games (half a second), Enter on its
+# new game and Enter on the first choice of blocking; the frames leave time for the menu to be seen on a
+# busy machine. The last capture of the window shows the test crypt through the game camera with the frame
 # statistics over it (screen_check.py);
 # the game ends with code 0 and says only its three start-up lines, the graphics device drawing "in the
 # window".
@@ -36,7 +38,7 @@ main_window() {
 # shellcheck source=menu_keys.sh
 . "$here/menu_keys.sh"
 
-VYK_DIALOG_PRESS=Ok "$program" -FrameLimit=600 2>"$home/stderr" &
+VYK_DIALOG_PRESS=Ok "$program" -FrameLimit=900 2>"$home/stderr" &
 game=$!
 # The window is captured every half second while it is there; a capture that fails (the window went at
 # shutdown) keeps the one before.
@@ -48,6 +50,8 @@ while kill -0 "$game" 2>/dev/null; do
     window=$(main_window) || continue
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     wait_for_menu "$home/menu" || fail "the game's menu was never seen"
+    press Return
+    sleep 1
     press Return
     press Return
   fi

@@ -281,6 +281,9 @@ TEST_F(GameRestoreTest, ARestoreSwitchesToTheSavedLevelThenResetsAndTellsTheCrea
     hook->StartRestore(GameSpecificSceneBase::RegionNames(), [](GameSpecificSceneBase*, int32_t) { ++*counted; },
                        false, false);
     hook->RestoreGame(0.0f);
+    EXPECT_EQ(calls, 0) << "the restore waits until the regions it switches to are in";
+    regions->Update();
+    hook->RestoreGame(0.0f);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(Restored(player), 1);
     EXPECT_TRUE(log.Has({"GameSpecific: Attempting to restore game, but no saved game exists."})) << log.All();

@@ -2,6 +2,7 @@
 
 #include "game/ai/combat/MobMgr.h"
 #include "game/ui/GameUI.h"
+#include "game/ui/savegames/StartGameMenu.h"
 #include "tests/support/CommandLineOptions.h"
 #include "tests/support/DebugFlagScope.h"
 #include "tests/support/HudButtons.h"
@@ -90,7 +91,9 @@ protected:
     FrontEndHook hook;
 };
 
-TEST_F(FrontEndTest, ANewGameSetsTheBlockingChoiceAndLoadsTheLevelIntoTheHud)
+// Start game opens the start menu, which finds no save unit here and offers a new game; the choice of
+// blocking starts it, in the frame of the choice and after the pages' update, which it deletes.
+TEST_F(FrontEndTest, ANewGameFromTheStartMenuSetsTheBlockingChoiceAndLoadsTheLevelIntoTheHud)
 {
     const struct {
         const char* name;
@@ -107,11 +110,18 @@ TEST_F(FrontEndTest, ANewGameSetsTheBlockingChoiceAndLoadsTheLevelIntoTheHud)
         ASSERT_NE(hook.FrontEndMenu(), nullptr) << c.name;
         EXPECT_EQ(ui.Mode(), GameUI::kModeNone) << c.name;
         Frame();
+        Tap({C});
+        EXPECT_TRUE(StartGameMenuOpen) << c.name;
+        // The start menu reads the card for half a second first.
+        for (int frame = 0; frame < 32; ++frame)
+            Frame();
         Tap({c.taps.begin(), c.taps.end() - 1});
+        EXPECT_EQ(hook.FrontEndState(), GameSpecific::State_MainMenu) << "the new-game item alone: " << c.name;
         buttons.Press(c.taps.back());
         Frame();
         EXPECT_EQ(hook.FrontEndState(), GameSpecific::State_IntroMovies) << c.name;
         EXPECT_EQ(hook.FrontEndMenu(), nullptr) << "the pages went with the menu state: " << c.name;
+        EXPECT_FALSE(StartGameMenuOpen) << c.name;
         EXPECT_EQ(settings->BlockingMode, c.blockingMode) << c.name;
         EXPECT_TRUE(hook.loaded.empty()) << "the level loads in the next frame: " << c.name;
         buttons.Release(c.taps.back());

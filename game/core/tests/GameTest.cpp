@@ -50,6 +50,8 @@
 #include "game/input/Input.h"
 #include "game/ui/component/Text.h"
 #include "game/ui/menu/GameMenuItem.h"
+#include "game/ui/menu/PauseMenu.h"
+#include "game/ui/savegames/StartGameMenu.h"
 #include "vykInput/common/CommonInput.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykSys/debug/CommonDebugFlags.h"
@@ -2474,10 +2476,12 @@ TEST_F(GameTest, TheTestCryptsAutoStartCheckpointIsCapturedForTheSavedGame)
 constexpr int32_t kEnterKey = 0x1C;
 constexpr int32_t kUpKey = 0xC8;
 constexpr int32_t kDownKey = 0xD0;
+// The frames of 16 ms the start-game menu spends looking for saved games before it lists them.
+constexpr int32_t kStartMenuReadingFrames = 32;
 
 // The game as it opens, with no level named for it: the menu shows over an empty world; Enter on "start
-// game" and Enter on its first choice, pressed through the platform's input as a player presses them,
-// start a new game with automatic blocking: the crypt of the option "Level" loads, its player stands
+// game", on the start-game menu's new game and on the first choice of blocking, pressed through the
+// platform's input as a player presses them, start a new game with automatic blocking: the crypt of the option "Level" loads, its player stands
 // ready, and the game UI shows the HUD.
 TEST_F(GameTest, TheGameOpensOnTheMenuWhoseKeysStartANewGameInTheCrypt)
 {
@@ -2512,7 +2516,11 @@ TEST_F(GameTest, TheGameOpensOnTheMenuWhoseKeysStartANewGameInTheCrypt)
             frames(2);
         };
         press(kEnterKey);
-        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu) << "the start-game page";
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu) << "the start-game menu";
+        // It looks for saved games for half a second, then offers a new game first.
+        frames(kStartMenuReadingFrames);
+        press(kEnterKey);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu) << "the choice of blocking";
         press(kEnterKey);
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_InGame);
         RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
@@ -2580,6 +2588,8 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
         ASSERT_TRUE(level) << log.All();
 
         for (int32_t game = 0; game < 2; ++game) {
+            press(kEnterKey);
+            frames(kStartMenuReadingFrames);
             press(kEnterKey);
             press(kEnterKey);
             EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_InGame) << game;
@@ -3554,9 +3564,9 @@ TEST_F(GameTest, APlayerAttackOnTheCryptsGuardAnnouncesOneIdAndLandsBareHanded)
 
 // Two runs of the game in one home. The first starts a new game from the menu, reaches a checkpoint away
 // from the start and plays on, then writes the game as the write dialog does
-// (unit 0, a new save). The second finds it under the start page's load item, most recent first, beside a
-// damaged save that cannot be read; choosing the damaged one prints the line naming it and leaves the
-// menu as it was, choosing the written one brings the crypt back with the player at the saved checkpoint,
+// (unit 0, a new save). The second finds it in the start-game menu, most recent first, beside a damaged
+// save that cannot be read; choosing the damaged one leaves the menu as it was, choosing the written one
+// brings the crypt back with the player at the saved checkpoint,
 // with the saved dark gift and its play time going on from the saved one.
 TEST_F(GameTest, AGameWrittenInOneRunIsListedAndLoadedInTheNext)
 {
@@ -3589,6 +3599,8 @@ TEST_F(GameTest, AGameWrittenInOneRunIsListedAndLoadedInTheNext)
         ASSERT_NE(hook, nullptr);
         frames(layer, 1);
         ASSERT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
+        press(layer, kEnterKey);
+        frames(layer, kStartMenuReadingFrames);
         press(layer, kEnterKey);
         press(layer, kEnterKey);
         ASSERT_EQ(hook->FrontEndState(), GameSpecific::State_InGame) << log.All();
@@ -3635,32 +3647,30 @@ TEST_F(GameTest, AGameWrittenInOneRunIsListedAndLoadedInTheNext)
         frames(layer, 1);
         ASSERT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
         press(layer, kEnterKey);
-        press(layer, kDownKey);
-        press(layer, kDownKey);
-        press(layer, kEnterKey);
+        frames(layer, kStartMenuReadingFrames);
         ASSERT_NE(hook->FrontEndMenu(), nullptr);
         const GameMenu* page = hook->FrontEndMenu()->OpenPage();
-        ASSERT_NE(page, nullptr) << "the load page";
+        ASSERT_NE(dynamic_cast<const StartGameMenu*>(page), nullptr) << "the start-game menu";
         std::vector<std::string> rows;
         for (int32_t i = 0; i < page->ItemCount(); ++i)
             rows.push_back(page->Item(i)->GetText()->Source().CText());
-        ASSERT_EQ(rows.size(), 3u);
-        EXPECT_EQ(rows[0].rfind("@cgame 1: testcrypt 50%@n", 0), 0u) << rows[0];
-        EXPECT_EQ(rows[1], "@cgame 2: (corrupted)");
-        EXPECT_EQ(page->SelectedIndex(), 0) << "the readable save is the most recent";
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[1].rfind("@cgame 1: testcrypt 50%@n", 0), 0u) << rows[1];
+        EXPECT_EQ(rows[2], "@cgame 2: (corrupted)");
+        EXPECT_EQ(page->SelectedIndex(), 1) << "the readable save is the most recent";
 
-        // The damaged one first: refused by name (as the listing refused it), and the menu stays.
-        const int32_t refusals = log.Count("refused 'Save 01/game.zr2'");
-        EXPECT_EQ(refusals, 1) << log.All();
+        // The damaged one first: the listing refused it by name, and choosing it does nothing.
+        EXPECT_EQ(log.Count("refused 'Save 01/game.zr2'"), 1) << log.All();
         press(layer, kDownKey);
         press(layer, kEnterKey);
-        EXPECT_EQ(log.Count("refused 'Save 01/game.zr2'"), refusals + 1) << log.All();
+        EXPECT_EQ(log.Count("refused 'Save 01/game.zr2'"), 1) << log.All();
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
         EXPECT_EQ(hook->FrontEndMenu()->OpenPage(), page);
 
+        // The written one is read after its loading prompt and restored through the region queue.
         press(layer, kUpKey);
         press(layer, kEnterKey);
-        frames(layer, 4);
+        frames(layer, 20);
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_InGame) << log.All();
         ASSERT_NE(vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt")), nullptr);
         Creature* player = thePlayer();
@@ -3678,6 +3688,130 @@ TEST_F(GameTest, AGameWrittenInOneRunIsListedAndLoadedInTheNext)
         EXPECT_GT(played, savedPlayTime);
         EXPECT_LT(played, savedPlayTime + 0.5f) << "the play time goes on from the saved one";
         EXPECT_FALSE(SavedGameManager::Instance()->IsRestoring());
+        EXPECT_EQ(log.Count("Error"), 0) << log.All();
+    });
+}
+
+// Saving from the pause menu and loading from the start menu, in one run. In play the pause key opens the
+// pause pages; their save item shows, half a second later, the list of saves with its new-save item, which
+// writes "Save 00" at once and closes the dialog with its option screen. Back on the main menu the start
+// menu lists that save; choosing it reads it and enters the game through the region queue, with the player
+// at the saved checkpoint. A new game, with its choice of blocking, then leaves the start menu for state 10.
+TEST_F(GameTest, ThePauseMenuSavesAGameThatTheStartMenuListsAndLoads)
+{
+    constexpr int32_t kPauseKey = 0x0E;
+    UseBundledData();
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    Args::SetInt("PlayMovie", 0);
+    const std::filesystem::path saveFolder = std::filesystem::path(vyk::SaveFolder().CText());
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        auto* hook = dynamic_cast<GameSpecific*>(GameSpecificBase::Instance());
+        ASSERT_NE(hook, nullptr);
+        const auto frames = [&](int32_t count) {
+            for (int32_t frame = 0; frame < count; ++frame) {
+                ++FrameNumber;
+                layer->Update(0.016f);
+            }
+        };
+        const auto press = [&](int32_t key) {
+            ASSERT_TRUE(vyk::InputInjection::PushKey(key, true));
+            frames(2);
+            ASSERT_TRUE(vyk::InputInjection::PushKey(key, false));
+            frames(2);
+        };
+        const auto rowsOf = [](const GameMenu* menu) {
+            Names rows;
+            for (int32_t i = 0; menu && i < menu->ItemCount(); ++i)
+                rows.push_back(menu->Item(i)->GetText()->Source().CText());
+            return rows;
+        };
+        const vyk::String optionScreen = vyk::String::FromText("ui/OptionScreen_01");
+        const auto optionScreenShown = [&] {
+            const Component* scene = GetGameUI() ? GetGameUI()->FindScene(optionScreen) : nullptr;
+            return scene && scene->IsVisible();
+        };
+        frames(3);
+        ASSERT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
+        press(kEnterKey);
+        frames(kStartMenuReadingFrames);
+        press(kEnterKey);
+        press(kEnterKey);
+        ASSERT_EQ(hook->FrontEndState(), GameSpecific::State_InGame) << log.All();
+        frames(2);
+
+        auto* hud = dynamic_cast<HUD*>(GetGameUI()->GetHUD());
+        ASSERT_NE(hud, nullptr);
+        press(kPauseKey);
+        ASSERT_NE(hud->PausePages(), nullptr);
+        const auto* pause = dynamic_cast<const PauseMenu*>(hud->PausePages()->OpenPage());
+        ASSERT_NE(pause, nullptr);
+        press(kDownKey);
+        press(kEnterKey);
+        EXPECT_EQ(rowsOf(hud->PausePages()->OpenPage()), Names{}) << "looking for saved games";
+        EXPECT_TRUE(optionScreenShown());
+        frames(kStartMenuReadingFrames - 2);
+        const GameMenu* list = hud->PausePages()->OpenPage();
+        EXPECT_EQ(rowsOf(list), (Names{"New Saved Game", "Back"}));
+        EXPECT_EQ(list->SelectedIndex(), 0);
+        vyk::Vec3 barStart;
+        vyk::Vec3 barEnd;
+        list->ScrollBarStart().GetTranslation(&barStart);
+        list->ScrollBarEnd().GetTranslation(&barEnd);
+        EXPECT_GT(barStart.y, barEnd.y) << "the option screen's markers place the scroll bar";
+        press(kEnterKey);
+        frames(12);
+        EXPECT_EQ(hud->PausePages()->OpenPage(), pause) << "the dialog closed";
+        EXPECT_FALSE(optionScreenShown());
+        ASSERT_TRUE(std::filesystem::exists(saveFolder / "Save 00" / "game.zr2"));
+        EXPECT_EQ(std::filesystem::file_size(saveFolder / "Save 00" / "game.zr2"), 460u);
+        SaveSlotList saves(vyk::AllocKind::Ui);
+        ASSERT_TRUE(SavedGameManager::Instance()->ScanSaves(0, saves));
+        ASSERT_EQ(saves.Count(), 1);
+        EXPECT_EQ(saves[0].checkpoint.checkpoint, "auto_start");
+        press(kUpKey);
+        press(kEnterKey);
+        ASSERT_EQ(hud->PausePages(), nullptr) << "resumed";
+
+        // Under the main menu the start menu lists the save and loads it.
+        hook->ReturnToMainMenu();
+        frames(2);
+        press(kEnterKey);
+        EXPECT_TRUE(StartGameMenuOpen);
+        frames(kStartMenuReadingFrames);
+        const GameMenu* start = hook->FrontEndMenu()->OpenPage();
+        ASSERT_NE(dynamic_cast<const StartGameMenu*>(start), nullptr);
+        const Names rows = rowsOf(start);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0], "Start a New Game");
+        EXPECT_EQ(rows[1].rfind("@cgame 1: testcrypt", 0), 0u) << rows[1];
+        EXPECT_EQ(start->SelectedIndex(), 1);
+        press(kEnterKey);
+        int32_t waited = 0;
+        for (; waited < 30 && hook->FrontEndState() != GameSpecific::State_InGame; ++waited)
+            frames(1);
+        ASSERT_EQ(hook->FrontEndState(), GameSpecific::State_InGame) << log.All();
+        EXPECT_FALSE(StartGameMenuOpen);
+        EXPECT_TRUE(SavedGameManager::Instance()->IsRestoring()) << "applied once the crypt is in";
+        frames(3);
+        EXPECT_FALSE(SavedGameManager::Instance()->IsRestoring());
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr);
+        EXPECT_NEAR(player->Position().x, player->StartPosition().x, 0.5f);
+        EXPECT_NEAR(player->Position().y, player->StartPosition().y, 0.5f);
+        EXPECT_EQ(SavedGameManager::Instance()->CurrentGame()->checkpoint.checkpoint, "auto_start");
+
+        // A new game from the start menu: its item, then a blocking mode.
+        hook->ReturnToMainMenu();
+        frames(2);
+        press(kEnterKey);
+        frames(kStartMenuReadingFrames);
+        press(kUpKey);
+        press(kEnterKey);
+        EXPECT_TRUE(StartGameMenuOpen) << "the new-game item alone starts nothing";
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
+        press(kEnterKey);
+        EXPECT_FALSE(StartGameMenuOpen);
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_InGame) << "through the new game's state";
         EXPECT_EQ(log.Count("Error"), 0) << log.All();
     });
 }

@@ -1,14 +1,12 @@
 #include "game/ui/frontend/FrontEndMenuSystem.h"
 
 #include "game/input/Input.h"
-#include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
 #include "game/ui/component/UI.h"
 #include "game/ui/menu/MainMenu.h"
 #include "game/ui/menu/OptionsMenu.h"
 #include "game/ui/menu/PauseMenu.h"
 #include "game/ui/menu/ReturnMenuItem.h"
-#include "game/ui/menu/SavedGameMenuList.h"
 #include "game/ui/menu/YesNoMenu.h"
 #include "vykFile/tables/StringTable.h"
 #include "vykFile/tables/StringTableManager.h"
@@ -58,7 +56,7 @@ bool AnyControlTouched()
 } // namespace
 
 // The pages of one kind, the menus' listener, and the result waiting for Update. The front end: the main
-// menu (start game, options, extras, quit) with the start-game menu, its page of saved games to load, the
+// menu (start game, options, extras, quit) with the start-game menu, which starts a game by itself, the
 // extras (three movies) and the quit confirmation. The pause pages: the pause menu (resume, options, main
 // menu) with the main menu's confirmation. The root page refuses to be cancelled on the front end; backing
 // out of the pause menu resumes.
@@ -69,7 +67,6 @@ struct FrontEndMenuSystem::Pages final : public MenuListener {
     static void* operator new(size_t size) { return ::operator new(size, vyk::AllocKind::Ui); }
     static void operator delete(void* block) { ::operator delete(block); }
 
-    void Opened(Menu* menu) override;
     void ItemChosen(Menu* menu, GameMenuItem* item) override;
     bool CanCancel(Menu* menu) override { return menu != root || !frontEnd; }
     void Cancelled(Menu* menu) override;
@@ -82,10 +79,6 @@ struct FrontEndMenuSystem::Pages final : public MenuListener {
     GameMenuItem* ResultItem(vyk::StringTable* table, const char* key);
     // Shows the pages in the game UI, which draws them through the view, when there is one.
     void AttachToGameUI();
-    // The load page lists the saves as they are now, the most recent one selected, and then its way back.
-    void FillLoadPage();
-    // Reads the chosen save into the saved-game manager; the pages answer a load once it is read.
-    void LoadSave(const GameMenuItem* item);
 
     bool frontEnd;
     int32_t result = 0;
@@ -94,10 +87,6 @@ struct FrontEndMenuSystem::Pages final : public MenuListener {
     // The front end's.
     MainMenu* main = nullptr;
     GameMenu* extras = nullptr;
-    GameMenu* load = nullptr;
-    GameMenuItem* loadReturn = nullptr;
-    // The saves the load page lists; made again each time the page opens.
-    SavedGameMenuList* saves = nullptr;
     // The pause pages'.
     PauseMenu* pause = nullptr;
     // Both kinds'.
@@ -118,7 +107,7 @@ FrontEndMenuSystem::Pages::Pages(vyk::StringTable* table, bool frontEndPages)
     confirm.AddListener(this);
     vyk::Matrix corner;
     corner.SetTranslation(vyk::Vec3{kPageLeft, kPageTop, 0.0f});
-    for (GameMenu* page : {root, static_cast<GameMenu*>(&options), static_cast<GameMenu*>(&confirm), extras, load,
+    for (GameMenu* page : {root, static_cast<GameMenu*>(&options), static_cast<GameMenu*>(&confirm), extras,
                            main ? static_cast<GameMenu*>(main->GetStartGameMenu()) : nullptr}) {
         if (page)
             page->SetTransform(corner);
@@ -132,15 +121,6 @@ void FrontEndMenuSystem::Pages::BuildFrontEnd(vyk::StringTable* table)
     main = new (vyk::AllocKind::Ui) MainMenu(table);
     extras = new (vyk::AllocKind::Ui) GameMenu(table);
     root = main;
-    // A new game is answered by the start-game menu's choice of blocking.
-    ReviseBlockingMenu* newGame = main->GetStartGameMenu();
-    newGame->AddListener(this);
-    results.Add({newGame->AutomaticItem(), kNewGameAutomatic});
-    results.Add({newGame->ManualItem(), kNewGameManual});
-    load = new (vyk::AllocKind::Ui) GameMenu(table);
-    loadReturn = Own(new (vyk::AllocKind::Ui) ReturnMenuItem(table));
-    newGame->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "load_game_menu_item_name"), load)));
-    load->AddListener(this);
     main->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "options_menu_item_name"), &options)));
     main->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "extras_menu_item_name"), extras)));
     main->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "quit_menu_item_name"), &confirm)));
@@ -180,17 +160,12 @@ GameMenuItem* FrontEndMenuSystem::Pages::ResultItem(vyk::StringTable* table, con
 FrontEndMenuSystem::Pages::~Pages()
 {
     delete view;
-    // The listed saves leave the load page as they go.
-    delete saves;
     // Sub-menus first: each leaves its parent's children as it goes.
     options.DetachFromParent();
     confirm.DetachFromParent();
-    for (GameMenu* page : {extras, load}) {
-        if (page)
-            page->DetachFromParent();
-    }
+    if (extras)
+        extras->DetachFromParent();
     delete extras;
-    delete load;
     delete main;
     delete pause;
     for (GameMenuItem* item : ownedItems)
@@ -207,38 +182,8 @@ void FrontEndMenuSystem::Pages::AttachToGameUI()
     root->AttachToUI(ui);
 }
 
-void FrontEndMenuSystem::Pages::FillLoadPage()
-{
-    load->RemoveAllItems();
-    delete saves;
-    saves = new (vyk::AllocKind::Ui) SavedGameMenuList;
-    saves->Fill(*load);
-    load->AddItem(loadReturn);
-    load->SetInitialItem(saves->MostRecentItem());
-    load->ResetSelection();
-}
-
-void FrontEndMenuSystem::Pages::LoadSave(const GameMenuItem* item)
-{
-    SavedGameManager* manager = SavedGameManager::Instance();
-    const SaveSlotInfo* save = saves->RecordOf(item);
-    // A save that cannot be read leaves the pages as they are; the manager has said why.
-    if (manager && save && manager->ReadGame(SavedGameMenuList::kUnit, save->folder.name))
-        result = kLoadGame;
-}
-
-void FrontEndMenuSystem::Pages::Opened(Menu* menu)
-{
-    if (menu == load)
-        FillLoadPage();
-}
-
 void FrontEndMenuSystem::Pages::ItemChosen(Menu* menu, GameMenuItem* item)
 {
-    if (menu == load && saves && saves->Contains(item)) {
-        LoadSave(item);
-        return;
-    }
     if (menu == &confirm && item == confirm.NoItem()) {
         confirm.Close();
         return;
@@ -290,12 +235,6 @@ void FrontEndMenuSystem::Shutdown()
 {
     delete m_pages;
     m_pages = nullptr;
-}
-
-void FrontEndMenuSystem::SetBlockingChoice(int32_t choice)
-{
-    if (m_pages)
-        m_pages->options.SetBlockingChoice(choice);
 }
 
 void FrontEndMenuSystem::RestoreFromGame(const SavedGameData& game)

@@ -5,18 +5,15 @@
 class GameMenu;
 class SavedGameData;
 
-// The PC's menu pages: the front end's (main menu, options, extras, quit; the start-game page offers the
-// saved games to load) or, built with 0, the pause pages shown over the game (resume, options, back to the
+// The PC's menu pages: the front end's (main menu, options, extras, quit; the start-game menu starts a new
+// or a saved game by itself) or, built with 0, the pause pages shown over the game (resume, options, back to the
 // main menu). Update answers what the player chose.
 class FrontEndMenuSystem {
 public:
     // Update's answers; any other value means the pages are still open.
-    static constexpr int32_t kNewGameAutomatic = 1;
-    static constexpr int32_t kNewGameManual = 2;
     // Quit on the front end; back to the main menu on the pause pages.
     static constexpr int32_t kQuit = 3;
     static constexpr int32_t kMainMenu = 3;
-    static constexpr int32_t kLoadGame = 4;
     static constexpr int32_t kLogoMovies = 5;
     static constexpr int32_t kCreditsMovie = 6;
     static constexpr int32_t kTrailerMovie = 7;
@@ -34,9 +31,6 @@ public:
     int32_t IdleMilliseconds() const { return m_idleMilliseconds; }
     // Frees the pages; called before deletion.
     void Shutdown();
-    // The options page's blocking-mode item takes the choice (0 automatic, 1 manual), and with it the
-    // player's blocking setting.
-    void SetBlockingChoice(int32_t choice);
     // The options page takes a restored game's options, as choosing its rows would.
     void RestoreFromGame(const SavedGameData& game);
     // The page the player is on: the innermost open menu; null without pages.

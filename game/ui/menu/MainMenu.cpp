@@ -12,5 +12,3 @@ MainMenu::MainMenu(vyk::StringTable* table)
 {
     AddItem(&m_startItem);
 }
-
-bool StartGameMenuOpen = false;

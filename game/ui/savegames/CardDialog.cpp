@@ -19,6 +19,12 @@ vyk::RefCountPtr<vyk::MemoryUnit> CardUnit()
     return files ? files->GetMemoryUnit(0) : nullptr;
 }
 
+int32_t CardStatus()
+{
+    const vyk::RefCountPtr<vyk::MemoryUnit> unit = CardUnit();
+    return unit ? unit->GetStatus() : int32_t(vyk::MemoryUnit::kAbsent);
+}
+
 int32_t SaveKilobytesNeeded()
 {
     const SavedGameManager* manager = SavedGameManager::Instance();

@@ -42,6 +42,9 @@ constexpr float kCardWorkDelay = 0.2f;
 vyk::RefCountPtr<Text> SpaceNeededPrompt(const vyk::StringTable* table, const char* key);
 // Memory unit 0 of the file-system manager, held while it is used; null when there is none.
 vyk::RefCountPtr<vyk::MemoryUnit> CardUnit();
+// The status of memory unit 0 (MemoryUnit::kAbsent, kNotFormatted, kReady or a status between them); no
+// unit at all counts as absent.
+int32_t CardStatus();
 // The kilobytes a saved game needs on the unit, rounded up; the saved-game manager tells the bytes.
 int32_t SaveKilobytesNeeded();
 // Plays the menu's first select sound, or its second; nothing without a menu or a sound.

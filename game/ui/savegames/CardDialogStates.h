@@ -2,7 +2,35 @@
 
 #include "game/ui/savegames/CardDialog.h"
 
-// Two kinds of state that the dialogs doing file work share, each over the dialog's own state base.
+// The kinds of state that the dialogs doing file work share, each over the dialog's own state base.
+
+// The reading prompt, without items: after the reading delay it reads the status of memory unit 0 on
+// every update while it stays current, until the dialog answers a status by requesting another state.
+template <typename State>
+class CardReadingState : public CardMenuState<State> {
+public:
+    using CardMenuState<State>::CardMenuState;
+
+    void Enter() override
+    {
+        this->MakeMenu(UI::GetText(this->GetDialog()->GetStringTable(), "reading_card_menu_prompt"));
+        this->OpenMenu(false);
+        m_timer.Start();
+    }
+    void Update(float seconds) override
+    {
+        if (m_timer.IsRunning() && !m_timer.Elapse(seconds, kCardReadingDelay))
+            return;
+        CardRead(CardStatus());
+    }
+
+protected:
+    // The status read; a status the dialog does not know changes nothing and is read again next update.
+    virtual void CardRead(int32_t status) = 0;
+
+private:
+    CardDialogTimer m_timer;
+};
 
 // The prompt shown while the work waits and runs: no items, and a menu that refuses to close while the
 // state is busy, so that the player cannot leave the work half done. It is busy from Enter until the work

@@ -10,20 +10,10 @@ void CheckMemoryCardDialogState::CardChanged()
     GetDialog()->RequestStateChange(new (vyk::AllocKind::Ui) ReadingCardCheckMemoryCardDialogState(GetDialog()));
 }
 
-void ReadingCardCheckMemoryCardDialogState::Enter()
+void ReadingCardCheckMemoryCardDialogState::CardRead(int32_t status)
 {
-    MakeMenu(UI::GetText(GetDialog()->GetStringTable(), "reading_card_menu_prompt"));
-    OpenMenu(false);
-    m_timer.Start();
-}
-
-void ReadingCardCheckMemoryCardDialogState::Update(float seconds)
-{
-    if (m_timer.IsRunning() && !m_timer.Elapse(seconds, kCardReadingDelay))
-        return;
     CheckMemoryCardDialog* dialog = GetDialog();
-    const vyk::RefCountPtr<vyk::MemoryUnit> unit = CardUnit();
-    switch (unit ? unit->GetStatus() : int32_t(vyk::MemoryUnit::kAbsent)) {
+    switch (status) {
     case vyk::MemoryUnit::kAbsent:
         dialog->RequestStateChange(new (vyk::AllocKind::Ui) CardAbsentCheckMemoryCardDialogState(dialog));
         break;
@@ -79,71 +69,23 @@ CardFullCheckMemoryCardDialogState::CardFullCheckMemoryCardDialogState(CheckMemo
 
 void CardNotFormattedCheckMemoryCardDialogState::Enter()
 {
-    vyk::StringTable* table = GetDialog()->GetStringTable();
-    MakeMenu(UI::GetText(table, "card_not_formatted_menu_prompt"));
-    m_formatItem = AddItem(new (vyk::AllocKind::Ui) FormatCardMenuItem(table));
+    MakeMenu(UI::GetText(GetDialog()->GetStringTable(), "card_not_formatted_menu_prompt"));
+    AddFormatItem();
     m_continueItem = AddItem("continue_menu_item_name");
     OpenMenu(true);
 }
 
-void CardNotFormattedCheckMemoryCardDialogState::Exit()
-{
-    if (m_formatDialog) {
-        m_formatDialog->Close();
-        m_formatDialog->Update(0.0f);
-        GetDialog()->Subscribe();
-    }
-    CardMenuState::Exit();
-}
-
-void CardNotFormattedCheckMemoryCardDialogState::Update(float seconds)
-{
-    if (!m_formatDialog)
-        return;
-    m_formatDialog->Update(seconds);
-    if (!m_formatDialog->IsActive())
-        EndFormatDialog();
-}
-
 void CardNotFormattedCheckMemoryCardDialogState::ItemChosen(Menu* /*menu*/, GameMenuItem* item)
 {
-    if (item == m_continueItem) {
+    if (item == m_continueItem)
         GetDialog()->Close();
-        return;
-    }
-    if (item != m_formatItem)
-        return;
-    m_formatDialog.Reset(new (vyk::AllocKind::Ui) FormatCardDialog(GetDialog()->GetStringTable(), GetMenu()), true);
-    // The format dialog takes the card notifications while it runs.
-    GetDialog()->Unsubscribe();
-    m_formatDialog->AddListener(this);
-    m_formatDialog->Start();
+    else
+        StartFormat(item);
 }
 
 bool CardNotFormattedCheckMemoryCardDialogState::CanCancel(Menu* /*menu*/)
 {
     return false;
-}
-
-void CardNotFormattedCheckMemoryCardDialogState::FormatCancelled(FormatCardDialog* /*dialog*/)
-{
-    m_formatDialog->Close();
-}
-
-void CardNotFormattedCheckMemoryCardDialogState::CardFormatted(FormatCardDialog* /*dialog*/)
-{
-    CardChanged();
-}
-
-void CardNotFormattedCheckMemoryCardDialogState::FormatFailed(FormatCardDialog* /*dialog*/)
-{
-    CardChanged();
-}
-
-void CardNotFormattedCheckMemoryCardDialogState::EndFormatDialog()
-{
-    m_formatDialog.Reset(nullptr, false);
-    GetDialog()->Subscribe();
 }
 
 CheckMemoryCardDialog::CheckMemoryCardDialog(vyk::StringTable* table) : CardDialog(table)

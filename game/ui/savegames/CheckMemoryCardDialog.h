@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/ui/savegames/CardDialog.h"
+#include "game/ui/savegames/CardDialogStates.h"
 #include "game/ui/savegames/FormatCardDialog.h"
 
 class CheckMemoryCardDialog;
@@ -18,17 +19,15 @@ public:
     bool IsIdle() const override { return true; }
 };
 
-// The reading prompt. After the delay it reads memory unit 0 every frame until the unit answers a status
-// it knows: absent (or no unit at all), not formatted, or ready, which closes the dialog when a new saved
-// game fits and shows the card-full notice when not.
-class ReadingCardCheckMemoryCardDialogState final : public CardMenuState<CheckMemoryCardDialogState> {
+// The reading prompt. After the delay the unit's status decides: absent (or no unit at all), not
+// formatted, or ready, which closes the dialog when a new saved game fits and shows the card-full notice
+// when not.
+class ReadingCardCheckMemoryCardDialogState final : public CardReadingState<CheckMemoryCardDialogState> {
 public:
-    using CardMenuState::CardMenuState;
-    void Enter() override;
-    void Update(float seconds) override;
+    using CardReadingState::CardReadingState;
 
-private:
-    CardDialogTimer m_timer;
+protected:
+    void CardRead(int32_t status) override;
 };
 
 // A notice naming the kilobytes a saved game needs, left only by its continue item (back does nothing):
@@ -54,36 +53,19 @@ public:
     explicit CardFullCheckMemoryCardDialogState(CheckMemoryCardDialog* dialog);
 };
 
-// The unformatted card: its format item runs a format dialog over this state's menu, which takes the card
-// notifications while it runs; continue closes the check, back does nothing. A formatted card, or a failed
-// format, is read again.
-class CardNotFormattedCheckMemoryCardDialogState final : public CardMenuState<CheckMemoryCardDialogState>,
-                                                         public FormatCardDialogListener {
+// The unformatted card: its format item runs a format dialog; continue closes the check, back does
+// nothing.
+class CardNotFormattedCheckMemoryCardDialogState final : public CardFormatState<CheckMemoryCardDialogState> {
 public:
-    using CardMenuState::CardMenuState;
+    using CardFormatState::CardFormatState;
     void Enter() override;
-    void Exit() override;
-    void Update(float seconds) override;
     void ItemChosen(Menu* menu, GameMenuItem* item) override;
     bool CanCancel(Menu* menu) override;
 
-    void FormatCancelled(FormatCardDialog* dialog) override;
-    void CardFormatted(FormatCardDialog* dialog) override;
-    void FormatFailed(FormatCardDialog* dialog) override;
-
-    // The running format dialog, or null.
-    FormatCardDialog* GetFormatDialog() const { return m_formatDialog.Get(); }
-    GameMenuItem* FormatItem() const { return m_formatItem; }
     GameMenuItem* ContinueItem() const { return m_continueItem; }
 
 private:
-    // The format dialog is gone: the check dialog takes the card notifications again.
-    void EndFormatDialog();
-
-    GameMenuItem* m_formatItem = nullptr;
     GameMenuItem* m_continueItem = nullptr;
-    // Goes before the menu it opens over.
-    vyk::OwningPointer<FormatCardDialog> m_formatDialog;
 };
 
 // The look at memory unit 0 before the logo movies: it tells the player when the unit is missing,

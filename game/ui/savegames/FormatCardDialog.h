@@ -82,3 +82,67 @@ public:
 private:
     GameMenu* m_parentMenu;
 };
+
+// A state that offers to format the unit: its format item runs a format dialog over the state's menu,
+// which takes the card notifications from the state's dialog while it runs. A formatted card, or a failed
+// format, is read again (the state's CardChanged); a declined format leaves the state's menu up.
+template <typename State>
+class CardFormatState : public CardMenuState<State>, public FormatCardDialogListener {
+public:
+    using CardMenuState<State>::CardMenuState;
+
+    // A running format dialog is taken down within the frame, and the dialog listens again.
+    void Exit() override
+    {
+        if (m_formatDialog) {
+            m_formatDialog->Close();
+            m_formatDialog->Update(0.0f);
+            this->GetDialog()->Subscribe();
+        }
+        CardMenuState<State>::Exit();
+    }
+    // Runs the format dialog; once it is done it is deleted and the dialog listens again.
+    void Update(float seconds) override
+    {
+        if (!m_formatDialog)
+            return;
+        m_formatDialog->Update(seconds);
+        if (!m_formatDialog->IsActive()) {
+            m_formatDialog.Reset(nullptr, false);
+            this->GetDialog()->Subscribe();
+        }
+    }
+
+    void FormatCancelled(FormatCardDialog* /*dialog*/) override { m_formatDialog->Close(); }
+    void CardFormatted(FormatCardDialog* /*dialog*/) override { this->CardChanged(); }
+    void FormatFailed(FormatCardDialog* /*dialog*/) override { this->CardChanged(); }
+
+    // The running format dialog, or null.
+    FormatCardDialog* GetFormatDialog() const { return m_formatDialog.Get(); }
+    GameMenuItem* FormatItem() const { return m_formatItem; }
+
+protected:
+    // Adds the format item to the state's menu.
+    void AddFormatItem()
+    {
+        m_formatItem = this->AddItem(new (vyk::AllocKind::Ui) FormatCardMenuItem(this->GetDialog()->GetStringTable()));
+    }
+    // For the format item: a new format dialog over the state's menu, heard by the state, started; the
+    // state's dialog stops listening meanwhile. False for any other item.
+    bool StartFormat(const GameMenuItem* item)
+    {
+        if (!m_formatItem || item != m_formatItem)
+            return false;
+        m_formatDialog.Reset(
+            new (vyk::AllocKind::Ui) FormatCardDialog(this->GetDialog()->GetStringTable(), this->GetMenu()), true);
+        this->GetDialog()->Unsubscribe();
+        m_formatDialog->AddListener(this);
+        m_formatDialog->Start();
+        return true;
+    }
+
+private:
+    GameMenuItem* m_formatItem = nullptr;
+    // Goes before the menu it opens over.
+    vyk::OwningPointer<FormatCardDialog> m_formatDialog;
+};

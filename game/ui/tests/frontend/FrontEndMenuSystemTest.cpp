@@ -3,6 +3,7 @@
 #include "game/save/SavedGameData.h"
 #include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
+#include "game/ui/savegames/StartGameMenu.h"
 #include "tests/support/HudButtons.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
@@ -58,27 +59,19 @@ TEST_F(FrontEndMenuSystemTest, TheFrontEndsChoicesAnswerOnce)
         const char* name;
         std::vector<int32_t> taps;
         std::vector<int32_t> results;
-        int32_t blockingMode;
     } cases[] = {
-        {"new game, automatic", {C, C}, {FrontEndMenuSystem::kNewGameAutomatic}, 0},
-        {"new game, manual", {C, D, C}, {FrontEndMenuSystem::kNewGameManual}, 1},
-        {"back out of the new game, then automatic", {C, B, C, C}, {FrontEndMenuSystem::kNewGameAutomatic}, 0},
-        {"quit, yes", {U, C, C}, {FrontEndMenuSystem::kQuit}, 0},
-        {"quit, no, then quit, yes", {U, C, D, C, C, C}, {FrontEndMenuSystem::kQuit}, 0},
-        {"back on the main menu does nothing", {B, B, U, C, C}, {FrontEndMenuSystem::kQuit}, 0},
+        {"back out of the start menu, then quit", {C, B, U, C, C}, {FrontEndMenuSystem::kQuit}},
+        {"quit, yes", {U, C, C}, {FrontEndMenuSystem::kQuit}},
+        {"quit, no, then quit, yes", {U, C, D, C, C, C}, {FrontEndMenuSystem::kQuit}},
+        {"back on the main menu does nothing", {B, B, U, C, C}, {FrontEndMenuSystem::kQuit}},
         {"the extras' movies",
          {D, D, C, C, D, C, D, C},
-         {FrontEndMenuSystem::kLogoMovies, FrontEndMenuSystem::kCreditsMovie, FrontEndMenuSystem::kTrailerMovie},
-         0},
-        {"the extras' way back, then quit", {D, D, C, U, C, D, C, C}, {FrontEndMenuSystem::kQuit}, 0},
+         {FrontEndMenuSystem::kLogoMovies, FrontEndMenuSystem::kCreditsMovie, FrontEndMenuSystem::kTrailerMovie}},
+        {"the extras' way back, then quit", {D, D, C, U, C, D, C, C}, {FrontEndMenuSystem::kQuit}},
     };
     for (const Case& c : cases) {
-        settings->BlockingMode = 1 - c.blockingMode;
         FrontEndMenuSystem pages(1);
         EXPECT_EQ(Run(pages, c.taps), c.results) << c.name;
-        if (c.results[0] <= FrontEndMenuSystem::kNewGameManual) {
-            EXPECT_EQ(settings->BlockingMode, c.blockingMode) << c.name;
-        }
         pages.Shutdown();
         EXPECT_EQ(pages.Update(16), 0) << c.name;
     }
@@ -126,78 +119,23 @@ TEST_F(FrontEndMenuSystemTest, TheGameUIShowsThePagesButLeavesTheirFramesToUpdat
     EXPECT_TRUE(ui.Children().IsEmpty());
 }
 
-// The start-game page's third row opens the page of saves: start game, down twice, choose.
-const std::vector<int32_t> kOpenLoadPage = {C, D, D, C};
-
-// The current game's play time, which tells the saves apart; -1 without a current game.
-float CurrentPlayTime()
-{
-    const SavedGameData* game = SavedGameManager::Instance()->CurrentGame();
-    return game ? game->playTime : -1.0f;
-}
-
-// Saves 00 and 02, whose play times are 10 and 20, Save 02 the later; Save 01 is corrupted.
-void WriteThreeSaves(const ScratchSaveUnit& unit)
-{
-    unit.Write("Save 00", ScratchSaveUnit::Game(10.0f), {2024, 1, 1});
-    unit.Write("Save 02", ScratchSaveUnit::Game(20.0f), {2024, 2, 1});
-    unit.Write("Save 01", ScratchSaveUnit::Game(), {2024, 1, 15});
-    unit.Append("Save 01", "x");
-}
-
-// Each case opens the load page, then taps on it.
-TEST_F(FrontEndMenuSystemTest, TheLoadPageReadsTheChosenSaveAndAnswersALoad)
-{
-    constexpr int32_t kLoad = FrontEndMenuSystem::kLoadGame;
-    const struct {
-        const char* name;
-        std::vector<int32_t> taps;
-        std::vector<int32_t> results;
-        float playTime;
-        // Whether the corrupted save was chosen, which prints the one line naming its file.
-        bool refused;
-    } cases[] = {
-        {"the most recent save is selected first", {C}, {kLoad}, 20.0f, false},
-        {"the first save", {U, U, C}, {kLoad}, 10.0f, false},
-        {"a corrupted save answers nothing", {U, C}, {}, -1.0f, true},
-        {"then another save answers", {U, C, U, C}, {kLoad}, 10.0f, true},
-        {"the return item comes last", {D, C, U, U, C}, {FrontEndMenuSystem::kNewGameAutomatic}, -1.0f, false},
-    };
-    for (const auto& c : cases) {
-        ScratchSaveUnit unit;
-        WriteThreeSaves(unit);
-        FrontEndMenuSystem pages(1);
-        EXPECT_TRUE(Run(pages, kOpenLoadPage).empty()) << c.name;
-        log.lines.clear();
-        EXPECT_EQ(Run(pages, c.taps), c.results) << c.name;
-        EXPECT_EQ(CurrentPlayTime(), c.playTime) << c.name;
-        EXPECT_EQ(log.Count("Save 01/game.zr2"), c.refused ? 1 : 0) << c.name << "\n" << log.All();
-    }
-}
-
-TEST_F(FrontEndMenuSystemTest, WithoutSavesTheLoadPageHoldsOnlyItsWayBack)
-{
-    for (const bool withUnit : {true, false}) {
-        ScratchSaveUnit unit(withUnit);
-        FrontEndMenuSystem pages(1);
-        // Choosing on the load page goes back at once; the start page's top row then starts a new game.
-        EXPECT_TRUE(Run(pages, kOpenLoadPage).empty()) << withUnit;
-        EXPECT_EQ(Run(pages, {C, U, U, C}), std::vector<int32_t>{FrontEndMenuSystem::kNewGameAutomatic}) << withUnit;
-        EXPECT_EQ(CurrentPlayTime(), -1.0f) << withUnit;
-    }
-}
-
-TEST_F(FrontEndMenuSystemTest, TheLoadPageListsTheSavesAsTheyAreEachTimeItOpens)
+// The main menu's first row opens the start-game menu, which reads the card for half a second and then
+// lists a new game, the saves and its way back; it answers nothing itself, and back leaves it.
+TEST_F(FrontEndMenuSystemTest, StartGameOpensTheStartMenuOverTheSaves)
 {
     ScratchSaveUnit unit;
-    WriteThreeSaves(unit);
+    unit.Write("Save 00", ScratchSaveUnit::Game(10.0f), {2024, 1, 1});
     FrontEndMenuSystem pages(1);
-    EXPECT_TRUE(Run(pages, kOpenLoadPage).empty());
+    EXPECT_TRUE(Run(pages, {C}).empty());
+    const auto* start = dynamic_cast<const StartGameMenu*>(pages.OpenPage());
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->ItemCount(), 0) << "reading";
+    for (int frame = 0; frame < 32; ++frame)
+        EXPECT_EQ(pages.Update(16), 0);
+    EXPECT_EQ(start->ItemCount(), 3) << "new game, the save, return";
+    EXPECT_EQ(start->SelectedIndex(), 1) << "the save";
     EXPECT_TRUE(Run(pages, {B}).empty());
-    unit.Write("Save 03", ScratchSaveUnit::Game(30.0f), {2024, 3, 1});
-    // Back on the start page its load row is still selected.
-    EXPECT_EQ(Run(pages, {C, C}), std::vector<int32_t>{FrontEndMenuSystem::kLoadGame});
-    EXPECT_EQ(CurrentPlayTime(), 30.0f);
+    EXPECT_EQ(dynamic_cast<const StartGameMenu*>(pages.OpenPage()), nullptr) << "back on the main menu";
 }
 
 TEST_F(FrontEndMenuSystemTest, ARestoredGamesOptionsReachTheSettings)
@@ -209,15 +147,6 @@ TEST_F(FrontEndMenuSystemTest, ARestoredGamesOptionsReachTheSettings)
     EXPECT_EQ(settings->BlockingMode, 1);
     EXPECT_EQ(settings->MusicVolume, 0);
     EXPECT_EQ(settings->SfxVolume, 9);
-}
-
-TEST_F(FrontEndMenuSystemTest, TheBlockingChoiceReachesTheSettings)
-{
-    FrontEndMenuSystem pages(1);
-    pages.SetBlockingChoice(1);
-    EXPECT_EQ(settings->BlockingMode, 1);
-    pages.SetBlockingChoice(0);
-    EXPECT_EQ(settings->BlockingMode, 0);
 }
 
 // The idle time is the time the updates were given since a control was last pressed or held; a button
