@@ -43,28 +43,46 @@ void ChangeAnimState(Creature& creature, const vyk::String& name)
         Actor::PlayAnimation(name.CText(), &creature, nullptr);
 }
 
+// Byte offsets of the model shadow's fields in the record's shadow description: four bytes each, the
+// model's name a pointer slot.
+namespace ShadowField {
+constexpr int32_t kMaxDistance = 20;
+constexpr int32_t kFadeStart = 28;
+constexpr int32_t kScaleHeight = 36;
+constexpr int32_t kAlphaHeight = 40;
+constexpr int32_t kMaxSlope = 44;
+constexpr int32_t kSizeXBase = 52;
+constexpr int32_t kSizeXFactor = 56;
+constexpr int32_t kSizeYBase = 60;
+constexpr int32_t kSizeYFactor = 64;
+constexpr int32_t kAlphaTolerance = 68;
+constexpr int32_t kScaleTolerance = 72;
+constexpr int32_t kHeadingTolerance = 76;
+constexpr int32_t kAnchorBone = 80;
+} // namespace ShadowField
+
 // The shadow description of the record: the fields a class gives, the computed ones left for
 // CreateCreatureShadow.
 vyk::CreatureShadowDesc ReadShadow(const vyk::StructImageView& record)
 {
-    using namespace DumbActorRecord;
+    using namespace ShadowField;
     vyk::CreatureShadowDesc desc;
-    desc.kind = record.Word(kShadow);
+    desc.kind = record.Word(DumbActorRecord::kShadow);
     vyk::ModelShadowParams& p = desc.params;
-    p.modelName = record.Text(kShadowModelName);
-    p.maxDistance = record.Float(20);
-    p.fadeStart = record.Float(28);
-    p.scaleHeight = record.Float(36);
-    p.alphaHeight = record.Float(40);
-    p.maxSlopeDegrees = record.Float(44);
-    p.sizeXBase = record.Float(52);
-    p.sizeXFactor = record.Float(56);
-    p.sizeYBase = record.Float(60);
-    p.sizeYFactor = record.Float(64);
-    p.alphaTolerance = record.Float(68);
-    p.scaleTolerance = record.Float(72);
-    p.headingToleranceDegrees = record.Float(76);
-    p.anchorBone = record.Word(80);
+    p.modelName = record.Text(DumbActorRecord::kShadowModelName);
+    p.maxDistance = record.Float(kMaxDistance);
+    p.fadeStart = record.Float(kFadeStart);
+    p.scaleHeight = record.Float(kScaleHeight);
+    p.alphaHeight = record.Float(kAlphaHeight);
+    p.maxSlopeDegrees = record.Float(kMaxSlope);
+    p.sizeXBase = record.Float(kSizeXBase);
+    p.sizeXFactor = record.Float(kSizeXFactor);
+    p.sizeYBase = record.Float(kSizeYBase);
+    p.sizeYFactor = record.Float(kSizeYFactor);
+    p.alphaTolerance = record.Float(kAlphaTolerance);
+    p.scaleTolerance = record.Float(kScaleTolerance);
+    p.headingToleranceDegrees = record.Float(kHeadingTolerance);
+    p.anchorBone = record.Word(kAnchorBone);
     return desc;
 }
 

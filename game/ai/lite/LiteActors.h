@@ -37,6 +37,8 @@ public:
     // Casts a fresh shadow volume from where the creature stands, when its class asks for one (kind 2).
     virtual void RefreshShadowVolume();
 
+    // The class record Start was given.
+    const void* ClassData() const { return m_classData; }
     ActorStateData& ActorState() { return m_state; }
     const vyk::CreatureShadowDesc& ShadowDesc() const { return m_shadow; }
 

@@ -105,6 +105,7 @@ TEST_F(LiteActorsTest, TheDumbActorStartsOverItsClassRecord)
     ASSERT_NE(actor, nullptr);
     const auto* base = static_cast<const uint8_t*>(monk->GetClassData());
     const ActorStateData& state = actor->ActorState();
+    EXPECT_EQ(actor->ClassData(), base);
     EXPECT_EQ(actor->state, &actor->ActorState());
     for (int32_t i = 0; i < ActorStateData::kTuneBlockCount; ++i) {
         const void* expected = i == 5 ? base : i == 6 ? base + 84 : i == 8 ? base + 92 : nullptr;
