@@ -181,8 +181,8 @@ TEST_F(LiteActorsTest, WalkWaypointsLiteWalksOnRootMotion)
     EXPECT_EQ(stuck->Position(), (vyk::Vec3{}));
 }
 
-// A model shadow is given the ground of the leg at the end of the tick (it stops probing for it), unless the
-// leg has no horizontal length.
+// A model shadow is given the ground of the leg at the end of the tick (it stops probing for it) with the
+// leg's up-facing normal, unless the leg has no horizontal length.
 TEST_F(LiteActorsTest, AModelShadowTakesTheLegsGround)
 {
     for (const vyk::Vec3& point : {vyk::Vec3{100, 0, 100}, vyk::Vec3{0, 0, 100}}) {
@@ -195,6 +195,13 @@ TEST_F(LiteActorsTest, AModelShadowTakesTheLegsGround)
         walker->HandleMsg(end);
         const bool sloped = point.x != 0.0f;
         EXPECT_EQ((shadow->Flags() & vyk::CreatureModelShadow::GroundTracked) == 0, sloped) << point.x;
+        if (sloped) {
+            // The leg rises at 45 degrees along +x: its up-facing normal leans back along -x.
+            const float half = std::sqrt(0.5f);
+            EXPECT_NEAR(shadow->GroundNormal().x, -half, 1e-5f);
+            EXPECT_NEAR(shadow->GroundNormal().y, 0.0f, 1e-6f);
+            EXPECT_NEAR(shadow->GroundNormal().z, half, 1e-5f);
+        }
     }
 }
 
