@@ -633,6 +633,15 @@ struct GameMsgFields<85> {
     int32_t flag = 1;
 };
 
+// The player's dark gift (0 stealth ... 2 super jump ... 4 charm ... 6 telekinesis) about to act on the
+// receiver: a receiver that takes the action itself answers true, and the player's own effect is skipped.
+template <>
+struct GameMsgFields<95> {
+    Creature* player = nullptr;
+    int32_t gift = 0;
+    bool answer = false;
+};
+
 // The player's creature selection for a dark gift (0 stealth ... 4 charm ... 6 telekinesis) passes over
 // the creature (on) or leaves it.
 template <>

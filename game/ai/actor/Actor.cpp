@@ -5,7 +5,9 @@
 #include "game/messages/GameRand.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/planning/walker/Polywalker.h"
+#include "game/script/natives/ValueTypes.h"
 #include "vykAnim/runtime/AnimMachineInstance.h"
+#include "vykRender/fx/CreatureShadow.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/bone/BoneOrientHandle.h"
@@ -160,6 +162,49 @@ void SetDefaultCollision(Creature* creature)
     vyk::RemoveCollideable(creature);
     vyk::AddCollideable(creature, static_cast<vyk::CollisionModel*>(model->GetCollisionModel()),
                         kAlternateCategories, kAlternateMask, creature->Name().CText(), 0);
+}
+
+bool TeleportToWaypoint(Creature* creature, const WaypointList* waypoints)
+{
+    if (!creature)
+        return false;
+    if (!waypoints || waypoints->count < 1 || waypoints->count > 2 || !waypoints->points) {
+        DebugPrint("%s : waypoint arg to TeleportToWaypoint should have exactly one or two waypoints in it",
+                   creature->Name().CText());
+        return false;
+    }
+    vyk::RemoveCollideable(creature);
+    const vyk::Vec3& first = waypoints->points[0];
+    creature->SetPosition(first);
+    if (waypoints->count == 2) {
+        const vyk::Vec3& second = waypoints->points[1];
+        vyk::Vec3 rotation = creature->Rotation();
+        rotation.z = std::atan2(second.y - first.y, second.x - first.x);
+        creature->SetRotation(rotation);
+    }
+    creature->RebuildTransform();
+    const vyk::Model* model = creature->GetModel();
+    vyk::AddCollideableFromData(creature, creature->GetCollisionModel(), true,
+                                model ? model->GetName().CText() : creature->Name().CText(), 0);
+    return true;
+}
+
+void UpdateWalkShadow(Creature& creature, int32_t shadowKind, const vyk::Vec3& legStart, const vyk::Vec3& legEnd)
+{
+    if (shadowKind == vyk::CreatureShadow::VolumeShadow) {
+        vyk::UpdateCreatureShadowVolume(creature.RenderState(), creature.Position(), nullptr);
+        return;
+    }
+    auto* shadow = dynamic_cast<vyk::CreatureModelShadow*>(creature.Shadow());
+    if (shadowKind != vyk::CreatureShadow::ModelShadow || !shadow)
+        return;
+    const vyk::Vec3 d = legEnd - legStart;
+    const float horizontal = d.x * d.x + d.y * d.y;
+    if (!(horizontal > 0.0f))
+        return;
+    vyk::Vec3 normal{-d.x * d.z, -d.y * d.z, horizontal};
+    normal *= 1.0f / normal.Length();
+    shadow->SetGround(creature.Position(), normal);
 }
 
 void SetLookMode(ActorStateData& state, int32_t mode)

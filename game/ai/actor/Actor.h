@@ -11,6 +11,7 @@ class Creature;
 class CreatureSensor;
 class Polywalker;
 struct ActorStateData;
+struct WaypointList;
 
 // The actor layer's helpers over a creature and its state record, shared by the actor behaviours and the
 // creature script natives.
@@ -42,6 +43,16 @@ void SetAlternateCollisionMasks(Creature* creature);
 // Gives a model without collision geometry two spheres, and registers the creature's collideable again
 // with the model's geometry and the alternate masks.
 void SetDefaultCollision(Creature* creature);
+
+// Puts the creature on the first point of a list of one or two at once, turned along the horizontal line
+// from the first to the second when there is one, and registers its collideable again there. Any other
+// list is refused with a message naming the creature and changes nothing.
+bool TeleportToWaypoint(Creature* creature, const WaypointList* waypoints);
+
+// The shadow's follow-up at the end of a walking creature's tick: a shadow volume (kind 2) is cast anew
+// from where the creature stands; a model shadow (kind 3) lies on the plane that rises along the leg from
+// legStart to legEnd, unless the leg has no horizontal length.
+void UpdateWalkShadow(Creature& creature, int32_t shadowKind, const vyk::Vec3& legStart, const vyk::Vec3& legEnd);
 
 // Head look. The mode and its fields change in every case; the handle's wrappers do nothing without a
 // handle.

@@ -1,8 +1,11 @@
 #include "game/ai/actor/ActorPrimitives.h"
 
 #include "game/ai/actor/Actor.h"
-#include "game/ai/speech/ControllerBehavior.h"
+#include "game/ai/jump/JumpBehaviors.h"
+#include "game/ai/lite/LiteActors.h"
 #include "game/ai/movement/MovementBehaviors.h"
+#include "game/ai/reactions/CreatureReactions.h"
+#include "game/ai/speech/ControllerBehavior.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/messages/GameRand.h"
 #include "vykAnim/lookup/AnimTables.h"
@@ -247,4 +250,7 @@ void RegisterActorBehaviors()
     RegisterTopLevelAIBehavior();
     RegisterControllerBehavior();
     RegisterMovementBehaviors();
+    jump::RegisterJumpBehaviors();
+    RegisterLiteBehaviors();
+    RegisterReactionBehaviors();
 }

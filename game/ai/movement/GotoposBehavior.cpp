@@ -11,7 +11,6 @@
 #include "game/planning/walker/Polywalker.h"
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykRender/debug/DebugDraw.h"
-#include "vykRender/fx/CreatureShadow.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/Creature.h"
@@ -526,20 +525,8 @@ void GotoposLowlevelBehavior::HandleEndOfTickProcess(vyk::EndOfTickProcessMsg&)
     Creature* creature = GetActorCreature();
     if (!state || !creature || !route)
         return;
-    if (state->shadowKind == 2) {
-        vyk::UpdateCreatureShadowVolume(creature->RenderState(), creature->Position(), nullptr);
-        return;
-    }
-    auto* shadow = dynamic_cast<vyk::CreatureModelShadow*>(creature->Shadow());
-    if (state->shadowKind != 3 || !shadow)
-        return;
-    const vyk::Vec3 d = route->GetCurrentPoint().position - route->GetPreviousPoint().position;
-    const float horizontal = d.x * d.x + d.y * d.y;
-    if (!(horizontal > 0.0f))
-        return;
-    vyk::Vec3 normal{-d.x * d.z, -d.y * d.z, horizontal};
-    normal *= 1.0f / normal.Length();
-    shadow->SetGround(creature->Position(), normal);
+    Actor::UpdateWalkShadow(*creature, state->shadowKind, route->GetPreviousPoint().position,
+                            route->GetCurrentPoint().position);
 }
 
 bool GotoposLowlevelBehavior::HandleDraw(vyk::DrawMsg&)

@@ -79,6 +79,9 @@
 #include "game/ai/movement/GotoposBehavior.h"
 #include "game/ai/movement/UsedoorBehavior.h"
 #include "game/ai/movement/WalkwaypointsBehavior.h"
+#include "game/ai/lite/LiteActors.h"
+#include "game/ai/reactions/CreatureReactions.h"
+#include "vykScene/creature/CreatureLighting.h"
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/messages/GameRand.h"
 #include "game/ai/states/CrowdControl.h"
@@ -2302,7 +2305,8 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         });
         std::sort(ticking.begin(), ticking.end());
         EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "guard", "keeper", "lever", "malrek",
-                                  "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial", "warden", "yard_gate"}))
+                                  "monk", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial", "warden",
+                                  "yard_gate"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
@@ -2576,9 +2580,10 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a",     "box_b",      "box_c",     "box_guard",  "crate",     "guard",
-                                     "keeper",    "lever",      "malrek",    "plan_crypt", "plan_nave", "plan_stair",
-                                     "plan_yard", "vial",       "warden",    "yard_gate"};
+        const Names everyCreature = {"box_a",      "box_b",     "box_c",      "box_guard",  "crate",
+                                     "guard",      "keeper",    "lever",      "malrek",     "monk",
+                                     "plan_crypt", "plan_nave", "plan_stair", "plan_yard",  "vial",
+                                     "warden",     "yard_gate"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
@@ -3298,6 +3303,35 @@ TEST_F(GameTest, TheCryptsGuardFightsMalrekToItsDeath)
                 EXPECT_GT(reactionFrames, 1) << "the sliver lasts until the reaction ends";
                 EXPECT_EQ(state.health, 0.0f);
                 EXPECT_TRUE(deathKind == "death_topple" || deathKind == "death_fall_to_knees") << deathKind;
+
+                // The guard's script would now start its light death with the death kind. The guard has
+                // no animation of that name, so it dies with the one running: dying (24) until that ends,
+                // then dead (25) in its last pose for good.
+                DeathLiteInitData death(&state);
+                death.deathAnim = state.deathKind;
+                top->ChangeSubBehavior(vyk::CreateBehaviorOf<DeathLiteBehavior>, &death);
+                const auto answer = [&] {
+                    CreatureStateMsg asked;
+                    guard->HandleMsg(asked);
+                    return asked.state;
+                };
+                // The fight is gone with its sub-behaviour: plain frames from here.
+                const auto deathFrame = [&] {
+                    ++FrameNumber;
+                    layer->Update(dt);
+                };
+                int32_t dyingFrames = 0;
+                for (; answer() == 24 && dyingFrames < 120; ++dyingFrames)
+                    deathFrame();
+                EXPECT_GT(dyingFrames, 0);
+                EXPECT_EQ(answer(), 25);
+                EXPECT_TRUE(state.dead);
+                const vyk::Vec3 laid = guard->Position();
+                for (int32_t i = 0; i < 30; ++i)
+                    deathFrame();
+                EXPECT_EQ(answer(), 25);
+                EXPECT_EQ(guard->Position(), laid);
+                EXPECT_FALSE(top->SubBehavior()->IsFinished());
             }
             top->SetSubBehavior(nullptr, nullptr);
         });
@@ -3306,6 +3340,104 @@ TEST_F(GameTest, TheCryptsGuardFightsMalrekToItsDeath)
     const std::string first = fightOnce(7, true);
     EXPECT_EQ(fightOnce(7, false), first) << "the same seeds give the same fight";
     EXPECT_NE(fightOnce(8, false), first) << "another seed another";
+}
+
+// Outside a fight the guard's script answers malrek's blow with "gethit": the fight's hit reaction plays
+// through the records it lends and the blow takes the guard's health.
+TEST_F(GameTest, ABlowFromMalrekOutsideAFightPlaysTheGuardsReactionThroughGetHit)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        guard->SetFlags(Creature::kUpdateRateAlways);
+        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        MonsterStateData& state = top->MonsterState();
+        const MeleeCombatTune tune = state.tune.Combat();
+        AttackStartingMsg announced;
+        announced.attackId = NextAttackId();
+        announced.attacker = player;
+        announced.attackClass = 1;
+        announced.param = 1;
+        announced.strength = 1;
+        guard->HandleMsg(announced);
+        GetHitInitData record(&state);
+        record.target = player;
+        record.tune = &tune;
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<GetHitBehavior>, &record);
+        auto* getHit = dynamic_cast<GetHitBehavior*>(top->SubBehavior());
+        ASSERT_NE(getHit, nullptr);
+        GetHitMsg hit;
+        hit.damage = 10.0f;
+        hit.attacker = player;
+        EXPECT_TRUE(guard->HandleMsg(hit));
+        EXPECT_EQ(hit.result, 2);
+        EXPECT_EQ(state.health, state.maxHealth - 10.0f);
+        EXPECT_EQ(std::string(state.animName.CText()).rfind("gethit_", 0), 0u) << state.animName.CText();
+        int32_t frames = 0;
+        for (; !getHit->IsFinished() && frames < 120; ++frames) {
+            ++FrameNumber;
+            layer->Update(dt);
+        }
+        EXPECT_TRUE(getHit->IsFinished());
+        EXPECT_GT(frames, 1) << "the reaction plays out";
+        top->SetSubBehavior(nullptr, nullptr);
+    });
+}
+
+// The crypt's monk, a dumb actor lit and shadowed by its class, walks its waypoints down the nave on its
+// walk's root motion and ends at the last; a light jump lands it exactly on its target.
+TEST_F(GameTest, TheCryptsMonkWalksItsWaypointsAndJumpsOntoItsTarget)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature*, PlayerRoot*) {
+        Creature* monk = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("monk"), nullptr);
+        ASSERT_NE(monk, nullptr);
+        monk->SetFlags(Creature::kUpdateRateAlways);
+        auto* top = dynamic_cast<DumbActorBehavior*>(monk->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        EXPECT_STREQ(top->Name().CText(), "dumbactor");
+        EXPECT_EQ(top->ShadowDesc().effectiveKind, vyk::CreatureShadow::VolumeShadow);
+        ASSERT_NE(monk->Lighting(), nullptr);
+        EXPECT_EQ(monk->Lighting()->maxLights, 3);
+        EXPECT_EQ(monk->Lighting()->ambientScale, 0.75f);
+        EXPECT_EQ(monk->Lighting()->lightScale, 1.25f);
+        const auto frameUntil = [&](vyk::Behavior* behavior, int32_t limit) {
+            int32_t frames = 0;
+            for (; !behavior->IsFinished() && frames < limit; ++frames) {
+                ++FrameNumber;
+                layer->Update(dt);
+            }
+            return frames;
+        };
+        std::vector<vyk::Vec3> points{{-144, 480, 0}, {-144, 544, 0}, {-144, 608, 0}};
+        WaypointList list{uint32_t(points.size()), points.data()};
+        WalkWaypointsLiteInitData walk;
+        walk.waypoints = &list;
+        walk.animName = vyk::String::FromText("walk");
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<WalkWaypointsLiteBehavior>, &walk);
+        auto* walker = dynamic_cast<WalkWaypointsLiteBehavior*>(top->SubBehavior());
+        ASSERT_NE(walker, nullptr);
+        const int32_t walked = frameUntil(walker, 600);
+        EXPECT_TRUE(walker->IsFinished());
+        EXPECT_GT(walked, 30) << "three strides and more on the walk's motion";
+        EXPECT_EQ(walker->index, 3);
+        const vyk::Vec3 off = monk->Position() - points.back();
+        EXPECT_LT(std::sqrt(off.x * off.x + off.y * off.y), 8.0f);
+
+        JumpToPosLiteInitData jump;
+        jump.target = {-144, 544, 0};
+        jump.takeoffAngle = 45.0f;
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<JumpToPosLiteBehavior>, &jump);
+        auto* jumper = dynamic_cast<JumpToPosLiteBehavior*>(top->SubBehavior());
+        ASSERT_NE(jumper, nullptr);
+        ASSERT_FALSE(jumper->IsFinished());
+        frameUntil(jumper, 120);
+        EXPECT_TRUE(jumper->IsFinished());
+        EXPECT_EQ(monk->Position(), jump.target);
+        top->SetSubBehavior(nullptr, nullptr);
+    });
 }
 
 TEST_F(GameTest, ThePlayersAttackerCoordinatorIsRegisteredAndTheRegistryClockRunsWithTheFrames)

@@ -163,6 +163,7 @@ public:
     void OnCreatureDrawn(CreatureRenderState& creature) override;
     // The ground under the creature, known to its behaviour: the next Update uses it without probing.
     void SetGround(const Vec3& point, const Vec3& normal);
+    const Vec3& GroundNormal() const { return m_groundNormal; }
     // Black for material-layer colour kinds 1 and 2, the shadow's colour for kind 8, then a rebuild.
     void ApplyColours();
 
