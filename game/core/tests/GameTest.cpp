@@ -57,6 +57,7 @@
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/ai/combat/MobMgr.h"
 #include "game/player/behaviors/combat/BaseAttackBehavior.h"
+#include "game/ai/sense/CreatureSensor.h"
 #include "game/player/behaviors/combat/ComboBehavior.h"
 #include "game/player/behaviors/combat/EvadeBehavior.h"
 #include "game/player/behaviors/scripted/CinematicBehaviors.h"
@@ -3896,7 +3897,7 @@ TEST_F(GameTest, TheUseKeyTakesUpTheNavesSwordWhichCombatDrawsAndADropLeavesOnTh
         EXPECT_EQ(weapon->State(), 0) << "sheathed";
 
         PlayerKeys::Key(kCombatKey, true);
-        for (int32_t i = 0; i < 90 && !has(malrek::MalrekState::WeaponHeld); ++i)
+        for (int32_t i = 0; i < 90 && weapon->State() != 1; ++i)
             keys.Frame();
         EXPECT_TRUE(has(malrek::MalrekState::WeaponHeld));
         EXPECT_EQ(weapon->State(), 1) << "drawn";
@@ -3940,6 +3941,8 @@ TEST_F(GameTest, LockedOnInCombatASideKeyStrafesRoundTheTarget)
             vyk::CreateBehavior(box, vyk::CreateBehaviorOf<BoxTopLevel>, &boxRecord, nullptr));
         top->type = 0;
         top->state = malrek::MalrekState::kFightingState;
+        // Nothing in the crypt makes its creatures known to the player's senses yet: the box is made so.
+        SensedCreatures::Register(box, 1);
         malrek::MalrekState& state = root->State();
         player->SetPosRot(box->Position() - vyk::Vec3{0.0f, 96.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi * 0.5f});
         state.Teleported();
@@ -3971,6 +3974,7 @@ TEST_F(GameTest, LockedOnInCombatASideKeyStrafesRoundTheTarget)
         EXPECT_TRUE(top->moveKind == 3 || top->moveKind == 2) << top->moveKind;
         PlayerKeys::Key(PlayerKeys::kLeft, false);
         PlayerKeys::Key(kCombatKey, false);
+        SensedCreatures::Unregister(box);
     });
 }
 
