@@ -2295,7 +2295,8 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         });
         std::sort(ticking.begin(), ticking.end());
         EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "guard", "keeper", "lever", "malrek",
-                                  "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial", "warden", "yard_gate"}))
+                                  "nave_sword", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial", "warden",
+                                  "yard_gate"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
@@ -2515,9 +2516,10 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a",     "box_b",      "box_c",     "box_guard",  "crate",     "guard",
-                                     "keeper",    "lever",      "malrek",    "plan_crypt", "plan_nave", "plan_stair",
-                                     "plan_yard", "vial",       "warden",    "yard_gate"};
+        const Names everyCreature = {"box_a",     "box_b",      "box_c",      "box_guard", "crate",
+                                     "guard",     "keeper",     "lever",      "malrek",    "nave_sword",
+                                     "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial",
+                                     "warden",    "yard_gate"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
