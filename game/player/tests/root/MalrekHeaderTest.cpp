@@ -225,7 +225,8 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_EQ(defence->sideJumpFar, 110.0f);
     EXPECT_EQ(defence->fallGravity, -700.0f);
     EXPECT_EQ(defence->nudgeRange, 0.0f) << "a value the text leaves out";
-    EXPECT_FALSE(ReadMalrekDefenceTune(image.Bytes(), int32_t(kMalrekDefenceTuneOffset + sizeof(MalrekDefenceTune) - 4)))
+    const int32_t shortOfTheRecord = int32_t(kMalrekDefenceTuneOffset + sizeof(MalrekDefenceTune) - 4);
+    EXPECT_FALSE(ReadMalrekDefenceTune(image.Bytes(), shortOfTheRecord))
         << "an image that ends inside the record keeps the player's defaults";
     EXPECT_STREQ(handlers.HitReactSound(8, 4), "");
     ASSERT_GE(image.Size(), int32_t(kMalrekAttackTuneOffset + sizeof(MalrekAttackTune)));
