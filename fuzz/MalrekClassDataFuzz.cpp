@@ -9,6 +9,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "game/player/classdata/MalrekClassData.h"
+#include "game/player/classdata/MalrekDefenceTune.h"
 #include "game/player/classdata/MalrekGrabTune.h"
 #include "game/player/classdata/MalrekInitData.h"
 #include "game/player/lore/MalrekHealth.h"
@@ -132,6 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const MalrekGrabTune grab = ReadMalrekGrabTune(image.data(), imageSize);
     const MalrekGrabTune none{};
     if (int64_t(imageSize) <= kMalrekGrabTuneOffset && std::memcmp(&grab, &none, sizeof grab) != 0)
+        abort();
+    // The guard's record: an image that ends before its end keeps the defaults.
+    if (int64_t(imageSize) < kMalrekDefenceTuneOffset + int64_t(sizeof(MalrekDefenceTune)) &&
+        (ReadMalrekDefenceTune(image.data(), imageSize) || tune.blockReadyTime != MalrekTuning().blockReadyTime))
         abort();
     return 0;
 }

@@ -50,6 +50,8 @@ const Reel kReels[] = {
     {"climbhold", 0.0f}, {"climbup", 0.0f}, {"climbdown", 0.0f}, {"climboff", 0.0f}, {"stepoff", 0.0f},
     {"pullup", 0.0f}, {"hug", 0.0f}, {"hugstep", 0.0f}, {"shuffleplus", 0.0f}, {"shuffleminus", 0.0f},
     {"leanplus", 0.0f}, {"leanminus", 0.0f},
+    {"strafeleft", 0.0f}, {"straferight", 0.0f}, {"sidejumpleft", 0.0f}, {"sidejumpright", 0.0f},
+    {"guard", 0.0f}, {"guardrecoil", 0.0f},
 };
 
 // kOverlay: played once on a machine of its own above machine 0's joints, which the state then leaves
@@ -102,7 +104,7 @@ const Row kRows[] = {
     // shake of the camera, and the chain's end.
     {28, "attack", "land", kOnce,
      "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.1 attackcombotest(\"attack\") "
-     "at 0.15 notifyenemythatattackhit(10.0), animcheckpoint(\"shake camera\") at 0.25 attackcombotestend()"},
+     "at 0.15 notifyenemythatattackhit(10.0) at 0.16 animcheckpoint(\"shake camera\") at 0.25 attackcombotestend()"},
     {32, "attackblocked", "stagger", kOnce},
     {40, "groundattack", "land", kOnce},
     {41, "stealthkill", "getup", kOnce},
@@ -199,6 +201,33 @@ const Row kRows[] = {
     {179, "feedbite", "land", kOnce, "at 0.05 animcheckpoint(\"blood suck camera\")"},
     {180, "feeddrink", "ready", kLoop},
     {182, "falldeath", "death", kOnce},
+    // The combat stance by the stick's direction (standing, forward, back, to the left and right), plain,
+    // facing a near target and in stealth; the dodge to either side.
+    {13, "combatready", "ready", kLoop},
+    {14, "combatforward", "jog", kLoop},
+    {15, "combatback", "walkback", kLoop},
+    {71, "combatright", "straferight", kLoop},
+    {72, "combatleft", "strafeleft", kLoop},
+    {73, "stealthcombatleft", "strafeleft", kLoop},
+    {74, "stealthcombatright", "straferight", kLoop},
+    {75, "stealthcombatback", "walkback", kLoop},
+    {172, "combatforwardfacing", "jog", kLoop},
+    {23, "combatjumpleft", "sidejumpleft", kOnce},
+    {24, "combatjumpright", "sidejumpright", kOnce},
+    // The guard's poses by where the blow lands, their recoils when it is blocked, and the knock-back of
+    // a heavy blow blocked. The guard asks for them by name.
+    {46, "block_idle", "guard", kLoop},
+    {47, "block_center", "guard", kLoop},
+    {48, "block_right", "guard", kLoop},
+    {49, "block_left", "guard", kLoop},
+    {50, "block_right_low", "guard", kLoop},
+    {51, "block_left_low", "guard", kLoop},
+    {52, "block_center_recoil", "guardrecoil", kOnce},
+    {53, "block_right_recoil", "guardrecoil", kOnce},
+    {54, "block_left_recoil", "guardrecoil", kOnce},
+    {55, "block_right_low_recoil", "guardrecoil", kOnce},
+    {56, "block_left_low_recoil", "guardrecoil", kOnce},
+    {95, "blockknockback", "staggerback", kOnce},
 };
 
 // The run's state number, and the machines of its blend and lean.
@@ -236,8 +265,27 @@ const Reel& ReelNamed(const char* name)
     return reel ? *reel : kReels[0];
 }
 
-// Every row names a reel of the list, overlay rows overlay reels and the others the others, and no
-// number has two rows.
+// Whether the events give one time label a list of calls ("at 0.1 a(), b()"): the script keeps only the
+// last call of such a list, so each call needs a label of its own.
+bool SharesALabel(const char* events)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (const char* c = events; c && *c; ++c) {
+        if (*c == '"')
+            quoted = !quoted;
+        else if (!quoted && *c == '(')
+            ++depth;
+        else if (!quoted && *c == ')')
+            --depth;
+        else if (!quoted && depth == 0 && *c == ',')
+            return true;
+    }
+    return false;
+}
+
+// Every row names a reel of the list, overlay rows overlay reels and the others the others, no number
+// has two rows, and no time label of a row's events has more than one call.
 bool TableIsSound()
 {
     bool sound = true;
@@ -247,6 +295,11 @@ bool TableIsSound()
             RowOf(row.number) != &row) {
             std::fprintf(stderr, "aniscrgen: the row of state %d ('%s' on reel '%s') does not fit the table\n",
                          row.number, row.name, row.reel);
+            sound = false;
+        }
+        if (SharesALabel(row.events)) {
+            std::fprintf(stderr, "aniscrgen: the row of state %d ('%s') gives a time label more than one call\n",
+                         row.number, row.name);
             sound = false;
         }
     }

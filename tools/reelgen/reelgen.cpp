@@ -388,6 +388,50 @@ const PlayerReel kClimbReels[] = {
     {"malrek_leanminus", 10, [](float t) { return LeanOut(t, -1.0f); }},
 };
 
+// The combat stance's side step (direction 1 to the left, -1 to the right) at 80 units a second, the legs
+// crossing, the arms up before the body.
+Pose SideStep(float phase, float direction)
+{
+    Pose p = ArmsOut(15.0f, 5.0f);
+    p.side = direction * 80.0f * Seconds(31) * phase;
+    p.leftLeg = Swing(phase, 15.0f);
+    p.rightLeg = Swing(phase, 15.0f, 0.5f);
+    p.leftArm[1] = p.rightArm[1] = 40.0f;
+    return p;
+}
+
+// The dodge to a side: down into a crouch, 64 units across and up again.
+Pose SideJump(float phase, float direction)
+{
+    Pose p = Crouch(0.5f * std::sin(0.5f * kTurn * phase));
+    p.side = direction * 64.0f * Ease(phase, 0.1f, 0.8f);
+    p.body[0] = -direction * 10.0f * std::sin(0.5f * kTurn * phase);
+    return p;
+}
+
+// The guard: both arms raised before the face; the recoil of a blocked blow rocks the body back.
+Pose Guard(float recoil)
+{
+    Pose p = ArmsOut(10.0f, 5.0f - 15.0f * recoil);
+    p.leftArm[1] = p.rightArm[1] = 100.0f - 20.0f * recoil;
+    p.head[1] = -5.0f;
+    return p;
+}
+
+const PlayerReel kDefenceReels[] = {
+    {"malrek_strafeleft", 31, [](float t) { return SideStep(t, 1.0f); }},
+    {"malrek_straferight", 31, [](float t) { return SideStep(t, -1.0f); }},
+    {"malrek_sidejumpleft", 13, [](float t) { return SideJump(t, 1.0f); }},
+    {"malrek_sidejumpright", 13, [](float t) { return SideJump(t, -1.0f); }},
+    {"malrek_guard", 31,
+     [](float t) {
+         Pose p = Guard(0.0f);
+         p.body[1] += 1.0f * std::sin(kTurn * t);
+         return p;
+     }},
+    {"malrek_guardrecoil", 10, [](float t) { return Guard(std::sin(0.5f * kTurn * t)); }},
+};
+
 // The channels of the reel: the root's translation and the joints' rotations.
 std::vector<Track> PoseTracks(const PlayerReel& reel)
 {
@@ -508,6 +552,8 @@ int main(int argc, char** argv)
     for (const PlayerReel& reel : kPlayerReels)
         wrote = WriteReel(repository, reel.name, PoseTracks(reel), reel.frames) && wrote;
     for (const PlayerReel& reel : kClimbReels)
+        wrote = WriteReel(repository, reel.name, PoseTracks(reel), reel.frames) && wrote;
+    for (const PlayerReel& reel : kDefenceReels)
         wrote = WriteReel(repository, reel.name, PoseTracks(reel), reel.frames) && wrote;
     wrote = WriteReel(repository, kGuardSwing.name, PoseTracks(kGuardSwing), kGuardSwing.frames) && wrote;
     wrote = WriteReel(repository, "hud_bar_fill", BarFill()) && wrote;

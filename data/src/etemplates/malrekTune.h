@@ -344,6 +344,23 @@ float flySpeed;
 float flyFastSpeed;
 float flyTurnRate;
 };
+struct MalrekDefenceTune
+{
+float blockReadyTime;
+float blockHoldTime;
+float blockPressInterval;
+float blockRecoilTime;
+float blockChargePoints;
+float blockChargePointsClass4;
+float facingRange;
+float nudgeRange;
+float sideJumpNear;
+float sideJumpFar;
+float sideJumpScaleNear;
+float sideJumpScaleFar;
+float fallSpeed;
+float fallGravity;
+};
 struct malrekTune
 {
 int32 applied;
@@ -520,4 +537,5 @@ MalrekClimbTune climb;
 MalrekHUDTune hud;
 MalrekGrabTune grab;
 MalrekComboTune combo;
+MalrekDefenceTune defence;
 };

@@ -64,8 +64,10 @@
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/ai/combat/MobMgr.h"
 #include "game/player/behaviors/combat/BaseAttackBehavior.h"
+#include "game/ai/sense/CreatureSensor.h"
 #include "game/player/behaviors/combat/ComboBehavior.h"
 #include "game/player/behaviors/grab/GrabBehavior.h"
+#include "game/player/behaviors/combat/EvadeBehavior.h"
 #include "game/player/behaviors/scripted/CinematicBehaviors.h"
 #include "game/ai/speech/ControllerBehavior.h"
 #include "game/ai/speech/SpeechHandler.h"
@@ -92,6 +94,7 @@
 #include "game/player/behaviors/feed/BloodSuckBehaviors.h"
 #include "game/player/behaviors/select/SelectCreatureBehavior.h"
 #include "game/world/collectables/CollectableBehavior.h"
+#include "game/world/weapons/WeaponBehavior.h"
 #include "vykRender/effect/ParticleEffect.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
@@ -2305,7 +2308,8 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         });
         std::sort(ticking.begin(), ticking.end());
         EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "guard", "keeper", "lever", "malrek",
-                                  "monk", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial", "warden",
+                                  "monk", "nave_sword", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial",
+                                  "warden",
                                   "yard_gate"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
@@ -2582,8 +2586,8 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
         };
         const Names everyCreature = {"box_a",      "box_b",     "box_c",      "box_guard",  "crate",
                                      "guard",      "keeper",    "lever",      "malrek",     "monk",
-                                     "plan_crypt", "plan_nave", "plan_stair", "plan_yard",  "vial",
-                                     "warden",     "yard_gate"};
+                                     "nave_sword", "plan_crypt", "plan_nave", "plan_stair", "plan_yard",
+                                     "vial",       "warden",    "yard_gate"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
@@ -4117,7 +4121,8 @@ TEST_F(GameTest, InACinematicAControllerMakesMalrekSpeakTheWelcomeLineUntilItEnd
 }
 
 // A top level that makes a crypt box answer as a creature: by default one lying dead (type 1, state 25),
-// fed on through "getsucked". It counts the blows announced to it.
+// fed on through "getsucked". It counts the blows announced to it and those that land, and the player's
+// stance moves it is told of.
 class BoxTopLevel final : public CombatActorBehavior {
 public:
     void Init(const void* record) override { InitCombatActor(*static_cast<const CombatActorInitData*>(record)); }
@@ -4136,14 +4141,30 @@ public:
         ++announced;
         return true;
     }
+    bool HandleGetHit(GetHitMsg&) override
+    {
+        ++landed;
+        return true;
+    }
+    bool HandleCombatMove(CombatMoveMsg& msg) override
+    {
+        ++moves;
+        moveKind = msg.direction;
+        return true;
+    }
     int32_t type = 1;
     int32_t state = 25;
     int32_t announced = 0;
+    // The blows that landed on it.
+    int32_t landed = 0;
+    // The player's stance moves told to it, and the kind of the last.
+    int32_t moves = 0;
+    int32_t moveKind = -1;
 };
 
 // Beside the crypt's box_a the attack key (space) starts a combo: its blow (state 28) plays, and with no
 // further press the combo gives way to b_ready at its end. Standing, box_a answers as a creature of type 0:
-// it is the combo's target and hears the blow announced.
+// it is the combo's target, hears the blow announced and is struck by it.
 TEST_F(GameTest, BesideBoxATheAttackKeyStartsAComboThatEndsReady)
 {
     constexpr int32_t kAttackKey = 0x39;
@@ -4172,7 +4193,172 @@ TEST_F(GameTest, BesideBoxATheAttackKeyStartsAComboThatEndsReady)
             keys.Frame();
         EXPECT_GT(top->announced, 0) << "the blow is announced to its target";
         EXPECT_TRUE(keys.FramesUntil("b_ready", 60)) << keys.Name();
+        EXPECT_GT(top->landed, 0) << "the blow lands on its target";
         EXPECT_GT(root->State().timers[malrek::MalrekState::kReAttackTimer], 0.0f) << "the pause before the next combo";
+    });
+}
+
+// Beside the nave's sword the use key takes it up: the sword is linked to the player, carried, and put away
+// as the take ends out of combat. The combat key draws it; b_combatdrawweapon with it drawn goes straight to
+// the stance. Put away again, a drop first draws it, then leaves it lying on the floor in state 6.
+TEST_F(GameTest, TheUseKeyTakesUpTheNavesSwordWhichCombatDrawsAndADropLeavesOnTheFloor)
+{
+    constexpr int32_t kCombatKey = 0x2E;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* sword =
+            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("nave_sword"), nullptr);
+        ASSERT_NE(sword, nullptr);
+        auto* weapon = dynamic_cast<WeaponBehavior*>(sword->TopBehavior());
+        ASSERT_NE(weapon, nullptr);
+        const float floor = sword->Position().z;
+        malrek::MalrekState& state = root->State();
+        const auto has = [&](uint32_t flag) { return (state.flags & flag) != 0; };
+        keys.StandBeside(player, sword, root);
+        ASSERT_EQ(state.nearbyWeapon.Get(), sword);
+
+        keys.PressFeed();
+        EXPECT_TRUE(keys.Is("b_pickupweapon")) << keys.Name();
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 120)) << keys.Name();
+        EXPECT_EQ(state.weapon.Get(), sword);
+        EXPECT_EQ(weapon->Holder(), player);
+        EXPECT_TRUE(has(malrek::MalrekState::WeaponCarried));
+        for (int32_t i = 0; i < 60 && has(malrek::MalrekState::WeaponHeld); ++i)
+            keys.Frame();
+        EXPECT_FALSE(has(malrek::MalrekState::WeaponHeld)) << "put away out of combat";
+        EXPECT_EQ(weapon->State(), 0) << "sheathed";
+
+        PlayerKeys::Key(kCombatKey, true);
+        for (int32_t i = 0; i < 90 && weapon->State() != 1; ++i)
+            keys.Frame();
+        EXPECT_TRUE(has(malrek::MalrekState::WeaponHeld));
+        EXPECT_EQ(weapon->State(), 1) << "drawn";
+        PlayerInitData record{&state, 0};
+        root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_combatdrawweapon"), &record);
+        keys.Frame();
+        EXPECT_TRUE(keys.Is("b_combatmove")) << keys.Name();
+        PlayerKeys::Key(kCombatKey, false);
+        for (int32_t i = 0; i < 600 && (state.IsInCombatMode() || has(malrek::MalrekState::WeaponHeld)); ++i)
+            keys.Frame();
+        ASSERT_FALSE(has(malrek::MalrekState::WeaponHeld)) << "put away when the combat ended";
+        ASSERT_TRUE(keys.FramesUntil("b_ready", 60)) << keys.Name();
+
+        root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_dropweapon"), &record);
+        keys.Frame();
+        EXPECT_TRUE(keys.Is("b_combatdrawweapon")) << "a sheathed sword is drawn first: " << keys.Name();
+        EXPECT_TRUE(keys.FramesUntil("b_dropweapon", 90)) << keys.Name();
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 90)) << keys.Name();
+        EXPECT_EQ(state.weapon.Get(), nullptr);
+        EXPECT_FALSE(has(malrek::MalrekState::WeaponCarried));
+        EXPECT_EQ(weapon->State(), 6);
+        EXPECT_EQ(weapon->Holder(), nullptr);
+        EXPECT_NEAR(sword->Position().z, floor, 8.0f) << "on the floor";
+    });
+}
+
+// In combat the side key steps sideways in the combat stance, which locks on to box_a, answering as a
+// fighting creature (state 16): the stance's side state plays, the player circles the box at a steady
+// distance, and the box is told of each step as a sideways move.
+TEST_F(GameTest, LockedOnInCombatASideKeyStrafesRoundTheTarget)
+{
+    constexpr int32_t kCombatKey = 0x2E;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("box_a"), nullptr);
+        ASSERT_NE(box, nullptr);
+        CombatActorStateData boxState;
+        const CombatActorInitData boxRecord(&boxState);
+        auto* top = static_cast<BoxTopLevel*>(
+            vyk::CreateBehavior(box, vyk::CreateBehaviorOf<BoxTopLevel>, &boxRecord, nullptr));
+        top->type = 0;
+        top->state = malrek::MalrekState::kFightingState;
+        // Nothing in the crypt makes its creatures known to the player's senses yet: the box is made so.
+        SensedCreatures::Register(box, 1);
+        malrek::MalrekState& state = root->State();
+        player->SetPosRot(box->Position() - vyk::Vec3{0.0f, 96.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi * 0.5f});
+        state.Teleported();
+        PlayerKeys::Key(kCombatKey, true);
+        keys.Frame();
+        ASSERT_TRUE(state.IsInCombatMode());
+        // The stance picks its lock target as it runs.
+        PlayerKeys::Key(PlayerKeys::kLeft, true);
+        EXPECT_TRUE(keys.FramesUntil("b_combatmove", 10)) << keys.Name();
+        for (int32_t i = 0; i < 10 && state.engageTarget.Get() != box; ++i)
+            keys.Frame();
+        ASSERT_EQ(state.engageTarget.Get(), box);
+
+        const auto distance = [&] {
+            const vyk::Vec3 d = box->Position() - player->Position();
+            return std::hypot(d.x, d.y);
+        };
+        const vyk::Vec3 start = player->Position();
+        const float before = distance();
+        float furthest = 0.0f;
+        for (int32_t i = 0; i < 60; ++i) {
+            keys.Frame();
+            furthest = std::max(furthest, std::fabs(distance() - before));
+        }
+        EXPECT_TRUE(state.animState == 72 || state.animState == 71) << state.animState;
+        EXPECT_LT(furthest, 2.0f);
+        EXPECT_GT((player->Position() - start).Length(), 20.0f) << "the player stepped round the box";
+        EXPECT_GT(top->moves, 0);
+        EXPECT_TRUE(top->moveKind == 3 || top->moveKind == 2) << top->moveKind;
+        PlayerKeys::Key(PlayerKeys::kLeft, false);
+        PlayerKeys::Key(kCombatKey, false);
+        SensedCreatures::Unregister(box);
+    });
+}
+
+// With the block key (left Shift) held, a blow the crypt's box announces from straight ahead at location 2 (high right)
+// and lands once the guard is ready is blocked: the right block pose, the blocked-hit music register and
+// the block's charge. The same blow from behind is a hit, which the player reacts to.
+TEST_F(GameTest, TheGuardBlocksAnAnnouncedBlowFromTheFrontAndNotFromBehind)
+{
+    constexpr int32_t kBlockKey = 0x2A;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        malrek::MalrekState& state = root->State();
+        vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+        ASSERT_NE(sounds, nullptr);
+        sounds->SetMusicRegister(20, 0);
+        PlayerKeys::Key(kBlockKey, true);
+        ASSERT_TRUE(keys.FramesUntil("b_evade", 5)) << keys.Name();
+        for (float waited = 0.0f; waited <= state.Tune()->blockReadyTime; waited += PlayerKeys::kFrame)
+            keys.Frame();
+        auto* evade = dynamic_cast<malrek::EvadeBehavior*>(root->SubBehavior());
+        ASSERT_NE(evade, nullptr);
+
+        const auto strike = [&](float distance) {
+            vyk::Array<Creature*> creatures(vyk::AllocKind::Creature);
+            vyk::CreatureTick::Instance()->GetAllCreatures(creatures);
+            Creature* attacker = nullptr;
+            for (Creature* creature : creatures)
+                if (creature->GetClass() && creature->GetClass()->GetClassName() == "boxcreature")
+                    attacker = creature;
+            attacker->SetPosition(player->Position() + malrek::HeadingForward(player->Rotation().z) * distance);
+            AttackStartingMsg attack;
+            attack.param = 2;
+            attack.attacker = attacker;
+            player->HandleMsg(attack);
+            GetHitMsg hit;
+            hit.damage = 5.0f;
+            hit.attacker = attacker;
+            player->HandleMsg(hit);
+            return hit.result;
+        };
+        const float charge = state.GetChargePoints();
+        EXPECT_EQ(strike(60.0f), 1) << "blocked";
+        EXPECT_STREQ(evade->blockAnim.CText(), "block_right");
+        EXPECT_EQ(sounds->GetMusicRegister(20), 1);
+        EXPECT_FLOAT_EQ(state.GetChargePoints(), charge + state.Tune()->blockChargePoints);
+
+        EXPECT_EQ(strike(-60.0f), 2) << "from behind";
+        keys.Frame();
+        EXPECT_TRUE(keys.Is("b_hitreact")) << keys.Name();
+        PlayerKeys::Key(kBlockKey, false);
     });
 }
 

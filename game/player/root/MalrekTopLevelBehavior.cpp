@@ -5,6 +5,7 @@
 #include "game/player/classdata/MalrekAttackTune.h"
 #include "game/player/classdata/MalrekClimbTune.h"
 #include "game/player/classdata/MalrekComboTune.h"
+#include "game/player/classdata/MalrekDefenceTune.h"
 #include "game/player/classdata/MalrekFeedTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekSelectTune.h"
@@ -520,6 +521,22 @@ void MalrekTopLevelBehavior::ApplyAttackTune(const void* image, int32_t size)
     tune.flySpeed = combo.flySpeed;
     tune.flyFastSpeed = combo.flyFastSpeed;
     tune.flyTurnRate = combo.flyTurnRate * kDegreesToRadians;
+    if (const std::optional<MalrekDefenceTune> defence = ReadMalrekDefenceTune(image, size)) {
+        tune.blockReadyTime = defence->blockReadyTime;
+        tune.blockHoldTime = defence->blockHoldTime;
+        tune.blockPressInterval = defence->blockPressInterval;
+        tune.blockRecoilTime = defence->blockRecoilTime;
+        tune.blockChargePoints = defence->blockChargePoints;
+        tune.blockChargePointsClass4 = defence->blockChargePointsClass4;
+        tune.facingRange = defence->facingRange;
+        tune.nudgeRange = defence->nudgeRange;
+        tune.sideJumpNear = defence->sideJumpNear;
+        tune.sideJumpFar = defence->sideJumpFar;
+        tune.sideJumpScaleNear = defence->sideJumpScaleNear;
+        tune.sideJumpScaleFar = defence->sideJumpScaleFar;
+        tune.fallSpeed = defence->fallSpeed;
+        tune.fallGravity = defence->fallGravity;
+    }
 }
 
 void MalrekTopLevelBehavior::ApplyClimbTune(const void* image, int32_t size)

@@ -562,25 +562,36 @@ void MalrekState::UpdateStealthKillMarker(float dt)
         marker->SetFadeColor(vyk::Vec4{1.0f, 1.0f, 1.0f, markerFade}, 1.0f);
 }
 
+namespace {
+
+void SendFade(Creature* to, float duration, const vyk::Vec4& colour)
+{
+    if (!to)
+        return;
+    vyk::StartFadeMsg fade;
+    fade.durations.Add(duration);
+    fade.colours.Add(colour);
+    to->HandleMsg(fade);
+}
+
+} // namespace
+
 void MalrekState::FadeTo(float duration, const vyk::Vec4& colour)
 {
-    auto send = [&](Creature* to) {
-        if (!to)
-            return;
-        vyk::StartFadeMsg fade;
-        fade.durations.Add(duration);
-        fade.colours.Add(colour);
-        to->HandleMsg(fade);
-    };
-    send(creature);
-    send(weapon.Get());
+    SendFade(creature, duration, colour);
+    SendFade(weapon.Get(), duration, colour);
     for (const Accessory& accessory : accessories)
-        send(accessory.creature.Get());
+        SendFade(accessory.creature.Get(), duration, colour);
 }
 
 void MalrekState::FadeToStealthColour()
 {
     FadeTo(m_classData.StealthFadeTime(), StealthBehavior::StealthColour());
+}
+
+void MalrekState::FadeToStealthColour(Creature* one)
+{
+    SendFade(one, m_classData.StealthFadeTime(), StealthBehavior::StealthColour());
 }
 
 void MalrekState::FadeFromStealth()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/ai/sense/CreatureSensor.h"
+#include "game/ai/combat/CombatGeometry.h"
 #include "game/ai/combat/MobMgr.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/planning/walker/Polywalker.h"
@@ -258,6 +259,9 @@ public:
     // The player, the weapon and the accessories fade to the stealth colour, or back to white.
     void FadeToStealthColour();
     void FadeFromStealth();
+    // The fade to the stealth colour for the one creature alone: a weapon taken up in stealth fades as
+    // the player did.
+    void FadeToStealthColour(Creature* one);
     // An attack as creatures notice it: with the engage target, louder in stealth.
     void MakeAttackEvent(InterestingEventMsg& event) const;
 
@@ -540,6 +544,9 @@ public:
     // The attack the player was last warned of, as its attacker announced it; its type is the kind and its
     // hit reaction the level the hit handler reads.
     GameMsgFields<8> incomingAttack;
+    // The drawn weapon's bone tracker, which the guard has follow the blow it meets, and whether it does.
+    BoneOrientTracker weaponTracker;
+    bool trackingAttacker = false;
     // The phase of the attack warned of (7 when it is over or has struck) and its timer.
     int32_t attackPhase = 0;
     float attackTimer = 0.0f;

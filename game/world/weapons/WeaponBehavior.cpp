@@ -1,11 +1,14 @@
 #include "game/world/weapons/WeaponBehavior.h"
 
+#include "vykAnim/lookup/AnimTables.h"
+#include "vykAnim/system/Animation.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykSys/math/Matrix.h"
 
 #include <algorithm>
+#include <string>
 
 vyk::String WeaponBehavior::Name()
 {
@@ -28,10 +31,47 @@ bool WeaponBehavior::HandleGetWeaponType(GetWeaponTypeMsg& msg)
 
 bool WeaponBehavior::HandleCreatureType(CreatureTypeMsg& msg)
 {
-    if (m_tune.Kind() != WeaponTune::kRanged)
+    if (m_tune.Kind() == WeaponTune::kRanged) {
+        msg.type = kRangedWeaponType;
+        return true;
+    }
+    if (m_tune.Kind() != WeaponTune::kMelee || m_holder.Get())
         return false;
-    msg.type = kRangedWeaponType;
+    msg.type = kLyingWeaponType;
     return true;
+}
+
+bool WeaponBehavior::HandleInteractTest(InteractTestMsg& msg)
+{
+    msg.priority = 0;
+    msg.interactable = 1;
+    return true;
+}
+
+bool WeaponBehavior::HandleRequestAnimSeq(vyk::RequestAnimSeqMsg& msg)
+{
+    const auto* weapon = static_cast<const Creature*>(GetCreature());
+    const CreatureFactory* weaponClass = weapon ? weapon->GetClass() : nullptr;
+    const vyk::Animation* animation = weaponClass ? weaponClass->GetAnimation() : nullptr;
+    const vyk::AnimTables* data = animation ? animation->GetTables() : nullptr;
+    if (!data || !msg.sequenceName)
+        return false;
+    std::string text = "sq_";
+    for (const char* c = msg.sequenceName; *c; ++c) {
+        if (c[0] == ':' && c[1] == ':')
+            ++c;
+        text.push_back(*c == ':' ? '_' : *c);
+    }
+    const vyk::String label = vyk::String::FromText(text.c_str());
+    for (const vyk::AnimSeq& sequence : data->seqs) {
+        if (sequence.name && label.CompareNoCase(vyk::String::FromText(sequence.name)) == 0) {
+            vyk::RefCountPtr<vyk::AnimSeqHandle> handle(new vyk::AnimSeqHandle);
+            handle->sequence = &sequence;
+            msg.sequence = handle;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WeaponBehavior::HandleLink(LinkMsg& msg)
@@ -112,6 +152,8 @@ bool WeaponBehavior::HandleItemAttract(ItemAttractMsg& msg)
     }
     if (msg.mode != 2)
         return false;
+    // Placed, it lies free.
+    m_holder.Set(nullptr);
     vyk::Matrix placed;
     placed.SetRotation(msg.orientation, &msg.position);
     weapon->SetTransform(placed);

@@ -38,14 +38,21 @@ private:
 class WeaponBehavior : public ZR2CreatureBehavior, public WeaponCondition {
 public:
     static constexpr const char* kBehaviorName = "weapon";
-    // The creature type a ranged weapon answers.
+    // The creature type a ranged weapon answers, and the one of a melee weapon lying free to be taken.
     static constexpr int32_t kRangedWeaponType = 9;
+    static constexpr int32_t kLyingWeaponType = 11;
 
     vyk::String Name() override;
     void Init(const void* initData) override;
 
     bool HandleGetWeaponType(GetWeaponTypeMsg& msg) override;
+    // A ranged weapon answers 9; a melee weapon that nobody holds 11, so that it can be taken up.
     bool HandleCreatureType(CreatureTypeMsg& msg) override;
+    // A weapon lying free may always be taken.
+    bool HandleInteractTest(InteractTestMsg& msg) override;
+    // The sequence of the weapon's own animation that a key names: the label "sq_" and the key in lower
+    // case, each "::" a "_" ("WEAPON_OUT::MALREK" is "sq_weapon_out_malrek"). Its holder plays it.
+    bool HandleRequestAnimSeq(vyk::RequestAnimSeqMsg& msg) override;
     bool HandleLink(LinkMsg& msg) override;
     bool HandleWeaponState(WeaponStateMsg& msg) override;
     bool HandleGetWeaponState(GetWeaponStateMsg& msg) override;
@@ -57,7 +64,7 @@ public:
     // Taken up or let go by an interactor: the weapon's own sequence for it (the pick-up one while lying,
     // the drop one while held), keyed by the interactor's name, answered for the interactor to play.
     bool HandleStartInteract(StartInteractMsg& msg) override;
-    // Mode 1 follows the target creature's bone (the target becomes the holder), mode 2 lies at the given
+    // Mode 1 follows the target creature's bone (the target becomes the holder), mode 2 lies free at the given
     // position and orientation; other modes are not handled.
     bool HandleItemAttract(ItemAttractMsg& msg) override;
 

@@ -3,6 +3,8 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
+#include "vykScene/collision/CollisionManager.h"
+#include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/query/CreatureQueries.h"
@@ -18,6 +20,9 @@ namespace malrek {
 namespace {
 
 constexpr int32_t kStanceCount = 5;
+// How far below a stealthy step the ground is sought, and what counts as ground.
+constexpr float kStealthGroundProbe = 12.0f;
+constexpr uint32_t kStealthGroundProbeMask = 32;
 constexpr float kQuarterCircle = vyk::kPi / 2.0f;
 
 bool IsSideways(int32_t direction)
@@ -185,11 +190,19 @@ void CombatMoveBehavior::HandleProcess(vyk::ProcessMsg& msg)
     const int32_t events = Animate(msg, &used, true);
     msg.dt -= used;
     FaceTarget(*this, player, used, IsSideways(m_state->stickDirection));
-    if (m_state->stealthState == 1 && m_state->walkers[1].IsWalking()) {
-        const vyk::Vec3 move = player->Position() - before;
-        const float length = move.Length();
-        if (length > 0.0f)
-            player->SetPosition(m_state->walkers[1].Walk(move * (1.0f / length), length));
+    if (m_state->stealthState == 1) {
+        if (m_state->walkers[1].IsWalking()) {
+            const vyk::Vec3 move = player->Position() - before;
+            const float length = move.Length();
+            if (length > 0.0f)
+                player->SetPosition(m_state->walkers[1].Walk(move * (1.0f / length), length));
+        }
+        // A stealthy step settles on the ground it finds close below it.
+        const vyk::Vec3 from = player->Position();
+        vyk::Vec3 ground{from.x, from.y, from.z - kStealthGroundProbe};
+        vyk::ProbeResult hit;
+        if (vyk::ProbeLine(from, &ground, player, &hit, kStealthGroundProbeMask, vyk::kProbeSolid))
+            player->SetPosition(ground);
     }
     if (Creature* receiver = MoveReceiver()) {
         CombatMoveMsg told;

@@ -18,6 +18,7 @@
 #include "vykSys/text/Symbol.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace malrek {
 
@@ -116,8 +117,30 @@ EvadeBehavior::~EvadeBehavior()
         trailOff.boneIndex = -1;
         trailOff.otherBone = -1;
         weapon->HandleMsg(trailOff);
+        StopTracking();
     }
     SetRecoilMarker(false);
+}
+
+void EvadeBehavior::StopTracking()
+{
+    m_state->weaponTracker.Stop();
+    m_state->trackingAttacker = false;
+}
+
+void EvadeBehavior::TrackAttacker()
+{
+    const GameMsgFields<8>& attack = m_state->incomingAttack;
+    if (attack.blockTrack < 0.0f || attack.param == kNoBlockLocation || !(m_state->flags & MalrekState::WeaponHeld) ||
+        !m_state->weapon.Get())
+        return;
+    AttackStartingMsg blow;
+    static_cast<GameMsgFields<8>&>(blow) = attack;
+    if (attack.weapon)
+        m_state->weaponTracker.Start(blow, kWeaponBones[0], kWeaponBones[1], kWeaponPivotBone);
+    else
+        m_state->weaponTracker.Start(blow, attack.boneA, attack.boneB, attack.boneA);
+    m_state->trackingAttacker = true;
 }
 
 void EvadeBehavior::SetRecoilMarker(bool on)
@@ -135,6 +158,7 @@ void EvadeBehavior::Init(const void* initData)
     easyDefend = m_state->assistedBlockingOff == 0;
     sparkPending = 0;
     recoiling = 0;
+    StopTracking();
     const MalrekTuning& tune = *m_state->Tune();
     readyTimer = readyTimerReset = tune.blockReadyTime;
     holdTimer = holdTimerReset = tune.blockHoldTime;
@@ -146,6 +170,8 @@ void EvadeBehavior::Init(const void* initData)
     inCombatAtEnter = m_state->IsInCombatMode();
     attackIncoming = UpdateBlockPose(true);
     mode = attackIncoming ? kBlocking : kHolding;
+    if (attackIncoming)
+        TrackAttacker();
     SetRecoilMarker(false);
     m_state->walkers[0].StartWithFlags(player, player->Position(), kWalkerMask, kWalkerMask);
 }
@@ -154,6 +180,8 @@ bool EvadeBehavior::ShowPose(const char* name)
 {
     Creature* player = GetPlayer();
     if (m_state->flags & MalrekState::WeaponHeld) {
+        if (std::strcmp(name, kBlockIdlePose) == 0)
+            StopTracking();
         vyk::String key = LowerCaseKey(name);
         key.AppendCText(kBlockKeySuffix);
         if (PlayWeaponBlockPose(m_state->weapon.Get(), player, key))
@@ -221,6 +249,7 @@ void EvadeBehavior::CountPress()
 void EvadeBehavior::ChoosePoseAndTrack()
 {
     UpdateBlockPose(false);
+    TrackAttacker();
 }
 
 void EvadeBehavior::HandleProcess(vyk::ProcessMsg& msg)
@@ -422,6 +451,7 @@ void EvadeBehavior::BlockRecoil(GetHitMsg& msg)
     recoilTimer = recoilTimerReset;
     sparkSource = ReadHit(msg).source;
     sparkPending = 1;
+    m_state->weaponTracker.Pause();
     if (attack.impact >= 0 && attack.impact <= kKnockBackImpact) {
         static const vyk::String normal = vyk::String::FromText("CM_block_normal");
         static const vyk::String knockedBack = vyk::String::FromText("CM_block_knocked_back");

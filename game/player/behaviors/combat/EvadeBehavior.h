@@ -29,6 +29,8 @@ public:
     static constexpr int32_t kKnockBackImpact = 3;
     // The blocking bones: a weapon's segment, the left and the right hand's.
     static constexpr int32_t kWeaponBones[2] = {2, 3};
+    // The pivot of a weapon's segment that the weapon's tracker follows.
+    static constexpr int32_t kWeaponPivotBone = 1;
     static constexpr int32_t kLeftHandBones[2] = {30, 31};
     static constexpr int32_t kRightHandBones[2] = {43, 44};
 
@@ -89,7 +91,10 @@ private:
     // Uses a queued press and resets the named timers.
     void UsePress(bool resetHold);
     void CountPress();
+    // The pose chosen again, and the drawn weapon's tracker set to follow the blow when one can be blocked.
     void ChoosePoseAndTrack();
+    void TrackAttacker();
+    void StopTracking();
     // The time the animation step used, taken off every timer that runs.
     void RunTimers(float used, bool press);
 };

@@ -227,6 +227,9 @@ void PickupWeaponBehavior::Init(const void* initData)
     Creature* old = m_state->weapon.Get();
     if ((m_state->flags & MalrekState::WeaponCarried) && old) {
         old->SetCurrentRegion(lyingIn);
+        // The old weapon stops following the player's animation where it is left.
+        if (vyk::AnimationInst* animation = old->GetAnimationInst())
+            animation->Unlink();
         ItemAttractMsg place;
         place.position = taken->Position();
         vyk::Matrix transform;
@@ -239,7 +242,11 @@ void PickupWeaponBehavior::Init(const void* initData)
         m_state->weapon.Set(nullptr);
         m_state->flags &= ~uint32_t(MalrekState::WeaponCarried);
     }
-    if (StartWeaponInteraction(taken, player)) {
+    m_state->pickupCandidate.Set(taken);
+    const bool answered = StartWeaponInteraction(taken, player);
+    if (m_state->stealthState == 1)
+        m_state->FadeToStealthColour(taken);
+    if (answered) {
         ItemAttractMsg fly;
         fly.target = player;
         fly.bone = kHandBone;

@@ -187,6 +187,11 @@ public:
         weaponStates.push_back(msg.state);
         return true;
     }
+    bool HandleStartFade(vyk::StartFadeMsg& msg) override
+    {
+        fades.push_back(msg.colours.Count() > 0 ? msg.colours[0] : vyk::Vec4{});
+        return true;
+    }
 
     static const vyk::AnimSeq& Sequence()
     {
@@ -224,6 +229,8 @@ public:
     std::vector<int32_t> timeClasses;
     std::vector<ItemAttractMsg> attracts;
     std::vector<int32_t> weaponStates;
+    // The colour of each fade the creature was asked for.
+    std::vector<vyk::Vec4> fades;
 };
 
 class ActionFixture : public PlayerCreatureFixture {

@@ -101,6 +101,11 @@ TEST_F(ApplyClassDataTest, AnglesBecomeRadiansAndCosinesAndTheRangeIsSquared)
     EXPECT_EQ(t.floorSlopeCosine, 0.7373f);
     EXPECT_EQ(t.constant392, 392.0f);
     EXPECT_EQ(t.gravity, 784.0f);
+    // An image that ends before the guard's record keeps the guard's and the stance's defaults.
+    const MalrekTuning defaults;
+    EXPECT_EQ(t.blockReadyTime, defaults.blockReadyTime);
+    EXPECT_EQ(t.sideJumpFar, defaults.sideJumpFar);
+    EXPECT_EQ(t.fallGravity, defaults.fallGravity);
     int32_t applied = 0;
     std::memcpy(&applied, image.data(), sizeof applied);
     EXPECT_EQ(applied, 1) << "the class data is marked applied";

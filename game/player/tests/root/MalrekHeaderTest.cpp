@@ -6,6 +6,7 @@
 #include "game/player/classdata/MalrekClimbTune.h"
 #include "game/player/classdata/MalrekGrabTune.h"
 #include "game/player/classdata/MalrekComboTune.h"
+#include "game/player/classdata/MalrekDefenceTune.h"
 #include "game/player/classdata/MalrekHUDTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
@@ -114,6 +115,10 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
         {"malrektune.combo.stealthkillalign.flag3", 2, "9"},
         {"malrektune.combo.stealthkillalign.eyeheight", 3, "44"},
         {"malrektune.combo.flyturnrate", 3, "180"},
+        {"malrektune.defence.blockreadytime", 3, "0.25"},
+        {"malrektune.defence.blockchargepointsclass4", 3, "6"},
+        {"malrektune.defence.sidejumpfar", 3, "110"},
+        {"malrektune.defence.fallgravity", 3, "-700"},
     };
     vyk::TemplateValues values;
     for (const Case& c : cases)
@@ -213,6 +218,16 @@ TEST_F(MalrekHeaderTest, TheClassDataHeaderGivesTheRecordsOffsets)
     EXPECT_EQ(combo.flyTurnRate, 180.0f);
     ReadMalrekComboTune(image.Bytes(), int32_t(kMalrekComboTuneOffset + 8), &bloodEffect);
     EXPECT_STREQ(bloodEffect.CText(), "") << "a short image names no effect";
+    const std::optional<MalrekDefenceTune> defence = ReadMalrekDefenceTune(image.Bytes(), image.Size());
+    ASSERT_TRUE(defence.has_value());
+    EXPECT_EQ(defence->blockReadyTime, 0.25f);
+    EXPECT_EQ(defence->blockChargePointsClass4, 6.0f);
+    EXPECT_EQ(defence->sideJumpFar, 110.0f);
+    EXPECT_EQ(defence->fallGravity, -700.0f);
+    EXPECT_EQ(defence->nudgeRange, 0.0f) << "a value the text leaves out";
+    const int32_t shortOfTheRecord = int32_t(kMalrekDefenceTuneOffset + sizeof(MalrekDefenceTune) - 4);
+    EXPECT_FALSE(ReadMalrekDefenceTune(image.Bytes(), shortOfTheRecord))
+        << "an image that ends inside the record keeps the player's defaults";
     EXPECT_STREQ(handlers.HitReactSound(8, 4), "");
     ASSERT_GE(image.Size(), int32_t(kMalrekAttackTuneOffset + sizeof(MalrekAttackTune)));
     const MalrekAttackTune attack = ReadMalrekAttackTune(image.Bytes(), image.Size());

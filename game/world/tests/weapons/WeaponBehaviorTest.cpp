@@ -4,9 +4,12 @@
 #include "game/messages/WeaponCondition.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/SymbolScope.h"
+#include "vykAnim/lookup/AnimTables.h"
+#include "vykAnim/system/Animation.h"
 #include "vykScene/behavior/Behavior.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/message/CommonMsgs.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,14 @@
 #include <vector>
 
 namespace {
+
+// An animation of nothing but its tables.
+class TablesAnimation : public vyk::Animation {
+public:
+    const vyk::AnimTables* GetTables() const override { return &data; }
+
+    vyk::AnimTables data;
+};
 
 // A weapon creature of a class whose tune record holds the words given, run by the weapon behaviour.
 class WeaponBehaviorTest : public ::testing::Test {
@@ -29,11 +40,12 @@ protected:
     }
 
     // The weapon behaviour of a new weapon creature.
-    WeaponBehavior* MakeWeapon(const char* className, const std::vector<int32_t>& words)
+    WeaponBehavior* MakeWeapon(const char* className, const std::vector<int32_t>& words,
+                               vyk::Animation* animation = nullptr)
     {
         auto* image = static_cast<int32_t*>(operator new(sizeof(int32_t) * words.size()));
         std::memcpy(image, words.data(), sizeof(int32_t) * words.size());
-        auto* factory = new CreatureFactory(vyk::String::FromText(className), nullptr, nullptr, vyk::String(), image,
+        auto* factory = new CreatureFactory(vyk::String::FromText(className), nullptr, animation, vyk::String(), image,
                                             vyk::String(), vyk::String(), {}, nullptr, {});
         factory->SetTuneDataSize(int32_t(sizeof(int32_t) * words.size()));
         CreatureCreateInfo info;
@@ -140,6 +152,58 @@ TEST_F(WeaponBehaviorTest, TheInteractionIsHandledWithoutASequenceTheWeaponLacks
     interact.name = vyk::String::FromText("malrek");
     EXPECT_TRUE(made.back()->HandleMsg(interact));
     EXPECT_FALSE(interact.sequence);
+}
+
+// A melee weapon nobody holds answers as one to take up, and may always be taken; held, it does not answer.
+// Put down where it is attracted, it lies free again. A ranged weapon answers its own type either way.
+TEST_F(WeaponBehaviorTest, AMeleeWeaponNobodyHoldsIsOneToTakeUp)
+{
+    const auto type = [](Creature* creature) {
+        CreatureTypeMsg query;
+        return creature->HandleMsg(query) ? query.type : -1;
+    };
+    MakeWeapon("sword", {3, WeaponTune::kMelee});
+    Creature* sword = made.back();
+    MakeWeapon("axe", {3, WeaponTune::kMelee});
+    Creature* holder = made.back();
+    EXPECT_EQ(type(sword), WeaponBehavior::kLyingWeaponType);
+    InteractTestMsg test;
+    EXPECT_TRUE(sword->HandleMsg(test));
+    EXPECT_EQ(test.interactable, 1);
+    EXPECT_EQ(test.priority, 0);
+
+    LinkMsg link;
+    link.link = 1;
+    link.holder = holder;
+    sword->HandleMsg(link);
+    EXPECT_EQ(type(sword), -1) << "held";
+    ItemAttractMsg place;
+    place.mode = 2;
+    sword->HandleMsg(place);
+    EXPECT_EQ(type(sword), WeaponBehavior::kLyingWeaponType) << "put down";
+
+    MakeWeapon("bow", {3, WeaponTune::kRanged});
+    EXPECT_EQ(type(made.back()), WeaponBehavior::kRangedWeaponType);
+}
+
+// A key is answered with the weapon's own sequence of its label, case aside; a key without a sequence,
+// or a weapon without an animation, goes unanswered.
+TEST_F(WeaponBehaviorTest, AKeyIsAnsweredWithTheSequenceOfItsLabelInTheWeaponsAnimation)
+{
+    vyk::RefCountPtr<TablesAnimation> animation(new TablesAnimation);
+    animation->data.seqs.Add(vyk::AnimSeq{nullptr, nullptr, "sq_lying"});
+    animation->data.seqs.Add(vyk::AnimSeq{nullptr, nullptr, "sq_weapon_out_malrek"});
+    WeaponBehavior* sword = MakeWeapon("sword", {3, 1}, animation.Get());
+    vyk::RequestAnimSeqMsg out("WEAPON_OUT::MALREK");
+    EXPECT_TRUE(sword->HandleRequestAnimSeq(out));
+    ASSERT_TRUE(out.sequence);
+    EXPECT_EQ(out.sequence->sequence, &animation->data.seqs[1]);
+    vyk::RequestAnimSeqMsg away("WEAPON_AWAY::MALREK");
+    EXPECT_FALSE(sword->HandleRequestAnimSeq(away));
+    EXPECT_FALSE(away.sequence);
+
+    vyk::RequestAnimSeqMsg bare("WEAPON_OUT::MALREK");
+    EXPECT_FALSE(MakeWeapon("axe", {3, 1})->HandleRequestAnimSeq(bare));
 }
 
 } // namespace

@@ -301,6 +301,8 @@ struct AnimTables {
         return index >= 0 && index < stateDefs.Count() ? &stateDefs[index] : nullptr;
     }
     const AnimSeq* SequenceAt(int32_t index) const { return index >= 0 && index < seqs.Count() ? &seqs[index] : nullptr; }
+    // Whether the sequence is one of these tables' own.
+    bool HoldsSequence(const AnimSeq* sequence) const { return sequence >= seqs.begin() && sequence < seqs.end(); }
 
     // Enters state index on the machine: -1 makes the machine idle; another index outside the states
     // changes nothing and answers 0. Else EnterState's answer.

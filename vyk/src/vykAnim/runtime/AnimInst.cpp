@@ -158,10 +158,22 @@ int32_t AnimInst::PlayMachineSequence(int32_t machine, const AnimSeq* sequence, 
 {
     if (!MachineInRange(machine, "AnimInst::PlayMachineSequence"))
         return 0;
+    // A sequence of another animation (a weapon's, played by its holder) plays that animation's clips.
+    const AnimTables* data = GetTables();
+    if (sequence && !(data && data->HoldsSequence(sequence))) {
+        const AnimationSystem* system = AnimationSystem::Instance();
+        data = system ? system->FindSequenceTables(sequence) : nullptr;
+        if (!data) {
+            DebugPrint("AnimInst::PlayMachineSequence: sequence '%s' belongs to no loaded animation\n",
+                       sequence->name ? sequence->name : "");
+            return 0;
+        }
+    }
     ForgetDrawSheath(machine);
     AnimStateMachine* record = GetMachine(machine);
-    const int32_t result = record->EnterState(GetTables(), nullptr, this, nullptr);
+    const int32_t result = record->EnterState(data, nullptr, this, nullptr);
     record->PlaySequence(sequence, transition, owner);
+    record->machineFlags |= AnimStateMachine::kSequenceOutsideState;
     return result;
 }
 

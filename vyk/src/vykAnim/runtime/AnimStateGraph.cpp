@@ -55,6 +55,7 @@ int32_t AnimStateMachine::EnterState(const AnimTables* data, const AnimStateDef*
 {
     tables = data;
     enteredState = newState;
+    machineFlags &= uint8_t(~kSequenceOutsideState);
     // A sequence without a transition of its own blends with the exit transition of the state the
     // machine was in when the call began, however long the chain.
     const AnimTransition* exitTransition = state ? state->defaultTransition : nullptr;
@@ -164,8 +165,16 @@ int32_t AnimStateMachine::NumberInInstance() const
 
 int32_t AnimStateMachine::Advance(float& dt, AnimMotion* motionOut, const AnimTables* data, void* owner)
 {
-    if (!state && !funcState)
-        return kIdle;
+    if (!state && !funcState) {
+        // A sequence played outside any state steps to its end, then the machine is idle.
+        if (!(machineFlags & kSequenceOutsideState))
+            return kIdle;
+        const int32_t played = AdvanceSequence(dt, motionOut, owner);
+        if (played != kSequenceDone)
+            return played;
+        machineFlags &= uint8_t(~kSequenceOutsideState);
+        return played | kIdle;
+    }
     if (AtClipEnd() && SequenceFinished())
         EnterState(data, enteredState, instance, owner);
 

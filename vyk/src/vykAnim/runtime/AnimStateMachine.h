@@ -43,6 +43,8 @@ struct AnimStateMachine {
         kTransitionPending = 1,
         // The function state has finished: the machine's state ends once the state's step has returned.
         kEndStateAfterStep = 2,
+        // A sequence handed to the machine outside any state plays to its end; entering a state ends it.
+        kSequenceOutsideState = 4,
     };
     // rootChannels: index field * 3 + axis for rotation, translation and scale.
     static constexpr int32_t kRootChannelCount = 9;

@@ -1,5 +1,6 @@
 #include "vykAnim/system/AnimationSystem.h"
 
+#include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/system/AnimLite.h"
 #include "vykAnim/system/AnimReelLoader.h"
@@ -193,6 +194,18 @@ Animation* AnimationSystem::FindAnimation(const Symbol& name) const
 {
     auto found = m_animations.Find(name);
     return found != m_animations.end() ? found->second : nullptr;
+}
+
+const AnimTables* AnimationSystem::FindSequenceTables(const AnimSeq* sequence) const
+{
+    if (!sequence)
+        return nullptr;
+    for (const auto& entry : m_animations) {
+        const AnimTables* data = entry.second ? entry.second->GetTables() : nullptr;
+        if (data && data->HoldsSequence(sequence))
+            return data;
+    }
+    return nullptr;
 }
 
 void AnimationSystem::RegisterAnimation(Animation* animation, const Symbol& name)

@@ -30,6 +30,8 @@ class EventFuncNameMap;
 class ResourceInput;
 class Skeleton;
 class String;
+struct AnimSeq;
+struct AnimTables;
 
 // The one object through which the program reaches animation data: the registries of reels, compiled
 // animations and open animation streams by name, the loaders that fill them, and the function lookup
@@ -89,6 +91,9 @@ public:
     RefCountPtr<Animation> CreateAnimation(const ReelList& reels, const Skeleton* skeleton, const String& script,
                                            EventFuncNameMap* names);
     Animation* FindAnimation(const Symbol& name) const;
+    // The compiled data of the registered animation whose sequences hold the sequence; null when none
+    // does. A sequence one creature hands another (a weapon's to its holder) plays its own animation's clips.
+    const AnimTables* FindSequenceTables(const AnimSeq* sequence) const;
     void RegisterAnimation(Animation* animation, const Symbol& name);
     void UnregisterAnimation(Animation* animation);
 

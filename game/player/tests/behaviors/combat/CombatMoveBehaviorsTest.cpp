@@ -133,6 +133,33 @@ TEST_F(CombatMoveBehaviorsTest, ASidewaysStepCirclesTheLockTargetAtItsDistance)
     EXPECT_NEAR((player->Position() - target->Position()).Length(), reached, 0.01f);
 }
 
+// In stealth a step settles on ground found within 12 units below it; ground farther down, or a step out
+// of stealth, leaves the height as the step made it.
+TEST_F(CombatMoveBehaviorsTest, AStealthyStepSettlesOnTheGroundCloseBelowIt)
+{
+    struct Case {
+        const char* name;
+        int32_t stealth;
+        float floor;
+        float height;
+    };
+    const Case cases[] = {
+        {"ground 8 below", 1, -8.0f, -8.0f},
+        {"ground 20 below", 1, -20.0f, 0.0f},
+        {"out of stealth", 0, -8.0f, 0.0f},
+    };
+    collision->floorOn = true;
+    for (const Case& c : cases) {
+        collision->floorZ = c.floor;
+        state->stealthState = c.stealth;
+        player->SetPosition({0.0f, 0.0f, 0.0f});
+        Begin<CombatMoveBehavior>();
+        Frame();
+        EXPECT_FLOAT_EQ(player->Position().z, c.height) << c.name;
+        player->SetTopBehavior(nullptr);
+    }
+}
+
 TEST_F(CombatMoveBehaviorsTest, TheSideJumpScaleRunsFromNearToFarAndSurvivesABandOfNoWidth)
 {
     MalrekTuning tune;

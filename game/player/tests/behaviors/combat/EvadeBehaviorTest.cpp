@@ -110,6 +110,37 @@ TEST_F(EvadeBehaviorTest, AWeaponInHandShowsItsPoseSequenceOrSaysItLacksIt)
     EXPECT_EQ(evade->blockSide, -0.5f);
 }
 
+// The drawn weapon follows a blow the guard can meet: not one without tracking, not one at the location no
+// block covers, and not without a weapon in hand; the guard's end stops it.
+TEST_F(EvadeBehaviorTest, TheDrawnWeaponFollowsABlockableBlowUntilTheGuardEnds)
+{
+    struct Case {
+        const char* name;
+        int32_t location;
+        float blockTrack;
+        bool weapon;
+        bool tracks;
+    };
+    const Case cases[] = {
+        {"a blockable blow", 2, 0.0f, true, true},
+        {"no tracking asked", 2, -1.0f, true, false},
+        {"nowhere blockable", EvadeBehavior::kNoBlockLocation, 0.0f, true, false},
+        {"bare-handed", 2, 0.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        Announce({50, 0, 0}, c.location);
+        state->incomingAttack.blockTrack = c.blockTrack;
+        if (c.weapon)
+            HoldWeapon({"block_right::malrek"});
+        Guard(false);
+        EXPECT_EQ(state->trackingAttacker, c.tracks) << c.name;
+        player->SetTopBehavior(nullptr);
+        EXPECT_FALSE(state->trackingAttacker) << c.name << ": the guard's end stops the tracker";
+        state->flags &= ~uint32_t(MalrekState::WeaponHeld);
+        state->weapon.Set(nullptr);
+    }
+}
+
 TEST_F(EvadeBehaviorTest, OnlyAReadyGuardBlocksAFrontHitThatIsNotOfTheUnblockableClass)
 {
     struct Case {

@@ -1,5 +1,6 @@
 #include "game/player/behaviors/combat/WeaponBehaviors.h"
 
+#include "game/player/behaviors/StealthBehavior.h"
 #include "game/player/tests/behaviors/ActionFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -137,6 +138,20 @@ TEST_F(WeaponBehaviorsTest, APickUpSwapsTheCarriedWeaponForTheOneInReach)
     player->SetTopBehavior(nullptr);
     EXPECT_FALSE(state->flags & MalrekState::ActionLock);
     EXPECT_TRUE(AttacksAllowed());
+    EXPECT_EQ(state->pickupCandidate.Get(), lying) << "the take's link event takes it up";
+    EXPECT_TRUE(taken->fades.empty()) << "out of stealth";
+}
+
+// Taken up in stealth, the weapon fades as the player did.
+TEST_F(WeaponBehaviorsTest, AWeaponTakenInStealthFadesWithThePlayer)
+{
+    Creature* lying = nullptr;
+    Foe* taken = Lying({20.0f, 5.0f, 0.0f}, &lying);
+    state->stealthState = 1;
+    Begin<PickupWeaponBehavior>();
+    ASSERT_EQ(taken->fades.size(), 1u);
+    EXPECT_EQ(taken->fades[0].x, malrek::StealthBehavior::StealthColour().x);
+    EXPECT_EQ(taken->fades[0].w, malrek::StealthBehavior::StealthColour().w);
 }
 
 TEST_F(WeaponBehaviorsTest, ATakenWeaponIsDrawnInCombatAndPutAwayOutOfIt)

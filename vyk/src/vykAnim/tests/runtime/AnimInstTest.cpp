@@ -372,6 +372,44 @@ TEST_F(AnimInstTest, ADrawOrSheathRunsUntilItsMachineHasPlayedItOrIsGivenAnythin
     EXPECT_FALSE(instance->IsDrawSheathRunning());
 }
 
+// A sequence played on a machine outside any state (machine 0 or a layer) steps to its end, then leaves the
+// machine idle. A sequence of another loaded animation (a weapon's, played by its holder) plays that
+// animation's clips; one of no loaded animation is refused.
+TEST_F(AnimInstTest, ASequenceOutsideAStatePlaysToItsEndAndAnotherAnimationsSequenceItsOwnClips)
+{
+    Graph graph(animation->data);
+    const vyk::AnimSeq* once = &animation->data.seqs[graph.Sequence("sq_once", {graph.Clip(0, 1, 1, wave.Get())})];
+    for (const int32_t machine : {0, 6}) {
+        auto instance = Standing();
+        ASSERT_EQ(instance->PlayMachineSequence(machine, once, nullptr, nullptr), 1);
+        float dt = 0.5f;
+        uint32_t status = instance->Advance(dt, nullptr, nullptr) >> (3 * machine);
+        EXPECT_EQ(status & 7u, 0u) << "half way: " << machine;
+        EXPECT_FLOAT_EQ(instance->GetStateMachine(machine)->time, 0.5f) << machine;
+        dt = 1.0f;
+        status = instance->Advance(dt, nullptr, nullptr) >> (3 * machine);
+        EXPECT_EQ(status & 7u, 7u) << "its last clip ended and the machine is idle: " << machine;
+        dt = 0.5f;
+        status = instance->Advance(dt, nullptr, nullptr) >> (3 * machine);
+        EXPECT_EQ(status & 7u, 4u) << "idle after: " << machine;
+    }
+
+    vyk::RefCountPtr<runtimetest::TablesAnimation> other(new runtimetest::TablesAnimation);
+    Graph otherGraph(other->data);
+    otherGraph.Clip(0, 1, 1, walk.Get());
+    const int32_t held = otherGraph.Clip(0, 2, 1, wave.Get());
+    const vyk::AnimSeq* weapons = &other->data.seqs[otherGraph.Sequence("sq_held", {held})];
+    system->RegisterAnimation(other.Get(), reeltest::S("weapon"));
+    auto instance = Standing();
+    EXPECT_EQ(instance->PlayMachineSequence(0, weapons, nullptr, nullptr), 1);
+    EXPECT_EQ(instance->GetStateMachine(0)->clip, &other->data.clips[held]);
+    system->UnregisterAnimation(other.Get());
+
+    LogCapture log;
+    EXPECT_EQ(instance->PlayMachineSequence(0, weapons, nullptr, nullptr), 0);
+    EXPECT_EQ(log.Count("belongs to no loaded animation"), 1) << log.All();
+}
+
 TEST_F(AnimInstTest, TheFlagChannelIsAskedOfTheMachinesThatExist)
 {
     auto instance = Standing();
