@@ -2,7 +2,6 @@
 #include "game/messages/ZR2CreatureBehavior.h"
 #include "game/particles/EffectAttrs.h"
 #include "game/particles/GameEffectState.h"
-#include "game/player/behaviors/StealthBehavior.h"
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/react/ReactRuleSet.h"
@@ -164,7 +163,7 @@ public:
         delete this;
     }
     vyk::Sound* GetSound() override { return nullptr; }
-    void Start() override {}
+    void Start() override { m_log->push_back("start " + std::to_string(m_index)); }
     void Stop() override { m_log->push_back("stop " + std::to_string(m_index)); }
     bool IsPlaying() override { return false; }
     void OnChange(vyk::SoundChange, const vyk::SoundParams&) override {}
@@ -748,7 +747,7 @@ TEST_F(MalrekStateTest, StealthFadesAndItsEndIsNoticedByEverybodyButTheVictim)
     state->FadeToStealthColour();
     ASSERT_EQ(playerAnswers.fades.size(), 1u);
     EXPECT_EQ(playerAnswers.fades[0].duration, 0.5f);
-    EXPECT_EQ(playerAnswers.fades[0].colour.w, malrek::StealthBehavior::StealthColour().w);
+    EXPECT_EQ(playerAnswers.fades[0].colour, (vyk::Vec4{1.0f, 1.0f, 1.0f, 1.0f})) << "out of stealth: factor 0.5";
     ASSERT_EQ(weaponAnswers->fades.size(), 1u);
 
     state->LeaveStealth(victim, false);
@@ -773,7 +772,7 @@ TEST_F(MalrekStateTest, StealthFadesAndItsEndIsNoticedByEverybodyButTheVictim)
     EXPECT_EQ(bystanderAnswers->events[0].intensity, 0.5f);
     EXPECT_TRUE(victimAnswers->shadows.empty());
     EXPECT_TRUE(victimAnswers->events.empty());
-    EXPECT_EQ(soundLog, (std::vector<std::string>{"stop 0", "stop 1"}));
+    EXPECT_EQ(soundLog, (std::vector<std::string>{"start 2", "stop 1"})) << "the exit cue starts, the loop stops";
 
     // An attack as creatures notice it: louder in stealth, of another kind with a weapon in hand.
     state->engageTarget.Set(victim);
@@ -788,7 +787,7 @@ TEST_F(MalrekStateTest, StealthFadesAndItsEndIsNoticedByEverybodyButTheVictim)
     EXPECT_EQ(attack.kind, MalrekState::kWeaponAttackEvent);
     EXPECT_EQ(attack.loudness, 1.0f);
     state.reset();
-    EXPECT_EQ(soundLog, (std::vector<std::string>{"stop 0", "stop 1", "destroy 0", "destroy 1", "destroy 2"}));
+    EXPECT_EQ(soundLog, (std::vector<std::string>{"start 2", "stop 1", "destroy 0", "destroy 1", "destroy 2"}));
 }
 
 TEST_F(MalrekStateTest, TheStealthKillMarkerFadesInAtOnceAndOutOverItsTime)
