@@ -344,6 +344,41 @@ float flySpeed;
 float flyFastSpeed;
 float flyTurnRate;
 };
+struct MalrekFlashTimes
+{
+float time0;
+float time1;
+float time2;
+float time3;
+};
+struct MalrekSpeedAlign
+{
+int32 number;
+MalrekTargetTest align;
+};
+struct MalrekDarkGiftTune
+{
+float charmRange;
+float charmNearFraction;
+float stealthTurnRate;
+float ruptureDamage;
+MalrekColor ruptureFlashColour;
+MalrekFlashTimes ruptureFlashTimes;
+char* ruptureEmitterClass;
+float furyShakeA;
+float furyShakeB;
+float furyShakeC;
+float speedStartScale;
+float speedFreezeScale;
+float speedScaleRate;
+char* speedFreezeSound;
+char* speedNormalSound;
+MalrekSpeedAlign speedAlign0;
+MalrekSpeedAlign speedAlign1;
+float superJumpCamOffsetX;
+float superJumpCamOffsetZ;
+float superJumpCamPitch;
+};
 struct malrekTune
 {
 int32 applied;
@@ -520,4 +555,5 @@ MalrekClimbTune climb;
 MalrekHUDTune hud;
 MalrekGrabTune grab;
 MalrekComboTune combo;
+MalrekDarkGiftTune darkGift;
 };

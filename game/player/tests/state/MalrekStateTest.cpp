@@ -8,6 +8,7 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
+#include "game/player/tests/LoggedSound.h"
 #include "game/player/tests/MalrekClassImage.h"
 #include "game/player/tests/PlayerCreatureFixture.h"
 #include "game/player/tests/react/ReactTestSupport.h"
@@ -150,27 +151,6 @@ public:
     void Update() override {}
 
     std::map<int32_t, float> analog;
-};
-
-// A sound that plays until stopped and writes down its stop and its end into the shared log.
-class LoggedSound final : public vyk::SoundInst {
-public:
-    LoggedSound(int32_t index, std::vector<std::string>* log) : SoundInst(false), m_index(index), m_log(log) {}
-
-    void Destroy() override
-    {
-        m_log->push_back("destroy " + std::to_string(m_index));
-        delete this;
-    }
-    vyk::Sound* GetSound() override { return nullptr; }
-    void Start() override { m_log->push_back("start " + std::to_string(m_index)); }
-    void Stop() override { m_log->push_back("stop " + std::to_string(m_index)); }
-    bool IsPlaying() override { return false; }
-    void OnChange(vyk::SoundChange, const vyk::SoundParams&) override {}
-
-private:
-    int32_t m_index;
-    std::vector<std::string>* m_log;
 };
 
 // A creature's animation instance over the test's tables: a sequence played on a machine stands at its
