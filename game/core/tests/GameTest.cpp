@@ -4037,9 +4037,9 @@ TEST_F(GameTest, TheGiftButtonCharmsTheBoxAheadUntilTheCharmEnds)
         EXPECT_EQ(state.selectedCreature.Get(), boxCreature);
         EXPECT_TRUE(keys.Is("b_selectcreature")) << "aiming lasts while the button is held: " << keys.Name();
 
+        // The release casts once the aiming's hold-off is over.
         pad.digital.clear();
-        keys.Frame();
-        EXPECT_TRUE(keys.Is("b_charmselectfinish")) << keys.Name();
+        EXPECT_TRUE(keys.FramesUntil("b_charmselectfinish", 40)) << keys.Name();
         EXPECT_EQ(state.animState, malrek::CharmSelectFinishBehavior::kCastAnim);
         ASSERT_TRUE(keys.FramesUntil("b_charm", 120)) << keys.Name();
         EXPECT_EQ(box->reactions, (std::vector<int32_t>{2}));
@@ -4049,6 +4049,7 @@ TEST_F(GameTest, TheGiftButtonCharmsTheBoxAheadUntilTheCharmEnds)
 
         EndCharmMsg end;
         player->HandleMsg(end);
+        keys.Frame();
         EXPECT_TRUE(keys.Is("b_postcharm")) << keys.Name();
         EXPECT_EQ(box->reactions, (std::vector<int32_t>{2, 3}));
         EXPECT_FALSE(charm->IsInUse());
@@ -4101,12 +4102,12 @@ TEST_F(GameTest, RuptureStrikesTheLockedBoxAndStealthHidesThePlayerUntilItIsLeft
         EXPECT_EQ(state.stealthState, 1);
         for (int32_t i = 0; i < 60; ++i)
             keys.Frame();
-        EXPECT_EQ(player->FadeColor(), (vyk::Vec4{0.0f, 0.0f, 0.0f, 1.0f}));
+        EXPECT_EQ(player->RenderState().modelColors.kind1, (vyk::Vec4{0.0f, 0.0f, 0.0f, 1.0f}));
         ChangePlayerTo(root, "b_stealthexit");
         EXPECT_EQ(state.stealthState, 0);
         for (int32_t i = 0; i < 60; ++i)
             keys.Frame();
-        EXPECT_EQ(player->FadeColor(), (vyk::Vec4{1.0f, 1.0f, 1.0f, 1.0f}));
+        EXPECT_EQ(player->RenderState().modelColors.kind1, (vyk::Vec4{1.0f, 1.0f, 1.0f, 1.0f}));
         EXPECT_EQ(box->events, (std::vector<int32_t>{11, 13}));
         EXPECT_TRUE(keys.Is("b_ready")) << keys.Name();
         state.inStealthArea = false;
