@@ -4,12 +4,13 @@
 // stick direction, then the root behaviour's tuning from the image, its jumps solved from the image's jump
 // blocks and its locomotion values read with the fall to death's sound; the same bytes are read as a
 // player's init data as well. Every field, table row, name and jump block must be read within the image
-// (the feeding, selection and combo names too), and the values, however wild, must never crash, hang or read out
+// (the feeding, selection, combo and dark-gift names too), and the values, however wild, must never crash, hang or read out
 // of bounds; health never drops below 0 and the root's active jump is the tuned normal jump.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/player/classdata/MalrekClassData.h"
 #include "game/player/classdata/MalrekDefenceTune.h"
+#include "game/player/classdata/MalrekDarkGiftTune.h"
 #include "game/player/classdata/MalrekGrabTune.h"
 #include "game/player/classdata/MalrekInitData.h"
 #include "game/player/lore/MalrekHealth.h"
@@ -121,12 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     if (tune.fallToDeathSound.Length() > 0 && int64_t(tune.fallToDeathSound.Length()) >= int64_t(imageSize))
         abort();
-    // The feeding, selection and combo names lie inside the image as well.
+    // The feeding, selection, combo and dark-gift names lie inside the image as well.
     for (const vyk::String* name :
          {&tune.bloodEffect, &tune.feedEmitterClass, &tune.feedStreamClass, &tune.feedMouthEffect, &tune.feedFinishEffect,
           &tune.selectEndSound, &tune.charmSelectAura, &tune.charmReticleClass, &tune.charmMarkClass,
           &tune.charmActionMarkClass, &tune.telekinesisSelectAura, &tune.telekinesisReticleClass,
-          &tune.telekinesisMarkClass})
+          &tune.telekinesisMarkClass, &tune.ruptureEmitterClass, &tune.speedFreezeSound, &tune.speedNormalSound})
         if (name->Length() > 0 && int64_t(name->Length()) >= int64_t(imageSize))
             abort();
     // The grab's record: an image that ends before it reads all zeros.
@@ -137,6 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The guard's record: an image that ends before its end keeps the defaults.
     if (int64_t(imageSize) < kMalrekDefenceTuneOffset + int64_t(sizeof(MalrekDefenceTune)) &&
         (ReadMalrekDefenceTune(image.data(), imageSize) || tune.blockReadyTime != MalrekTuning().blockReadyTime))
+        abort();
+    // The dark gifts' record likewise.
+    const MalrekDarkGiftTune gifts = ReadMalrekDarkGiftTune(image.data(), imageSize, nullptr);
+    const MalrekDarkGiftTune noGifts{};
+    if (int64_t(imageSize) <= kMalrekDarkGiftTuneOffset && std::memcmp(&gifts, &noGifts, sizeof gifts) != 0)
         abort();
     return 0;
 }

@@ -319,6 +319,12 @@ void GameCamera::Follow(Creature* creature, bool fromZero, CameraTransition* tra
     m_mode = kFollow;
 }
 
+void GameCamera::HoldTransform(const vyk::Matrix& transform)
+{
+    Follow(nullptr, false, nullptr);
+    m_transform = transform;
+}
+
 void GameCamera::ResumeFollow()
 {
     m_superJumpPath.Release();

@@ -209,6 +209,8 @@ public:
     void Refollow() { Follow(m_focusCreature, false, nullptr); }
     void Refollow(bool fromZero) { Follow(m_focusCreature, fromZero, nullptr); }
     void RefollowWithTransition(CameraTransition* transition) { Follow(m_focusCreature, false, transition); }
+    // Follows nobody and stays at the transform (a fixed shot) until the next Follow.
+    void HoldTransform(const vyk::Matrix& transform);
     // Whatever shot or flight is on ends at once, without telling its listener, and the camera follows its
     // focus creature again with no transition (it holds without one).
     void ResumeFollow();

@@ -1,6 +1,7 @@
 #include "game/core/GameCameraLink.h"
 
 #include "game/camera/GameCamera.h"
+#include "game/camera/transition/RunwayCameraTransition.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
 #include "vykScene/camera/BoneCamera.h"
@@ -141,4 +142,26 @@ bool GameCameraLink::HasTransition() const
 {
     const GameCamera* camera = SingleGameCamera();
     return camera && camera->HasTransition();
+}
+
+Creature* GameCameraLink::FocusCreature() const
+{
+    const GameCamera* camera = SingleGameCamera();
+    return camera ? camera->GetFocusCreature() : nullptr;
+}
+
+void GameCameraLink::FollowWithRunway(Creature* creature, float runway)
+{
+    GameCamera* camera = SingleGameCamera();
+    if (!camera)
+        return;
+    auto* flight = new RunwayCameraTransition;
+    flight->runway = runway;
+    camera->FollowCreatureWithTransition(creature, flight);
+}
+
+void GameCameraLink::HoldTransform(const vyk::Matrix& transform)
+{
+    if (GameCamera* camera = SingleGameCamera())
+        camera->HoldTransform(transform);
 }

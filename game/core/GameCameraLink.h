@@ -26,4 +26,7 @@ public:
     bool GetCameraTransform(vyk::Matrix* out) const override;
     void EndSuperJumpCamera() override;
     bool HasTransition() const override;
+    Creature* FocusCreature() const override;
+    void FollowWithRunway(Creature* creature, float runway) override;
+    void HoldTransform(const vyk::Matrix& transform) override;
 };

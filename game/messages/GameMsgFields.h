@@ -555,6 +555,18 @@ struct GameMsgFields<69> {
     Creature* cinematic = nullptr;
 };
 
+// A charmed creature tells the player whether it can interact now.
+template <>
+struct GameMsgFields<72> {
+    bool canInteract = false;
+};
+
+// Ends the charm under way; an immediate end puts the camera back on the player at once.
+template <>
+struct GameMsgFields<73> {
+    bool endImmediate = false;
+};
+
 // The dark gift the HUD selected, -1 for none.
 template <>
 struct GameMsgFields<74> {
@@ -657,6 +669,15 @@ struct GameMsgFields<93> {
     Creature* player = nullptr;
     int32_t gift = 0;
     int32_t bone = 0;
+};
+
+// A dark gift (its index) of the player is about to act on the receiver, or acts on it now; the receiver
+// answers true when it takes the gift itself, so that the player's own effect is skipped.
+template <>
+struct GameMsgFields<94> {
+    Creature* player = nullptr;
+    int32_t gift = 0;
+    bool answer = false;
 };
 
 template <>

@@ -106,6 +106,14 @@ const Row kRows[] = {
      "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.1 attackcombotest(\"attack\") "
      "at 0.15 notifyenemythatattackhit(10.0) at 0.16 animcheckpoint(\"shake camera\") at 0.25 attackcombotestend()"},
     {32, "attackblocked", "stagger", kOnce},
+    // The speed attack: announced, the bone camera, the blow with the world frozen after it, then back
+    // to normal speed; the charge move's blow shakes the camera.
+    {33, "speedattack", "land", kOnce,
+     "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.1 animcheckpoint(\"use bone camera\") "
+     "at 0.15 notifyenemythatattackhit(10.0) at 0.16 animcheckpoint(\"freeze world\") at 0.3 animcheckpoint(\"normal speed\")"},
+    {34, "chargemove", "run", kOnce,
+     "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.15 notifyenemythatattackhit(10.0) "
+     "at 0.16 animcheckpoint(\"shake camera\")"},
     {40, "groundattack", "land", kOnce},
     {41, "stealthkill", "getup", kOnce},
     {42, "stealthkilllayer", "stealthexit", kOverlay},
@@ -156,6 +164,9 @@ const Row kRows[] = {
     {106, "getupfaceup", "getup", kOnce},
     {107, "quickgetupfacedown", "quickgetup", kOnce},
     {108, "quickgetupfaceup", "quickgetup", kOnce},
+    // The super jump's blow on its victim.
+    {112, "superjumpattack", "land", kOnce,
+     "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.15 notifyenemythatattackhit(10.0)"},
     // The hands reach out and work the interactable.
     {113, "interact", "land", kOnce, "at 0.1 activateinteractable()"},
     {116, "laddergrab", "climbhold", kOnce},
@@ -189,11 +200,19 @@ const Row kRows[] = {
     {145, "edgepullup", "pullup", kOnce},
     {156, "charmaim", "ready", kLoop},
     {157, "charmaimend", "land", kOnce},
+    {158, "charm", "ready", kLoop},
+    {159, "postcharm", "getup", kOnce},
     {161, "telekinesisaim", "ready", kLoop},
     {162, "telekinesisaimend", "land", kOnce},
     {163, "telekinesisaimattack", "land", kOnce},
     {164, "telekinesisaimobject", "land", kOnce},
+    // The rupture's cast signals when the gift strikes.
+    {165, "rupture", "land", kOnce, "at 0.1 animsignal()"},
     {170, "drown", "drown", kOnce},
+    // Stealth's moves: standing (and sideways), forward, back.
+    {171, "stealthstand", "ready", kLoop},
+    {172, "stealthforward", "jog", kLoop},
+    {173, "stealthback", "walkback", kLoop},
     {175, "stealthexit", "stealthexit", kOverlay},
     {176, "feedfinishspecial", "getup", kOnce},
     {177, "feedfinish", "land", kOnce},
@@ -202,7 +221,8 @@ const Row kRows[] = {
     {180, "feeddrink", "ready", kLoop},
     {182, "falldeath", "death", kOnce},
     // The combat stance by the stick's direction (standing, forward, back, to the left and right), plain,
-    // facing a near target and in stealth; the dodge to either side.
+    // facing a near target and in stealth; the dodge to either side. Facing a target, the forward step is
+    // stealth's (172).
     {13, "combatready", "ready", kLoop},
     {14, "combatforward", "jog", kLoop},
     {15, "combatback", "walkback", kLoop},
@@ -211,7 +231,6 @@ const Row kRows[] = {
     {73, "stealthcombatleft", "strafeleft", kLoop},
     {74, "stealthcombatright", "straferight", kLoop},
     {75, "stealthcombatback", "walkback", kLoop},
-    {172, "combatforwardfacing", "jog", kLoop},
     {23, "combatjumpleft", "sidejumpleft", kOnce},
     {24, "combatjumpright", "sidejumpright", kOnce},
     // The guard's poses by where the blow lands, their recoils when it is blocked, and the knock-back of

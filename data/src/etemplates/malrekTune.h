@@ -361,6 +361,41 @@ float sideJumpScaleFar;
 float fallSpeed;
 float fallGravity;
 };
+struct MalrekFlashTimes
+{
+float time0;
+float time1;
+float time2;
+float time3;
+};
+struct MalrekSpeedAlign
+{
+int32 number;
+MalrekTargetTest align;
+};
+struct MalrekDarkGiftTune
+{
+float charmRange;
+float charmNearFraction;
+float stealthTurnRate;
+float ruptureDamage;
+MalrekColor ruptureFlashColour;
+MalrekFlashTimes ruptureFlashTimes;
+char* ruptureEmitterClass;
+float furyShakeA;
+float furyShakeB;
+float furyShakeC;
+float speedStartScale;
+float speedFreezeScale;
+float speedScaleRate;
+char* speedFreezeSound;
+char* speedNormalSound;
+MalrekSpeedAlign speedAlign0;
+MalrekSpeedAlign speedAlign1;
+float superJumpCamOffsetX;
+float superJumpCamOffsetZ;
+float superJumpCamPitch;
+};
 struct malrekTune
 {
 int32 applied;
@@ -538,4 +573,5 @@ MalrekHUDTune hud;
 MalrekGrabTune grab;
 MalrekComboTune combo;
 MalrekDefenceTune defence;
+MalrekDarkGiftTune darkGift;
 };

@@ -93,6 +93,7 @@
 #include "game/ai/states/GetSuckedBehavior.h"
 #include "game/player/behaviors/feed/BloodSuckBehaviors.h"
 #include "game/player/behaviors/select/SelectCreatureBehavior.h"
+#include "game/player/behaviors/gifts/CharmBehaviors.h"
 #include "game/world/collectables/CollectableBehavior.h"
 #include "game/world/weapons/WeaponBehavior.h"
 #include "vykRender/effect/ParticleEffect.h"
@@ -4628,6 +4629,170 @@ TEST_F(GameTest, CharmsSelectionPicksTheBoxAheadAfterTheFirstPickDelayAndEndsReq
         FreePlayerInitData(ready);
         EXPECT_EQ(root->State().animState, 157);
         EXPECT_FALSE(gift->IsInUse());
+    });
+}
+
+// A crypt box the dark gifts act on: a creature of type 2, standing (16), that accepts every reaction and
+// takes a missile's impact as a hit; it writes down the reactions, impacts and interesting events.
+class GiftBox final : public CombatActorBehavior {
+public:
+    void Init(const void* record) override { InitCombatActor(*static_cast<const CombatActorInitData*>(record)); }
+    bool HandleCreatureType(CreatureTypeMsg& msg) override
+    {
+        msg.type = 2;
+        return true;
+    }
+    bool HandleCreatureState(CreatureStateMsg& msg) override
+    {
+        msg.state = 16;
+        return true;
+    }
+    bool HandleReaction(ReactionMsg& msg) override
+    {
+        reactions.push_back(msg.kind);
+        msg.accepted = true;
+        return true;
+    }
+    bool HandleMissileImpact(MissileImpactMsg& msg) override
+    {
+        impacts.push_back(msg.damage);
+        msg.result = 1;
+        return true;
+    }
+    bool HandleInterestingEvent(InterestingEventMsg& msg) override
+    {
+        if (msg.source && msg.source->Name() == "malrek")
+            events.push_back(msg.kind);
+        return true;
+    }
+    std::vector<int32_t> reactions;
+    std::vector<float> impacts;
+    std::vector<int32_t> events;
+};
+
+GiftBox* MakeGiftBox(const char* name, CombatActorStateData* state, Creature** creature)
+{
+    Creature* box = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText(name), nullptr);
+    *creature = box;
+    if (!box)
+        return nullptr;
+    const CombatActorInitData record(state);
+    return static_cast<GiftBox*>(vyk::CreateBehavior(box, vyk::CreateBehaviorOf<GiftBox>, &record, nullptr));
+}
+
+// The player's root changes to the named behaviour with the default record.
+void ChangePlayerTo(malrek::MalrekTopLevelBehavior* root, const char* behavior)
+{
+    PlayerInitData* record = NewPlayerInitData(&root->State());
+    root->ChangeSubBehavior(malrek::GetBehaviorCreator(behavior), record);
+    FreePlayerInitData(record);
+}
+
+// Charm selected, the gift button held with box_b ahead (a charmable box): aiming picks the box, the
+// button's release casts (157), the box accepts the attempt (kind 2) and b_charm holds it in the near band
+// with the charm gift in use; an EndCharmMsg gives b_postcharm, the release (kind 3) to the box, and b_ready.
+TEST_F(GameTest, TheGiftButtonCharmsTheBoxAheadUntilTheCharmEnds)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        CombatActorStateData boxState;
+        Creature* boxCreature = nullptr;
+        GiftBox* box = MakeGiftBox("box_b", &boxState, &boxCreature);
+        ASSERT_NE(box, nullptr);
+        player->SetPosRot(boxCreature->Position() - vyk::Vec3{0.0f, 184.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi * 0.5f});
+        root->State().Teleported();
+        malrek::MalrekState& state = root->State();
+        DarkGift* charm = state.GetGift(kDarkGiftCharm);
+        charm->SetAvailable(true);
+        state.Select(kDarkGiftCharm);
+        FakeChannelSource pad;
+        const vyk::ChannelSource* input = state.input;
+        state.input = &pad;
+
+        pad.digital[malrek::MalrekTopLevelBehavior::kGiftButton] = vyk::DigitalPressed | vyk::DigitalDown;
+        keys.Frame();
+        pad.digital[malrek::MalrekTopLevelBehavior::kGiftButton] = vyk::DigitalDown;
+        EXPECT_TRUE(keys.FramesUntil("b_selectcreature", 2)) << keys.Name();
+        for (int32_t i = 0; i < 90 && state.selectedCreature.Get() != boxCreature; ++i)
+            keys.Frame();
+        EXPECT_EQ(state.selectedCreature.Get(), boxCreature);
+        EXPECT_TRUE(keys.Is("b_selectcreature")) << "aiming lasts while the button is held: " << keys.Name();
+
+        // The release casts once the aiming's hold-off is over.
+        pad.digital.clear();
+        EXPECT_TRUE(keys.FramesUntil("b_charmselectfinish", 40)) << keys.Name();
+        EXPECT_EQ(state.animState, malrek::CharmSelectFinishBehavior::kCastAnim);
+        ASSERT_TRUE(keys.FramesUntil("b_charm", 120)) << keys.Name();
+        EXPECT_EQ(box->reactions, (std::vector<int32_t>{2}));
+        keys.Frame();
+        EXPECT_EQ(state.charmBand, 1);
+        EXPECT_TRUE(charm->IsInUse());
+
+        EndCharmMsg end;
+        player->HandleMsg(end);
+        keys.Frame();
+        EXPECT_TRUE(keys.Is("b_postcharm")) << keys.Name();
+        EXPECT_EQ(box->reactions, (std::vector<int32_t>{2, 3}));
+        EXPECT_FALSE(charm->IsInUse());
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 120)) << keys.Name();
+        state.input = input;
+    });
+}
+
+// Rupture with box_a locked: the cast's signal flashes the game UI's screen cut and strikes box_a with a
+// missile's impact, and the charge falls by the gift's cost. Then stealth: going in tells box_a (event
+// 11) and fades malrek to black; leaving tells it again (13) and fades malrek back.
+TEST_F(GameTest, RuptureStrikesTheLockedBoxAndStealthHidesThePlayerUntilItIsLeft)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        CombatActorStateData boxState;
+        Creature* boxCreature = nullptr;
+        GiftBox* box = MakeGiftBox("box_a", &boxState, &boxCreature);
+        ASSERT_NE(box, nullptr);
+        keys.StandBeside(player, boxCreature, root);
+        malrek::MalrekState& state = root->State();
+        state.engageTarget.Set(boxCreature);
+        auto* rupture = dynamic_cast<PointBasedDarkGift*>(state.GetGift(kDarkGiftRupture));
+        ASSERT_NE(rupture, nullptr);
+        rupture->SetAvailable(true);
+        state.Select(kDarkGiftRupture);
+        rupture->SetCost(10.0f);
+        state.AddChargePoints(30.0f);
+        const float charge = state.GetChargePoints();
+
+        ChangePlayerTo(root, "b_rupture");
+        EXPECT_EQ(state.GetChargePoints(), charge - 10.0f);
+        for (int32_t i = 0; i < 120 && box->impacts.empty(); ++i)
+            keys.Frame();
+        EXPECT_EQ(box->impacts, (std::vector<float>{state.Tune()->ruptureDamage}));
+        EXPECT_EQ(box->reactions, (std::vector<int32_t>{6}));
+        ScreenCut* cut = GetGameUI() ? GetGameUI()->GetScreenCut() : nullptr;
+        ASSERT_NE(cut, nullptr);
+        EXPECT_TRUE(cut->IsFading()) << "the flash runs";
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 120)) << keys.Name();
+
+        state.GetGift(kDarkGiftStealth)->SetAvailable(true);
+        state.Select(kDarkGiftStealth);
+        box->events.clear();
+        // The crypt's floor casts no stealth shadow, outside of which stealth ends at once: the player
+        // stands in a stealth area instead, which holds it.
+        state.inStealthArea = true;
+        ChangePlayerTo(root, "b_stealth");
+        EXPECT_EQ(state.stealthState, 1);
+        for (int32_t i = 0; i < 60; ++i)
+            keys.Frame();
+        EXPECT_EQ(player->RenderState().modelColors.kind1, (vyk::Vec4{0.0f, 0.0f, 0.0f, 1.0f}));
+        ChangePlayerTo(root, "b_stealthexit");
+        EXPECT_EQ(state.stealthState, 0);
+        for (int32_t i = 0; i < 60; ++i)
+            keys.Frame();
+        EXPECT_EQ(player->RenderState().modelColors.kind1, (vyk::Vec4{1.0f, 1.0f, 1.0f, 1.0f}));
+        EXPECT_EQ(box->events, (std::vector<int32_t>{11, 13}));
+        EXPECT_TRUE(keys.Is("b_ready")) << keys.Name();
+        state.inStealthArea = false;
     });
 }
 

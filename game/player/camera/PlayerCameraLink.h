@@ -53,6 +53,12 @@ public:
     virtual bool GetCameraTransform(vyk::Matrix* /*out*/) const { return false; }
     // Ends the authored camera the game camera plays (the super jump's), back to following.
     virtual void EndSuperJumpCamera() {}
+    // The creature the game camera follows; null without a camera or while it follows nobody.
+    virtual Creature* FocusCreature() const { return nullptr; }
+    // The camera follows the creature again, flying there over a runway of that many units.
+    virtual void FollowWithRunway(Creature* /*creature*/, float /*runway*/) {}
+    // The camera follows nobody and holds the transform.
+    virtual void HoldTransform(const vyk::Matrix& /*transform*/) {}
     // Whether the game camera runs a transition between two of its setups.
     virtual bool HasTransition() const { return false; }
 

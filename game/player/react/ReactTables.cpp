@@ -8,6 +8,10 @@
 #include "game/player/behaviors/combat/EvadeBehavior.h"
 #include "game/player/behaviors/combat/WeaponBehaviors.h"
 #include "game/player/behaviors/feed/BloodSuckBehaviors.h"
+#include "game/player/behaviors/gifts/CharmBehaviors.h"
+#include "game/player/behaviors/gifts/DarkGiftBehaviors.h"
+#include "game/player/behaviors/gifts/GiftAttackBehaviors.h"
+#include "game/player/behaviors/gifts/StealthBehaviors.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/player/behaviors/select/SelectCreatureBehavior.h"
 #include "game/player/behaviors/harm/HitReactBehaviors.h"
@@ -138,6 +142,16 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_dropweapon", &malrek::CreateDropWeaponBehavior},
     {"b_grab", &malrek::CreateGrabBehavior},
     {"b_grabmiss", &malrek::CreateGrabMissBehavior},
+    {"b_darkgift", &malrek::CreateDarkGiftBehavior},
+    {"b_rupture", &malrek::CreateRuptureBehavior},
+    {"b_charmselectfinish", &malrek::CreateCharmSelectFinishBehavior},
+    {"b_charm", &malrek::CreateCharmBehavior},
+    {"b_postcharm", &malrek::CreatePostCharmBehavior},
+    {"b_stealth", &malrek::CreateStealthBehavior},
+    {"b_stealthexit", &malrek::CreateStealthExitBehavior},
+    {"b_chargemove", &malrek::CreateFuryBehavior},
+    {"b_speedattack", &malrek::CreateSpeedAttackBehavior},
+    {"b_superjumpattack", &malrek::CreateSuperJumpAttackBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

@@ -6,6 +6,7 @@
 #include "game/player/classdata/MalrekClimbTune.h"
 #include "game/player/classdata/MalrekComboTune.h"
 #include "game/player/classdata/MalrekDefenceTune.h"
+#include "game/player/classdata/MalrekDarkGiftTune.h"
 #include "game/player/classdata/MalrekFeedTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekSelectTune.h"
@@ -33,8 +34,10 @@
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace malrek {
@@ -539,6 +542,33 @@ void MalrekTopLevelBehavior::ApplyAttackTune(const void* image, int32_t size)
     }
 }
 
+void MalrekTopLevelBehavior::ApplyDarkGiftTune(const void* image, int32_t size)
+{
+    MalrekTuning& tune = *m_state.Tune();
+    MalrekDarkGiftNames names;
+    const MalrekDarkGiftTune gifts = ReadMalrekDarkGiftTune(image, size, &names);
+    tune.charmRange = gifts.charmRange;
+    tune.charmNearFraction = gifts.charmNearFraction;
+    tune.stealthTurnRate = gifts.stealthTurnRate * kDegreesToRadians;
+    tune.ruptureDamage = gifts.ruptureDamage;
+    const float* colour = gifts.ruptureFlashColour;
+    tune.ruptureFlashColour = {colour[0], colour[1], colour[2], colour[3]};
+    std::copy(std::begin(gifts.ruptureFlashTimes), std::end(gifts.ruptureFlashTimes), tune.ruptureFlashTimes);
+    tune.ruptureEmitterClass = names.ruptureEmitterClass;
+    tune.furyShakeA = gifts.furyShakeA;
+    tune.furyShakeB = gifts.furyShakeB;
+    tune.furyShakeC = gifts.furyShakeC;
+    tune.speedStartScale = gifts.speedStartScale;
+    tune.speedFreezeScale = gifts.speedFreezeScale;
+    tune.speedScaleRate = gifts.speedScaleRate;
+    tune.speedFreezeSound = names.speedFreezeSound;
+    tune.speedNormalSound = names.speedNormalSound;
+    std::copy(std::begin(gifts.speedAlignTable), std::end(gifts.speedAlignTable), tune.speedAlignTable);
+    tune.superJumpCamOffsetX = gifts.superJumpCamOffsetX;
+    tune.superJumpCamOffsetZ = gifts.superJumpCamOffsetZ;
+    tune.superJumpCamPitch = gifts.superJumpCamPitch * kDegreesToRadians;
+}
+
 void MalrekTopLevelBehavior::ApplyClimbTune(const void* image, int32_t size)
 {
     MalrekTuning& tune = *m_state.Tune();
@@ -643,6 +673,7 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
     ApplyEngageTune();
     ApplyMoveTune(image, size);
     ApplyAttackTune(image, size);
+    ApplyDarkGiftTune(image, size);
     ApplyClimbTune(image, size);
 
     RestoreJumps();

@@ -77,6 +77,7 @@ public:
     void ApplyMoveTune(const void* image, int32_t size);
     // The melee-attack values of the class data's attack record.
     void ApplyAttackTune(const void* image, int32_t size);
+    void ApplyDarkGiftTune(const void* image, int32_t size);
     // The tuning's feeding values from the class data's feed record.
     void ApplyFeedTune(const void* image, int32_t size);
     // The ladder, ledge and wall-hug values of the class data's climb record.
@@ -266,6 +267,8 @@ public:
         vyk::Array<vyk::Vec3> boneVelocities;
     } motion;
     Creature* spawnedCreature = nullptr;
+    // The rupture's emitter: one at a time, held until its creature goes.
+    WeakCreature ruptureEmitter;
     bool healthDrain = true;
     float frameCountdown = 0.0f;
     MalrekHealth* Health() const { return m_health.get(); }

@@ -6,7 +6,6 @@
 #include "game/particles/GameParticleEffect.h"
 #include "game/particles/ParticleAttrIndex.h"
 #include "game/messages/GameDebugFlags.h"
-#include "game/player/behaviors/StealthBehavior.h"
 #include "game/player/gifts/DarkGifts.h"
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
@@ -586,12 +585,30 @@ void MalrekState::FadeTo(float duration, const vyk::Vec4& colour)
 
 void MalrekState::FadeToStealthColour()
 {
-    FadeTo(m_classData.StealthFadeTime(), StealthBehavior::StealthColour());
+    FadeTo(m_classData.StealthFadeTime(), StealthColour());
+}
+
+vyk::Vec4 MalrekState::StealthColour() const
+{
+    const float c = (1.0f - GetStealthFactor()) * 2.0f;
+    return {c, c, c, 1.0f};
+}
+
+void MalrekState::StartCue(Cue cue)
+{
+    if (sounds[cue])
+        sounds[cue]->Start();
+}
+
+void MalrekState::StopCue(Cue cue)
+{
+    if (sounds[cue])
+        sounds[cue]->Stop();
 }
 
 void MalrekState::FadeToStealthColour(Creature* one)
 {
-    SendFade(one, m_classData.StealthFadeTime(), StealthBehavior::StealthColour());
+    SendFade(one, m_classData.StealthFadeTime(), StealthColour());
 }
 
 void MalrekState::FadeFromStealth()
@@ -615,9 +632,8 @@ void MalrekState::LeaveStealth(Creature* victim, bool flag)
     }
     stealthState = 0;
     stealthSub = 0;
-    for (int32_t sound : kStealthSounds)
-        if (sounds[sound])
-            sounds[sound]->Stop();
+    StartCue(stealthExitCue);
+    StopCue(stealthLoopCue);
     GetGift(kDarkGiftStealth)->Finish();
     InterestingEventMsg event;
     event.source = creature;

@@ -138,8 +138,15 @@ public:
     static constexpr const char* kWeaponAwayRunning = "WEAPON_AWAY_RUNNING::MALREK";
     static constexpr int32_t kWeaponLayer = 6;
     static constexpr int32_t kWeaponAwayAttackTemplate = 7;
-    // The sounds of the class data that play while the player is in stealth.
-    static constexpr int32_t kStealthSounds[] = {0, 1};
+    // The class data's six sounds are the player's cues, in this order.
+    enum Cue : int32_t {
+        stealthEnterCue,
+        stealthLoopCue,
+        stealthExitCue,
+        charmCue,
+        superJumpCue,
+        telekinesisCue,
+    };
     // The stick history's drawing: the heights above the player of the left and the right stick's paths,
     // and the units of a full deflection.
     static constexpr float kLeftStickHeight = 60.0f;
@@ -258,6 +265,11 @@ public:
     void LeaveStealth(Creature* victim, bool flag);
     // The player, the weapon and the accessories fade to the stealth colour, or back to white.
     void FadeToStealthColour();
+    // (c, c, c, 1) with c = (1 - the stealth factor) x 2: black in stealth.
+    vyk::Vec4 StealthColour() const;
+    // A cue of the class data starts or stops; nothing for one the class data lacks.
+    void StartCue(Cue cue);
+    void StopCue(Cue cue);
     void FadeFromStealth();
     // The fade to the stealth colour for the one creature alone: a weapon taken up in stealth fades as
     // the player did.

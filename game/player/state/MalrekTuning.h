@@ -1,9 +1,11 @@
 #pragma once
 
 #include "game/player/behaviors/JumpController.h"
+#include "game/player/classdata/MalrekDarkGiftTune.h"
 #include "game/player/classdata/MalrekSelectTune.h"
 #include "vykScene/collision/TargetTest.h"
 #include "vykScene/query/ViewVolume.h"
+#include "vykSys/math/Vec4.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -228,4 +230,28 @@ struct MalrekTuning {
     float sideJumpScaleFar = 1.0f;
     float fallSpeed = 0.0f;
     float fallGravity = -784.0f;
+
+    // The dark gifts (from the class data's dark-gift record, as it stands but for the angles, which are
+    // radians here): the charm's range and near share, stealth's turn rate, the rupture's damage, flash and
+    // emitter class, the charge move's shake, the speed attack's time scales, rate (a second), sounds and
+    // alignment table, and the super-jump attack camera's offsets and pitch.
+    float charmRange = 0.0f;
+    float charmNearFraction = 0.0f;
+    float stealthTurnRate = 0.0f;
+    float ruptureDamage = 0.0f;
+    vyk::Vec4 ruptureFlashColour;
+    float ruptureFlashTimes[4] = {};
+    vyk::String ruptureEmitterClass;
+    float furyShakeA = 0.0f;
+    float furyShakeB = 0.0f;
+    float furyShakeC = 0.0f;
+    float speedStartScale = 1.0f;
+    float speedFreezeScale = 1.0f;
+    float speedScaleRate = 0.0f;
+    vyk::String speedFreezeSound;
+    vyk::String speedNormalSound;
+    MalrekSpeedAlign speedAlignTable[MalrekDarkGiftTune::kSpeedAlignCount] = {};
+    float superJumpCamOffsetX = 0.0f;
+    float superJumpCamOffsetZ = 0.0f;
+    float superJumpCamPitch = 0.0f;
 };

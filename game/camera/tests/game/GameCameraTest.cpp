@@ -130,6 +130,21 @@ TEST_F(GameCameraTest, ALentSetupStaysUntilTheNextFollow)
     EXPECT_EQ(camera->GetMode(), GameCamera::kFollow);
 }
 
+TEST_F(GameCameraTest, AHeldTransformStaysUntilTheNextFollow)
+{
+    Creature* walker = Make("walker", {0.0f, 0.0f, 0.0f});
+    camera->Follow(walker, false, nullptr);
+    vyk::Matrix shot;
+    shot.SetEulerTranslation({0.0f, 0.3f, 1.0f}, {50.0f, 60.0f, 70.0f});
+    camera->HoldTransform(shot);
+    EXPECT_EQ(camera->GetMode(), GameCamera::kHeld);
+    EXPECT_EQ(camera->GetFocusCreature(), nullptr);
+    camera->Update(0.1f);
+    EXPECT_TRUE(camera->GetCameraTransform() == shot);
+    camera->Follow(walker, false, nullptr);
+    EXPECT_EQ(camera->GetMode(), GameCamera::kFollow);
+}
+
 TEST_F(GameCameraTest, AddSetupOfTheCurrentNameReplacesItEverywhere)
 {
     camera->SetCurrentSetup(normal);

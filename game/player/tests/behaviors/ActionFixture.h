@@ -45,6 +45,21 @@ public:
         dt = 0.0f;
         return stepResult;
     }
+    // Machine 0's first input (the playback rate the speed attack slows); no other input exists.
+    bool GetFuncInputValue(int32_t machine, int32_t input, float* out) override
+    {
+        if (machine != 0 || input != 0)
+            return false;
+        *out = inputValue;
+        return true;
+    }
+    bool SetFuncInputValue(int32_t machine, int32_t input, float value) override
+    {
+        if (machine != 0 || input != 0)
+            return false;
+        inputValue = value;
+        return true;
+    }
     // The machine-0 and other requests, as (state, machine).
     std::vector<std::pair<int32_t, int32_t>> States() const
     {
@@ -65,6 +80,7 @@ public:
     std::vector<std::pair<std::string, int32_t>> byName;
     std::vector<std::pair<int32_t, int32_t>> quiet;
     uint32_t stepResult = 0;
+    float inputValue = 1.0f;
 };
 
 class PlayerAnimationSource final : public vyk::AnimationSource {

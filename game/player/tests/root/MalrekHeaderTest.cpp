@@ -7,6 +7,7 @@
 #include "game/player/classdata/MalrekGrabTune.h"
 #include "game/player/classdata/MalrekComboTune.h"
 #include "game/player/classdata/MalrekDefenceTune.h"
+#include "game/player/classdata/MalrekDarkGiftTune.h"
 #include "game/player/classdata/MalrekHUDTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
@@ -282,6 +283,33 @@ TEST_F(MalrekHeaderTest, TheDemoJumpsSolveAsTuned)
     EXPECT_LT(climb.edgeHangDrop, tune.ledge[0] + tune.ledge[3]);
     EXPECT_LT(climb.edgeHangDistance, tune.ledge[1]);
     EXPECT_GT(climb.ladderExitDelay, 0.0f);
+}
+
+TEST_F(MalrekHeaderTest, TheDemoDarkGiftsReadWhole)
+{
+    std::ifstream in(Cat(VYK_GAME_DATA, "/assets/etypes/malrek.tun"), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    vyk::TemplateValues values;
+    ASSERT_TRUE(vyk::TuneDataLoader::ReadValuesFile(reinterpret_cast<const uint8_t*>(file.data()),
+                                                    int32_t(file.size()), values, vyk::String::FromText("malrek.tun")));
+    const vyk::StructImage image =
+        vyk::BuildStructImage(vyk::String::FromText("malrekTune"), ReadHeader("malrekTune.h"), values, nullptr, nullptr);
+    ASSERT_GE(image.Size(), int32_t(kMalrekDarkGiftTuneOffset + sizeof(MalrekDarkGiftTune)));
+    MalrekDarkGiftNames names;
+    const MalrekDarkGiftTune gifts = ReadMalrekDarkGiftTune(image.Bytes(), image.Size(), &names);
+    EXPECT_EQ(gifts.charmRange, 600.0f);
+    EXPECT_EQ(gifts.charmNearFraction, 0.75f);
+    EXPECT_EQ(gifts.ruptureFlashColour[0], 1.0f);
+    EXPECT_EQ(gifts.ruptureFlashTimes[3], 0.6f);
+    EXPECT_EQ(gifts.speedFreezeScale, 0.25f);
+    EXPECT_EQ(gifts.speedAlignTable[1].number, 2);
+    EXPECT_EQ(gifts.speedAlignTable[1].align.maxDistance, 96.0f);
+    EXPECT_EQ(gifts.superJumpCamPitch, 20.0f);
+    EXPECT_STREQ(names.ruptureEmitterClass.CText(), "");
+    ReadMalrekDarkGiftTune(image.Bytes(), int32_t(kMalrekDarkGiftTuneOffset + 8), &names);
+    EXPECT_EQ(ReadMalrekDarkGiftTune(image.Bytes(), int32_t(kMalrekDarkGiftTuneOffset + 8), nullptr).ruptureDamage,
+              0.0f)
+        << "a short image reads zeros";
 }
 
 TEST_F(MalrekHeaderTest, TheInitDataHeaderNamesTheLevels)

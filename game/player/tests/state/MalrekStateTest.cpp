@@ -2,13 +2,13 @@
 #include "game/messages/ZR2CreatureBehavior.h"
 #include "game/particles/EffectAttrs.h"
 #include "game/particles/GameEffectState.h"
-#include "game/player/behaviors/StealthBehavior.h"
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
+#include "game/player/tests/LoggedSound.h"
 #include "game/player/tests/MalrekClassImage.h"
 #include "game/player/tests/PlayerCreatureFixture.h"
 #include "game/player/tests/react/ReactTestSupport.h"
@@ -151,27 +151,6 @@ public:
     void Update() override {}
 
     std::map<int32_t, float> analog;
-};
-
-// A sound that plays until stopped and writes down its stop and its end into the shared log.
-class LoggedSound final : public vyk::SoundInst {
-public:
-    LoggedSound(int32_t index, std::vector<std::string>* log) : SoundInst(false), m_index(index), m_log(log) {}
-
-    void Destroy() override
-    {
-        m_log->push_back("destroy " + std::to_string(m_index));
-        delete this;
-    }
-    vyk::Sound* GetSound() override { return nullptr; }
-    void Start() override {}
-    void Stop() override { m_log->push_back("stop " + std::to_string(m_index)); }
-    bool IsPlaying() override { return false; }
-    void OnChange(vyk::SoundChange, const vyk::SoundParams&) override {}
-
-private:
-    int32_t m_index;
-    std::vector<std::string>* m_log;
 };
 
 // A creature's animation instance over the test's tables: a sequence played on a machine stands at its
@@ -748,7 +727,7 @@ TEST_F(MalrekStateTest, StealthFadesAndItsEndIsNoticedByEverybodyButTheVictim)
     state->FadeToStealthColour();
     ASSERT_EQ(playerAnswers.fades.size(), 1u);
     EXPECT_EQ(playerAnswers.fades[0].duration, 0.5f);
-    EXPECT_EQ(playerAnswers.fades[0].colour.w, malrek::StealthBehavior::StealthColour().w);
+    EXPECT_EQ(playerAnswers.fades[0].colour, (vyk::Vec4{1.0f, 1.0f, 1.0f, 1.0f})) << "out of stealth: factor 0.5";
     ASSERT_EQ(weaponAnswers->fades.size(), 1u);
 
     state->LeaveStealth(victim, false);
@@ -773,7 +752,7 @@ TEST_F(MalrekStateTest, StealthFadesAndItsEndIsNoticedByEverybodyButTheVictim)
     EXPECT_EQ(bystanderAnswers->events[0].intensity, 0.5f);
     EXPECT_TRUE(victimAnswers->shadows.empty());
     EXPECT_TRUE(victimAnswers->events.empty());
-    EXPECT_EQ(soundLog, (std::vector<std::string>{"stop 0", "stop 1"}));
+    EXPECT_EQ(soundLog, (std::vector<std::string>{"start 2", "stop 1"})) << "the exit cue starts, the loop stops";
 
     // An attack as creatures notice it: louder in stealth, of another kind with a weapon in hand.
     state->engageTarget.Set(victim);
@@ -788,7 +767,7 @@ TEST_F(MalrekStateTest, StealthFadesAndItsEndIsNoticedByEverybodyButTheVictim)
     EXPECT_EQ(attack.kind, MalrekState::kWeaponAttackEvent);
     EXPECT_EQ(attack.loudness, 1.0f);
     state.reset();
-    EXPECT_EQ(soundLog, (std::vector<std::string>{"stop 0", "stop 1", "destroy 0", "destroy 1", "destroy 2"}));
+    EXPECT_EQ(soundLog, (std::vector<std::string>{"start 2", "stop 1", "destroy 0", "destroy 1", "destroy 2"}));
 }
 
 TEST_F(MalrekStateTest, TheStealthKillMarkerFadesInAtOnceAndOutOverItsTime)

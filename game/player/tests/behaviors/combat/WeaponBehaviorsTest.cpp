@@ -1,6 +1,5 @@
 #include "game/player/behaviors/combat/WeaponBehaviors.h"
 
-#include "game/player/behaviors/StealthBehavior.h"
 #include "game/player/tests/behaviors/ActionFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -150,8 +149,9 @@ TEST_F(WeaponBehaviorsTest, AWeaponTakenInStealthFadesWithThePlayer)
     state->stealthState = 1;
     Begin<PickupWeaponBehavior>();
     ASSERT_EQ(taken->fades.size(), 1u);
-    EXPECT_EQ(taken->fades[0].x, malrek::StealthBehavior::StealthColour().x);
-    EXPECT_EQ(taken->fades[0].w, malrek::StealthBehavior::StealthColour().w);
+    const vyk::Vec4 colour = state->StealthColour();
+    EXPECT_EQ(taken->fades[0].x, colour.x);
+    EXPECT_EQ(taken->fades[0].w, colour.w);
 }
 
 TEST_F(WeaponBehaviorsTest, ATakenWeaponIsDrawnInCombatAndPutAwayOutOfIt)
