@@ -459,6 +459,9 @@ TEST_F(ScreaturescriptWorldTest, AVoiceOverBeginsOnlyForAPlayingLineWithLipSyncD
     vyk::ProcessMsg process(0.1f, 1.0f);
     creature->HandleMsg(process);
     EXPECT_FALSE(wait->IsRunning());
+    // The script's thread stops a wait it has done with, which deletes the behaviour.
+    wait->Stop();
+    EXPECT_TRUE(script->Behaviors().IsEmpty());
     EXPECT_EQ(script->WaitForSound(script, none.Slot()), nullptr);
 }
 

@@ -202,8 +202,9 @@ protected:
         auto* behavior = new (vyk::AllocKind::Behaviors) SuperJumpAttackBehavior;
         player->SetTopBehavior(behavior);
         behavior->SetCreature(player);
-        malrek::SuperJumpAttackInitData record{&*state, 0, victim};
-        behavior->Init(&record);
+        auto* record = NewPlayerRecord<malrek::SuperJumpAttackInitData>(&*state, 0, victim);
+        behavior->Init(record);
+        FreePlayerInitData(record);
         return behavior;
     }
 };
