@@ -10,12 +10,14 @@
 #include "game/camera/transition/ScameratransitionFactory.h"
 #include "game/camera/transition/SinstantcameratransitionFactory.h"
 #include "game/camera/transition/SrunwaycameratransitionFactory.h"
+#include "game/script/natives/CreatureTypes.h"
 #include "game/script/natives/EffectType.h"
 #include "game/script/classes/SbasecreaturescriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
 #include "game/script/classes/ScreaturescriptFactory.h"
 #include "game/script/natives/RecordTypes.h"
 #include "game/script/natives/SoundTypes.h"
+#include "game/script/natives/TimerType.h"
 #include "game/script/natives/ValueTypes.h"
 #include "game/scriptclasses/hud/ShudFactory.h"
 #include "game/scriptclasses/hud/ShudhintFactory.h"
@@ -44,6 +46,10 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"Rotation", &MakeType<NTrotation>, nullptr},
     {"Color", &MakeType<NTcolor>, nullptr},
     {"Effect", &MakeType<NTeffect>, nullptr},
+    {"CreatureGroup", &MakeType<NTcreaturegroup>, nullptr},
+    {"CreatureList", &MakeType<NTcreaturelist>, nullptr},
+    {"CreatureController", &MakeType<NTcreaturecontroller>, nullptr},
+    {"Timer", &MakeType<NTtimer>, nullptr},
     {"Sound", &MakeType<NTsound>, nullptr},
     {"SoundGroup", &MakeType<NTsoundgroup>, nullptr},
     {"GridPosition", &MakeType<NTgridposition>, nullptr},

@@ -29,7 +29,9 @@ inline const vyk::ScriptMethod* DirectMethod(const BoundType& bound, int32_t dec
 template <typename R, typename... A>
 R Invoke(vyk::ScriptObject& self, const vyk::ScriptMethod* method, const A&... arguments)
 {
-    vyk::ScriptWord words[sizeof...(A) + 1] = {scriptwords::Encode(arguments)...};
+    const bool toNative = method && method->IsNative();
+    vyk::ScriptWord words[sizeof...(A) + 1] = {scriptwords::Encode(arguments, toNative)...};
+    (void)toNative;
     constexpr int32_t count = int32_t(sizeof...(A));
     if constexpr (std::is_void_v<R>) {
         self.CallMethod(method, count, words, nullptr);
@@ -59,7 +61,9 @@ template <typename... A>
 vyk::Sequence* Start(vyk::ScriptObject& self, const vyk::ScriptMethod* method, vyk::ScriptObject* owner,
                      const A&... arguments)
 {
-    vyk::ScriptWord words[sizeof...(A) + 1] = {scriptwords::Encode(arguments)...};
+    const bool toNative = method && method->IsNative();
+    vyk::ScriptWord words[sizeof...(A) + 1] = {scriptwords::Encode(arguments, toNative)...};
+    (void)toNative;
     return self.StartMethod(method, owner, int32_t(sizeof...(A)), words);
 }
 

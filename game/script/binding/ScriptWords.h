@@ -22,6 +22,15 @@ struct NativeSlot {
     V* Value() const { return slot ? vyk::LoadScriptPointer<V>(slot) : nullptr; }
 };
 
+// The result variable's slot, for a member whose answer edits the value already there (appending to a
+// group) rather than replacing it. The slot may be missing or empty.
+template <typename V>
+struct ResultSlot {
+    vyk::ScriptWord* slot = nullptr;
+
+    V* Value() const { return slot ? vyk::LoadScriptPointer<V>(slot) : nullptr; }
+};
+
 template <typename T>
 struct IsNativeSlot : std::false_type {};
 template <typename V>
@@ -70,10 +79,17 @@ inline vyk::ScriptWord Encode(const vyk::String& value)
 }
 inline vyk::ScriptWord Encode(vyk::ScriptObject* value) { return vyk::ScriptWord(value); }
 inline vyk::ScriptWord Encode(const vyk::ScriptWord* array) { return reinterpret_cast<vyk::ScriptWord>(array); }
+// A native value goes to a native body as its slot, as natives take it from scripts; to a script body as
+// the value the slot holds, which the body's parameter takes as an assignment would.
 template <typename V>
-vyk::ScriptWord Encode(NativeSlot<V> value)
+vyk::ScriptWord Encode(NativeSlot<V> value, bool toNative)
 {
-    return vyk::ScriptWord(value.slot);
+    return toNative ? vyk::ScriptWord(value.slot) : vyk::ScriptWord(value.Value());
+}
+template <typename T>
+vyk::ScriptWord Encode(const T& value, bool /*toNative*/)
+{
+    return Encode(value);
 }
 
 // Results. Ints and floats are written as 32 bits, a bool as one byte.
