@@ -29,9 +29,7 @@ inline const vyk::ScriptMethod* DirectMethod(const BoundType& bound, int32_t dec
 template <typename R, typename... A>
 R Invoke(vyk::ScriptObject& self, const vyk::ScriptMethod* method, const A&... arguments)
 {
-    const bool toNative = method && method->IsNative();
-    vyk::ScriptWord words[sizeof...(A) + 1] = {scriptwords::Encode(arguments, toNative)...};
-    (void)toNative;
+    vyk::ScriptWord words[sizeof...(A) + 1] = {scriptwords::Encode(arguments)...};
     constexpr int32_t count = int32_t(sizeof...(A));
     if constexpr (std::is_void_v<R>) {
         self.CallMethod(method, count, words, nullptr);
@@ -61,9 +59,7 @@ template <typename... A>
 vyk::Sequence* Start(vyk::ScriptObject& self, const vyk::ScriptMethod* method, vyk::ScriptObject* owner,
                      const A&... arguments)
 {
-    const bool toNative = method && method->IsNative();
-    vyk::ScriptWord words[sizeof...(A) + 1] = {scriptwords::Encode(arguments, toNative)...};
-    (void)toNative;
+    vyk::ScriptWord words[sizeof...(A) + 1] = {scriptwords::Encode(arguments)...};
     return self.StartMethod(method, owner, int32_t(sizeof...(A)), words);
 }
 

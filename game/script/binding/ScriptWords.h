@@ -79,17 +79,10 @@ inline vyk::ScriptWord Encode(const vyk::String& value)
 }
 inline vyk::ScriptWord Encode(vyk::ScriptObject* value) { return vyk::ScriptWord(value); }
 inline vyk::ScriptWord Encode(const vyk::ScriptWord* array) { return reinterpret_cast<vyk::ScriptWord>(array); }
-// A native value goes to a native body as its slot, as natives take it from scripts; to a script body as
-// the value the slot holds, which the body's parameter takes as an assignment would.
 template <typename V>
-vyk::ScriptWord Encode(NativeSlot<V> value, bool toNative)
+vyk::ScriptWord Encode(NativeSlot<V> value)
 {
-    return toNative ? vyk::ScriptWord(value.slot) : vyk::ScriptWord(value.Value());
-}
-template <typename T>
-vyk::ScriptWord Encode(const T& value, bool /*toNative*/)
-{
-    return Encode(value);
+    return vyk::ScriptWord(value.slot);
 }
 
 // Results. Ints and floats are written as 32 bits, a bool as one byte.
