@@ -19,9 +19,14 @@
 #include "game/script/natives/SoundTypes.h"
 #include "game/script/natives/TimerType.h"
 #include "game/script/natives/ValueTypes.h"
+#include "game/scriptclasses/creature/SactorscriptFactory.h"
+#include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
 #include "game/scriptclasses/hud/ShudFactory.h"
 #include "game/scriptclasses/hud/ShudhintFactory.h"
 #include "game/scriptclasses/hud/ShudhintpopupFactory.h"
+#include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
+#include "game/scriptclasses/world/SanimblockablescriptFactory.h"
+#include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/scripted/Ssoundscript.h"
 
@@ -63,6 +68,9 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"soundscript", nullptr, &MakeFactory<SsoundscriptFactory>},
     {"basecreaturescript", nullptr, &MakeFactory<SbasecreaturescriptFactory>},
     {"creaturescript", nullptr, &MakeFactory<ScreaturescriptFactory>},
+    {"basedropperemitterscript", nullptr, &MakeFactory<SbasedropperemitterscriptFactory>},
+    {"zr2creaturescript", nullptr, &MakeFactory<Szr2creaturescriptFactory>},
+    {"abcsuperjumppath", nullptr, &MakeFactory<SabcsuperjumppathFactory>},
     {"camerasetup", nullptr, &MakeFactory<ScamerasetupFactory>},
     {"gamecamera", nullptr, &MakeFactory<SgamecameraFactory>},
     {"playingexportedcamera", nullptr, &MakeFactory<SplayingexportedcameraFactory>},
@@ -73,9 +81,11 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"runwaycameratransition", nullptr, &MakeFactory<SrunwaycameratransitionFactory>},
     {"camerashake", nullptr, &MakeFactory<ScamerashakeFactory>},
     {"simplecamerashake", nullptr, &MakeFactory<SsimplecamerashakeFactory>},
+    {"animblockablescript", nullptr, &MakeFactory<SanimblockablescriptFactory>},
     {"hud", nullptr, &MakeFactory<ShudFactory>},
     {"hudhint", nullptr, &MakeFactory<ShudhintFactory>},
     {"hudhintpopup", nullptr, &MakeFactory<ShudhintpopupFactory>},
+    {"actorscript", nullptr, &MakeFactory<SactorscriptFactory>},
 };
 
 } // namespace

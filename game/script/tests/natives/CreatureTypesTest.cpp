@@ -229,13 +229,28 @@ TEST_F(CreatureTypesTest, GroupsReadNullForADeletedObjectAndListsAndGroupsAssign
     EXPECT_EQ(NTcreaturegroup::Get(self, 2), nullptr);
     EXPECT_EQ(NTcreaturegroup::Get({nullptr}, 0), nullptr);
 
+    // A list's entries read none once their creatures are gone.
+    NTcreaturelist listType;
+    vyk::ScriptWord listWord = 0;
+    listType.CreateValue(&listWord, 0);
+    auto* list = vyk::LoadScriptPointer<CreatureListValue>(&listWord);
+    Creature* third = Make("third", {});
+    list->items.Add(WeakCreature(first));
+    list->items.Add(WeakCreature(third));
+    tick->ScheduleCreatureForDeletion(third);
+    tick->DeleteScheduledCreatures();
+    EXPECT_EQ(NTcreaturelist::Count({&listWord}), 2);
+    EXPECT_EQ(NTcreaturelist::Get({&listWord}, 0).value, first);
+    EXPECT_EQ(NTcreaturelist::Get({&listWord}, 1).value, nullptr);
+    EXPECT_EQ(NTcreaturelist::Get({&listWord}, -1).value, nullptr);
+
     vyk::ScriptWord empty = 0;
     groupType.AssignValue(&empty, groupWord);
     EXPECT_EQ(empty, 0u);
-    NTcreaturelist listType;
-    listType.AssignValue(&empty, groupWord);
+    listType.AssignValue(&empty, listWord);
     EXPECT_EQ(empty, 0u);
     groupType.DestroyValue(&groupWord);
+    listType.DestroyValue(&listWord);
 }
 
 } // namespace creaturetypestest
