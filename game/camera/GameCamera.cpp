@@ -495,7 +495,7 @@ Creature* GameCamera::FindGroundArea(const vyk::Vec3& point) const
 }
 
 void GameCamera::CollectSuperJumpPaths(Creature* start, Creature* end,
-                                       vyk::Array<vyk::RefCountPtr<vyk::SuperJumpPath>>* out) const
+                                       vyk::Array<vyk::RefCountPtr<vyk::SuperJumpPathInfo>>* out) const
 {
     if (!start || !end || start->HomeRegion() != end->HomeRegion())
         return;
@@ -504,7 +504,7 @@ void GameCamera::CollectSuperJumpPaths(Creature* start, Creature* end,
     auto* keeper = keeperCreature ? dynamic_cast<vyk::RegionKeeperBehavior*>(keeperCreature->TopBehavior()) : nullptr;
     if (!keeper)
         return;
-    for (const vyk::RefCountPtr<vyk::SuperJumpPath>& path : keeper->SuperJumpPaths()) {
+    for (const vyk::RefCountPtr<vyk::SuperJumpPathInfo>& path : keeper->SuperJumpPaths()) {
         if (path->SrcAreaCreatureName == start->Name() && path->DstAreaCreatureName == end->Name()) {
             path->region = region;
             out->Add(path);
@@ -515,7 +515,7 @@ void GameCamera::CollectSuperJumpPaths(Creature* start, Creature* end,
 void GameCamera::BeginSuperJumpCamera(const vyk::Vec3& target)
 {
     Creature* focus = m_focusCreature;
-    vyk::Array<vyk::RefCountPtr<vyk::SuperJumpPath>> candidates(vyk::AllocKind::Camera);
+    vyk::Array<vyk::RefCountPtr<vyk::SuperJumpPathInfo>> candidates(vyk::AllocKind::Camera);
     if (focus)
         CollectSuperJumpPaths(FindGroundArea(focus->Position()), FindGroundArea(target), &candidates);
     m_superJumpPath.Release();
@@ -524,7 +524,7 @@ void GameCamera::BeginSuperJumpCamera(const vyk::Vec3& target)
         int32_t chosen = int32_t(float(vyk::GlobalRandom.Next()) * kWordScale * float(count));
         if (chosen >= count)
             chosen = count - 1;
-        vyk::SuperJumpPath* path = candidates[chosen].Get();
+        vyk::SuperJumpPathInfo* path = candidates[chosen].Get();
         vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
         Creature* mark = tick ? tick->FindCreatureByName(path->ViewerCreatureName, path->region) : nullptr;
         if (!mark) {
@@ -564,7 +564,7 @@ void GameCamera::EndSuperJumpCamera()
         LandSuperJumpCamera();
         return;
     }
-    vyk::RefCountPtr<vyk::SuperJumpPath> path = m_superJumpPath;
+    vyk::RefCountPtr<vyk::SuperJumpPathInfo> path = m_superJumpPath;
     m_superJumpPath.Release();
     Follow(m_focusCreature, false, static_cast<CameraTransition*>(path->outTransition.Get()));
 }

@@ -195,7 +195,7 @@ public:
     // Shows bone camera 0 of the focus creature.
     void BeginStealthKill();
     void EndStealthKill() { Refollow(); }
-    vyk::SuperJumpPath* GetSuperJumpPath() const { return m_superJumpPath.Get(); }
+    vyk::SuperJumpPathInfo* GetSuperJumpPath() const { return m_superJumpPath.Get(); }
     int32_t GetCharmStage() const { return m_charmStage; }
 
     // Following.
@@ -281,7 +281,7 @@ private:
     // The creature of the area the ground probe finds under the point, or null.
     Creature* FindGroundArea(const vyk::Vec3& point) const;
     // The super-jump paths the keeper of the areas' region keeps from the one area to the other.
-    void CollectSuperJumpPaths(Creature* start, Creature* end, vyk::Array<vyk::RefCountPtr<vyk::SuperJumpPath>>* out) const;
+    void CollectSuperJumpPaths(Creature* start, Creature* end, vyk::Array<vyk::RefCountPtr<vyk::SuperJumpPathInfo>>* out) const;
     // A placement in the charm frame: along its forward axis by distance, dropped by drop, turned to face
     // back.
     vyk::Matrix CharmView(float distance, float drop) const;
@@ -301,7 +301,7 @@ private:
     int32_t m_mode = kHeld;
     vyk::RefCountPtr<CameraTransition> m_transition;
     Shake m_shake;
-    vyk::RefCountPtr<vyk::SuperJumpPath> m_superJumpPath;
+    vyk::RefCountPtr<vyk::SuperJumpPathInfo> m_superJumpPath;
     int32_t m_charmStage = 0;
     vyk::Matrix m_charmFrame;
     // Held weakly: a listener deleted during the shot is told nothing.

@@ -195,7 +195,7 @@ public:
     void CreateCamView() override;
     // Once a frame, before the regions update: runs a kept restore callback once; then, when a restore was
     // started, applies the saved-game manager's game to every creature (RestoreGameMsg) and to the common
-    // space's actor scripts (RestoreCreatureScripts), or says that there is none.
+    // space's actor scripts (BroadcastCheckpointToScripts), or says that there is none.
     void RestoreGame(float seconds) override;
     // The options take a restored game's: through the front end's page while it exists.
     void RestoreSavedOptions(const SavedGameData& game);

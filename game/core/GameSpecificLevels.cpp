@@ -13,6 +13,7 @@
 #include "game/planning/debug/PlannerBehaviors.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/save/SavedGameManager.h"
+#include "game/script/binding/ScriptEvents.h"
 #include "game/ui/GameUI.h"
 #include "game/ui/frontend/FrontEndMenuSystem.h"
 #include "game/ui/menu/OptionsMenu.h"
@@ -466,7 +467,7 @@ void GameSpecific::RestoreGame(float)
     RestoreGameMsg restored;
     restored.game = game.Get();
     vyk::BroadcastMsgToCreatures(restored, nullptr);
-    RestoreCreatureScripts(game->checkpoint);
+    BroadcastCheckpointToScripts(game->checkpoint);
     saves->ClearRestoring();
 }
 

@@ -10,16 +10,23 @@
 #include "game/camera/transition/ScameratransitionFactory.h"
 #include "game/camera/transition/SinstantcameratransitionFactory.h"
 #include "game/camera/transition/SrunwaycameratransitionFactory.h"
+#include "game/script/natives/CreatureTypes.h"
 #include "game/script/natives/EffectType.h"
 #include "game/script/classes/SbasecreaturescriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
 #include "game/script/classes/ScreaturescriptFactory.h"
 #include "game/script/natives/RecordTypes.h"
 #include "game/script/natives/SoundTypes.h"
+#include "game/script/natives/TimerType.h"
 #include "game/script/natives/ValueTypes.h"
+#include "game/scriptclasses/creature/SactorscriptFactory.h"
+#include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
 #include "game/scriptclasses/hud/ShudFactory.h"
 #include "game/scriptclasses/hud/ShudhintFactory.h"
 #include "game/scriptclasses/hud/ShudhintpopupFactory.h"
+#include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
+#include "game/scriptclasses/world/SanimblockablescriptFactory.h"
+#include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/scripted/Ssoundscript.h"
 
@@ -44,6 +51,10 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"Rotation", &MakeType<NTrotation>, nullptr},
     {"Color", &MakeType<NTcolor>, nullptr},
     {"Effect", &MakeType<NTeffect>, nullptr},
+    {"CreatureGroup", &MakeType<NTcreaturegroup>, nullptr},
+    {"CreatureList", &MakeType<NTcreaturelist>, nullptr},
+    {"CreatureController", &MakeType<NTcreaturecontroller>, nullptr},
+    {"Timer", &MakeType<NTtimer>, nullptr},
     {"Sound", &MakeType<NTsound>, nullptr},
     {"SoundGroup", &MakeType<NTsoundgroup>, nullptr},
     {"GridPosition", &MakeType<NTgridposition>, nullptr},
@@ -57,6 +68,9 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"soundscript", nullptr, &MakeFactory<SsoundscriptFactory>},
     {"basecreaturescript", nullptr, &MakeFactory<SbasecreaturescriptFactory>},
     {"creaturescript", nullptr, &MakeFactory<ScreaturescriptFactory>},
+    {"basedropperemitterscript", nullptr, &MakeFactory<SbasedropperemitterscriptFactory>},
+    {"zr2creaturescript", nullptr, &MakeFactory<Szr2creaturescriptFactory>},
+    {"abcsuperjumppath", nullptr, &MakeFactory<SabcsuperjumppathFactory>},
     {"camerasetup", nullptr, &MakeFactory<ScamerasetupFactory>},
     {"gamecamera", nullptr, &MakeFactory<SgamecameraFactory>},
     {"playingexportedcamera", nullptr, &MakeFactory<SplayingexportedcameraFactory>},
@@ -67,9 +81,11 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"runwaycameratransition", nullptr, &MakeFactory<SrunwaycameratransitionFactory>},
     {"camerashake", nullptr, &MakeFactory<ScamerashakeFactory>},
     {"simplecamerashake", nullptr, &MakeFactory<SsimplecamerashakeFactory>},
+    {"animblockablescript", nullptr, &MakeFactory<SanimblockablescriptFactory>},
     {"hud", nullptr, &MakeFactory<ShudFactory>},
     {"hudhint", nullptr, &MakeFactory<ShudhintFactory>},
     {"hudhintpopup", nullptr, &MakeFactory<ShudhintpopupFactory>},
+    {"actorscript", nullptr, &MakeFactory<SactorscriptFactory>},
 };
 
 } // namespace

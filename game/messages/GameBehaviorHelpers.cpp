@@ -4,18 +4,14 @@
 
 #include "vykRender/fx/CreatureShadow.h"
 #include "vykScene/creature/Creature.h"
-#include "vykScene/creature/RegionDBase.h"
 #include "vykScene/hook/GameSpecificSceneBase.h"
 #include "vykScene/region/CreatureReset.h"
 #include "vykScene/region/RegionManager.h"
-#include "vykScript/core/ScriptManager.h"
-#include "vykScript/runtime/ScriptObject.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 
-#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -24,23 +20,6 @@ bool UseOldMalrek = false;
 namespace {
 
 int32_t attackSerial = 0;
-
-// The script class and the method number through which restored scripts hear of their checkpoint.
-struct CheckpointHandler {
-    const char* className;
-    int32_t method;
-};
-constexpr CheckpointHandler kCheckpointHandlers[] = {{"zr2creaturescript", 21}, {"monsterscript", 13}};
-
-const CheckpointHandler* HandlerOf(const vyk::ScriptObject& script, const vyk::ScriptManager& scripts)
-{
-    for (const CheckpointHandler& handler : kCheckpointHandlers) {
-        const int32_t key = scripts.Names().Find(handler.className, uint32_t(std::strlen(handler.className)));
-        if (key >= 0 && script.IsA(uint16_t(key)))
-            return &handler;
-    }
-    return nullptr;
-}
 
 // The flag each "ZR2 Most Used Flags" entry mirrors, by entry.
 struct MirroredFlag {
@@ -111,29 +90,6 @@ void ResetCreaturesExceptMalrek(GameSpecificSceneBase*, int32_t)
     for (auto& [region, names] : demolishNames)
         names.Erase(player);
     vyk::ResetAllCreatures(recreateNames, demolishNames);
-}
-
-void RestoreCreatureScripts(const CheckpointID& restored)
-{
-    vyk::RegionManager* regions = vyk::RegionManager::Instance();
-    const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-    if (!regions || !scripts)
-        return;
-    CheckpointID checkpoint = restored;
-    vyk::Array<RegionDBase*> common(vyk::AllocKind::Creature);
-    regions->LoadedCommonRegions(common);
-    for (RegionDBase* region : common) {
-        for (Creature* creature : region->CollectActorCreatures()) {
-            vyk::ScriptObject* script = creature->Script();
-            const CheckpointHandler* handler = script ? HandlerOf(*script, *scripts) : nullptr;
-            const vyk::ScriptMethod* method =
-                handler ? script->GetMethod(script->CurrentState(), handler->method) : nullptr;
-            if (!method)
-                continue;
-            const vyk::ScriptWord argument = reinterpret_cast<vyk::ScriptWord>(&checkpoint);
-            script->CallMethod(method, 1, &argument, nullptr);
-        }
-    }
 }
 
 void DebugFlagNoAction(bool, int32_t) {}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "game/save/CheckpointID.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/text/String.h"
 
@@ -38,9 +37,6 @@ constexpr const char* kPlayerCreatureName = "malrek";
 void RequestRestoreGame(const vyk::Array<vyk::String>& regions, bool all, bool keepHud);
 // Resets every creature of the common space's regions except the player.
 void ResetCreaturesExceptMalrek(GameSpecificSceneBase* hook, int32_t value);
-// Tells the actor creatures' scripts of the common space's regions which checkpoint was restored:
-// "zr2creaturescript" through its method 21, "monsterscript" through its method 13.
-void RestoreCreatureScripts(const CheckpointID& checkpoint);
 
 // Selects the original player model; read when the player creature is set up.
 extern bool UseOldMalrek;

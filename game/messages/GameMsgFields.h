@@ -34,15 +34,16 @@ template <int32_t kIndex>
 using GameMsgType = typename GameMsgClass<kIndex>::Type;
 
 // A hit: its damage, the attacker, the class of the attacker's weapon (0 without one, 8 for a weapon
-// without class data or a hit from an animation), where it came from (0; -3 a player's combo), a word left
-// 0 and the receiver's answer (0 not hit, 1 blocked, 2 to 4 its kinds of hit reaction).
+// without class data or a hit from an animation), where it came from (0; -3 a player's combo), the
+// animation a hit from an animation names (else empty) and the receiver's answer (0 not hit, 1 blocked, 2
+// to 4 its kinds of hit reaction).
 template <>
 struct GameMsgFields<0> {
     float damage = 0.0f;
     Creature* attacker = nullptr;
     int32_t weaponType = 0;
     int32_t source = 0;
-    int32_t reserved = 0;
+    vyk::String animation;
     int32_t result = 0;
 };
 
@@ -543,6 +544,16 @@ struct GameMsgFields<64> {
     int32_t bone = 0;
     vyk::Vec3 rotation;
     vyk::Vec3 offset;
+};
+
+// A conversation or cinematic handshake: value 0 joins a conversation, 1 a cinematic, 2 ends; the
+// creatures it is about, and the one in control.
+template <>
+struct GameMsgFields<53> {
+    int32_t value = 0;
+    Creature* creature = nullptr;
+    Creature* other = nullptr;
+    Creature* controlling = nullptr;
 };
 
 // The cinematic creature that starts or finishes playing.

@@ -1,6 +1,8 @@
 #include "game/world/WorldBehaviors.h"
 
+#include "game/world/blockers/AnimBlockableBehavior.h"
 #include "game/world/collectables/CollectableBehavior.h"
+#include "game/world/droppers/DropperBehavior.h"
 #include "game/world/doors/DoorBehavior.h"
 #include "game/world/effects/BloodGushBehavior.h"
 #include "game/world/interact/InteractableBehavior.h"
@@ -20,4 +22,6 @@ void RegisterWorldBehaviors()
     behaviors->Register(InteractableBehavior::kBehaviorName, vyk::CreateBehaviorOf<InteractableBehavior>);
     behaviors->Register(PushableBehavior::kBehaviorName, vyk::CreateBehaviorOf<PushableBehavior>);
     behaviors->Register(DoorBehavior::kBehaviorName, vyk::CreateBehaviorOf<DoorBehavior>);
+    behaviors->Register(AnimBlockableBehavior::kBehaviorName, vyk::CreateBehaviorOf<AnimBlockableBehavior>);
+    behaviors->Register(DropperBehavior::kBehaviorName, vyk::CreateBehaviorOf<DropperBehavior>);
 }

@@ -60,20 +60,32 @@ struct ClassDecl {
     std::vector<Method> methods; // declaration order, start left out
 };
 
-// The C++ value behind a native type's slot: owned types hold a block, reference types point at data
-// something else owns.
+// The C++ value behind a native type's slot and how a native answers one: owned types hold a block the
+// answer is copied into, reference types point at data something else owns, and an edited answer works
+// on the value the result variable holds (the member takes the result's slot last and answers nothing).
+enum class Answer { kOwned, kReference, kEdited };
+
 struct ValueType {
     const char* name;
     const char* value;
-    bool owned;
+    Answer answer;
 };
 
 constexpr ValueType kValueTypes[] = {
-    {"position", "vyk::Vec3", true},         {"rotation", "vyk::Vec3", true},
-    {"color", "vyk::Vec4", true},            {"gridposition", "GridPosition", true},
-    {"stringlist", "NTstringlist::List", true}, {"waypoints", "WaypointList", false},
-    {"creature", "Creature", false},         {"terrain", "vyk::Terrain", false},
-    {"sound", "SoundObject", false},
+    {"position", "vyk::Vec3", Answer::kOwned},
+    {"rotation", "vyk::Vec3", Answer::kOwned},
+    {"color", "vyk::Vec4", Answer::kOwned},
+    {"gridposition", "GridPosition", Answer::kOwned},
+    {"stringlist", "NTstringlist::List", Answer::kOwned},
+    {"waypoints", "WaypointList", Answer::kReference},
+    {"creature", "Creature", Answer::kReference},
+    {"terrain", "vyk::Terrain", Answer::kReference},
+    {"sound", "SoundObject", Answer::kReference},
+    {"timer", "TimerObject", Answer::kReference},
+    {"creaturelist", "CreatureListValue", Answer::kEdited},
+    {"creaturegroup", "CreatureGroupValue", Answer::kEdited},
+    {"creaturecontroller", "vyk::ScriptHandle", Answer::kReference},
+    {"checkpointid", "CheckpointID", Answer::kOwned},
 };
 
 std::string Lower(std::string text)
@@ -316,7 +328,10 @@ std::string Generator::ResultType(const Parameter& result, bool forInvoker) cons
         const ValueType* value = ValueOf(result.typeName);
         if (!value)
             return "scriptwords::Reference<void>";
-        return std::string(value->owned ? "scriptwords::Owned<" : "scriptwords::Reference<") + value->value + ">";
+        if (value->answer == Answer::kEdited)
+            return "void";
+        return std::string(value->answer == Answer::kOwned ? "scriptwords::Owned<" : "scriptwords::Reference<") +
+               value->value + ">";
     }
     return ParameterType(result, forInvoker);
 }
@@ -402,6 +417,9 @@ std::string Generator::Factory(const ClassDecl& decl) const
             signature += (first ? "" : ", ") + ParameterType(parameter, false);
             first = false;
         }
+        const ValueType* answer = IsValueType(method.result.typeName) ? ValueOf(method.result.typeName) : nullptr;
+        if (answer && answer->answer == Answer::kEdited)
+            signature += std::string(first ? "" : ", ") + "scriptwords::ResultSlot<" + answer->value + ">";
         signature += ")";
         rows << "        scriptbind::Native<static_cast<" << signature << ">(&" << hand << "::" << method.name << ")>("
              << i << "),\n";

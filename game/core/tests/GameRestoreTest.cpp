@@ -5,6 +5,7 @@
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/messages/ZR2CreatureBehavior.h"
 #include "game/save/SavedGameManager.h"
+#include "game/script/binding/ScriptEvents.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/LogCapture.h"
@@ -56,7 +57,9 @@ std::vector<HandlerCall> handlerCalls;
 template <const char* kClass>
 vyk::ScriptWord RecordHandler(void*, int32_t count, const vyk::ScriptWord* arguments, void*)
 {
-    const auto* checkpoint = count == 1 ? reinterpret_cast<const CheckpointID*>(arguments[0]) : nullptr;
+    // A native body takes the checkpoint's slot, as a script passes it.
+    const auto* slot = count == 1 ? reinterpret_cast<const vyk::ScriptWord*>(arguments[0]) : nullptr;
+    const auto* checkpoint = slot ? reinterpret_cast<const CheckpointID*>(*slot) : nullptr;
     if (checkpoint)
         handlerCalls.push_back({kClass, checkpoint->region.CText(), checkpoint->checkpoint.CText(),
                                 checkpoint->order, checkpoint->percent});
@@ -203,7 +206,7 @@ TEST_F(GameRestoreTest, TheCheckpointReachesTheHandlersOfTheCommonSpacesActorScr
 
     const CheckpointID checkpoint = Checkpoint("crypt", "altar", 2.5f, 40);
     MakeIn(crypt, "stranger", zr2.Get());
-    RestoreCreatureScripts(checkpoint);
+    BroadcastCheckpointToScripts(checkpoint);
     // Subclasses count as their class; other classes, creatures without scripts, creatures no actor of
     // their region names and the regions of other spaces are skipped.
     const std::vector<HandlerCall> expected = {

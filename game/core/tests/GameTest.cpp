@@ -39,7 +39,10 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/save/SavedGameManager.h"
+#include "game/scriptclasses/creature/Szr2creaturescript.h"
 #include "game/scriptclasses/hud/Shud.h"
+#include "game/scriptclasses/world/Sbasedropperemitterscript.h"
+#include "game/world/droppers/DropperBehavior.h"
 #include "game/scriptclasses/hud/Shudhint.h"
 #include "game/scriptclasses/hud/Shudhintpopup.h"
 #include "game/ui/GameUI.h"
@@ -193,6 +196,7 @@
 #include <fstream>
 #include <sstream>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -1026,6 +1030,7 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
 {
     for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys",
                              "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "native/hud.vys",
+                             "native/zr2creaturescript.vys",
                              "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg",
                              "creatures/ghoul.vys", "creatures/warden.vys", "creatures/sentry.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
@@ -2458,6 +2463,139 @@ TEST_F(GameTest, TheWardensChimePlaysToItsEndThenTheEffectsRampUp)
         EXPECT_NEAR(effects->Volume(), 0.8f, 1e-4f);
         for (const char* complaint : {"requested but could not be found", "== Null", "Scripted:", "failed"})
             EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
+    });
+}
+
+// After its walk the warden, a ZR2 creature script, tells malrek's hit points, waits a second on its timer,
+// and its controller moves it three units along x at three units a second; no script complains.
+TEST_F(GameTest, TheWardenTellsMalreksHitPointsThenWaitsASecondAndStepsThreeUnitsAlongX)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        RegionDBase* crypt = vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt"));
+        ASSERT_NE(crypt, nullptr) << log.All();
+        Creature* warden = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("warden"), crypt);
+        ASSERT_NE(warden, nullptr);
+        EXPECT_NE(dynamic_cast<Szr2creaturescript*>(warden->Script()), nullptr);
+        // The frame each text was first shown in.
+        std::map<std::string, int32_t> firstShown;
+        int32_t frame = 0;
+        const auto collect = [&] {
+            for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i)
+                firstShown.emplace(vyk::DebugMessages::MessageText(i).CText(), frame);
+        };
+        float walkedX = 0.0f;
+        for (; frame < 600 && !firstShown.count("warden: moved"); ++frame) {
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+            const bool walked = firstShown.count("warden: walked") != 0;
+            collect();
+            if (!walked && firstShown.count("warden: walked"))
+                walkedX = warden->Position().x;
+        }
+        ASSERT_TRUE(firstShown.count("warden: walked")) << log.All();
+        ASSERT_TRUE(firstShown.count("warden: moved")) << log.All();
+        ASSERT_TRUE(firstShown.count("100.000000")) << "malrek's hit points\n" << log.All();
+        EXPECT_GE(firstShown["100.000000"], firstShown["warden: walked"]);
+        EXPECT_GE(firstShown["warden: moved"] - firstShown["100.000000"], 30) << "a second and more later";
+        EXPECT_NEAR(warden->Position().x, walkedX + 3.0f, 0.01f);
+        for (const char* complaint : {"requested but could not be found", "== Null", "Scripted:", "failed", "NULL"})
+            EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
+    });
+}
+
+// A ZR2 script's level change over the game: the player reaches the level's "auto_end", which the saved
+// game captures, and the hook switches the regions at the region manager's next update.
+TEST_F(GameTest, AScriptsLoadLevelCapturesTheAutoEndAndAsksTheHookToChangeLevel)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        layer->Update(1.0f / 30.0f);
+        Creature* warden = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("warden"), nullptr);
+        ASSERT_NE(warden, nullptr) << log.All();
+        auto* script = dynamic_cast<Szr2creaturescript*>(warden->Script());
+        ASSERT_NE(script, nullptr);
+        vyk::RegionManager* regions = vyk::RegionManager::Instance();
+        ASSERT_FALSE(regions->FlushRequested());
+        vyk::Sequence* wait = script->LoadLevel(script, vyk::String::FromText("testcrypt"));
+        ASSERT_NE(wait, nullptr);
+        wait->Stop();
+        const SavedGameManager* saves = SavedGameManager::Instance();
+        ASSERT_TRUE(saves->HasGame());
+        EXPECT_EQ(saves->CurrentGame()->checkpoint.region, "testcrypt");
+        EXPECT_EQ(saves->CurrentGame()->checkpoint.checkpoint, "auto_end");
+        EXPECT_TRUE(regions->FlushRequested());
+    });
+}
+
+// A game creature script reaches the crypt's player: its hit points, its lore level, raised only upwards,
+// its feeding and health-drain flags, and a dark gift it enables.
+TEST_F(GameTest, AGameCreatureScriptRaisesThePlayersLoreOnlyUpwardsAndSetsItsFlagsAndGifts)
+{
+    WithTheCryptsPlayer(0.016f, [&](vyk::ProcessLayer*, Creature*, PlayerRoot* root) {
+        Creature* warden = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("warden"), nullptr);
+        ASSERT_NE(warden, nullptr);
+        auto* script = dynamic_cast<Szr2creaturescript*>(warden->Script());
+        ASSERT_NE(script, nullptr);
+        MalrekLore* lore = root->State().GetLore();
+        ASSERT_NE(lore, nullptr);
+        EXPECT_EQ(script->GetPlayerHitPoints(), root->State().GetHealth()->Health());
+        lore->SetLevel(2, 5.0f);
+        const float kept = lore->Lore();
+        script->RaiseLoreLevel(1);
+        EXPECT_EQ(lore->Level(), 2);
+        EXPECT_EQ(lore->Lore(), kept);
+        script->RaiseLoreLevel(3);
+        EXPECT_EQ(lore->Level(), 3);
+        EXPECT_EQ(lore->Lore(), 0.0f);
+        EXPECT_EQ(script->GetLoreLevel(), lore->LevelAfterQueuedLore());
+
+        script->SetFeedingEnabled(false);
+        script->SetHealthDrainEnabled(false);
+        EXPECT_FALSE(root->feedingAllowed);
+        EXPECT_FALSE(root->healthDrain);
+        script->SetFeedingEnabled(true);
+        EXPECT_TRUE(root->feedingAllowed);
+
+        DarkGift* rupture = root->State().GetGift(1);
+        ASSERT_NE(rupture, nullptr);
+        rupture->SetAvailable(false);
+        script->GiveDarkGift(1);
+        EXPECT_TRUE(rupture->IsAvailable());
+    });
+}
+
+// A dropper emitter drops an object of the shipped class "dropper" at the target, its record in order with
+// the spread in radians.
+TEST_F(GameTest, ADropperEmitterDropsItsClassAtTheTargetWithTheSpreadInRadians)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer*, LogCapture& log) {
+        vyk::RefCountPtr<vyk::ScriptObject> object(
+            vyk::ScriptManager::Instance()->CreateObject(vyk::String::FromText("native/basedropperemitterscript")));
+        auto* emitter = dynamic_cast<Sbasedropperemitterscript*>(object.Get());
+        ASSERT_NE(emitter, nullptr) << log.All();
+        EXPECT_NE(emitter->DropperFactory(), nullptr) << "the class stays loaded";
+        vyk::Vec3 target{30.0f, 40.0f, 5.0f};
+        vyk::ScriptWord word = vyk::ScriptWord(&target);
+        emitter->Drop(vyk::String(), 1, {&word}, 2, vyk::String(), 90.0f);
+        emitter->Drop(vyk::String::FromText("dropper"), 1, {nullptr}, 2, vyk::String(), 90.0f);
+        EXPECT_EQ(vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("birthed dropper")), nullptr);
+        // The drop's turn is scripted, leaving the game's rolls to the tests after this one as they were.
+        GameRand::Script({GameRand::kMax});
+        emitter->Drop(vyk::String::FromText("dropper"), 1, {&word}, 2, vyk::String::FromText("bone,rat"), 90.0f);
+        Creature* dropped =
+            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("birthed dropper"));
+        ASSERT_NE(dropped, nullptr) << log.All();
+        auto* dropper = dynamic_cast<DropperBehavior*>(dropped->TopBehavior());
+        ASSERT_NE(dropper, nullptr);
+        EXPECT_EQ(dropper->Record().spread, 1.5707964f);
+        EXPECT_EQ(dropper->Record().first, 1);
+        EXPECT_EQ(dropper->Record().second, 2);
+        EXPECT_EQ(dropper->Names().Count(), 2);
+        EXPECT_EQ(dropped->Position().x, 30.0f);
+        EXPECT_EQ(dropped->Position().y, 40.0f);
+        EXPECT_FLOAT_EQ(dropped->Rotation().z, 1.5707964f) << "the highest roll turns by the whole spread";
     });
 }
 

@@ -107,7 +107,7 @@ std::string Describe(const vyk::Msg& msg)
         out << "NotifyEnemyOfAttack " << Attack(m->attack);
     else if (auto* m = dynamic_cast<const NotifyEnemyThatAttackHitMsg*>(&msg))
         out << "NotifyEnemyThatAttackHit " << m->hit.damage << " " << (m->hit.attacker ? "self" : "null") << " "
-            << m->hit.weaponType << " " << m->hit.source << m->hit.reserved << m->hit.result;
+            << m->hit.weaponType << " " << m->hit.source << Quoted(m->hit.animation) << m->hit.result;
     else if (auto* m = dynamic_cast<const NotifyEnemyWhichAttackHitMsg*>(&msg))
         out << "NotifyEnemyWhichAttackHit " << Quoted(m->weaponName) << " " << Quoted(m->attackName);
     else if (auto* m = dynamic_cast<const NotifyEnemyOfUnstoppableMsg*>(&msg))
@@ -315,7 +315,7 @@ TEST_F(GameAnimEventsTest, EveryEventPositionSendsItsMessageOrHasItsEffect)
          "NotifyEnemyOfAttack 1 2 5 0 3 4 null null 1.5 0 kind1 9.5 11 12 1 -1 1;"},
         {27, {Int(2), Int(5), Int(3), Int(4), Real(1.5f), Int(11), Int(12), Int(13), Real(6.5f), Real(9.5f)},
          "NotifyEnemyOfAttack 1 2 5 0 3 4 null null 1.5 0 kind1 9.5 11 12 13 6.5 1;"},
-        {28, {Real(20.0f)}, "NotifyEnemyThatAttackHit 20 self 8 000;"},
+        {28, {Real(20.0f)}, "NotifyEnemyThatAttackHit 20 self 8 0''0;"},
         {29, {Text("axe"), Text("chop")}, "NotifyEnemyWhichAttackHit 'axe' 'chop';"},
         {30, {Int(9)}, "NotifyEnemyOfUnstoppable 1 9;"},
         {31, {Text("combo")}, "AttackComboTest 'combo';"},

@@ -7,6 +7,7 @@
 #include "game/player/classdata/MalrekHandlerTune.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/save/SavedGameManager.h"
+#include "game/script/binding/ScriptEvents.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/bone/BoneOrientHandle.h"
 #include "vykScene/creature/Creature.h"
@@ -70,6 +71,7 @@ void MalrekTopLevelBehavior::Checkpoint(CheckpointMsg& msg)
                                 m_state.lastCheckpoint.checkpoint.CText());
     if (SavedGameManager* saves = SavedGameManager::Instance())
         saves->CaptureGame(SavedGameRecord());
+    BroadcastCheckpointToScripts(m_state.lastCheckpoint);
 }
 
 SavedPlayerRecord MalrekTopLevelBehavior::SavedGameRecord() const

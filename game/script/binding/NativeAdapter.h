@@ -16,16 +16,22 @@
 namespace scriptbind {
 
 // One argument, decoded for the length of the call. A string argument holds an empty string of its own
-// when the word is null.
+// when the word is null; a result slot is the call's result place, not a word.
 template <typename T>
 struct Argument {
-    explicit Argument(vyk::ScriptWord word) : value(scriptwords::Decode<T>(word)) {}
+    Argument(vyk::ScriptWord word, void* /*result*/) : value(scriptwords::Decode<T>(word)) {}
     T Get() const { return value; }
     T value;
 };
 template <>
 struct Argument<const vyk::String&> : scriptwords::TextArgument {
-    using TextArgument::TextArgument;
+    Argument(vyk::ScriptWord word, void* /*result*/) : TextArgument(word) {}
+};
+template <typename V>
+struct Argument<scriptwords::ResultSlot<V>> {
+    Argument(vyk::ScriptWord /*word*/, void* result) : value{static_cast<vyk::ScriptWord*>(result)} {}
+    scriptwords::ResultSlot<V> Get() const { return value; }
+    scriptwords::ResultSlot<V> value;
 };
 
 // Words beyond the count the call passed read as 0.
@@ -41,7 +47,7 @@ struct Unpacked {
     static void Run(Call& call, int32_t count, const vyk::ScriptWord* arguments, void* result,
                     std::index_sequence<I...>)
     {
-        std::tuple<Argument<A>...> unpacked{Argument<A>(WordAt(count, arguments, I))...};
+        std::tuple<Argument<A>...> unpacked{Argument<A>(WordAt(count, arguments, I), result)...};
         if constexpr (std::is_void_v<R>)
             call(std::get<I>(unpacked).Get()...);
         else
@@ -49,6 +55,7 @@ struct Unpacked {
         (void)unpacked;
         (void)count;
         (void)arguments;
+        (void)result;
     }
 };
 
@@ -95,12 +102,24 @@ struct Adapter<Member> {
     }
 };
 
-// A native of a native type: a static member taking the value's slot first.
+// A native of a native type: a static member taking the value's slot first. One answering a sequence is
+// latent; the owner does not reach it.
 template <typename V, typename R, typename... A, R (*Member)(scriptwords::NativeSlot<V>, A...)>
 struct Adapter<Member> {
-    static constexpr bool kLatent = false;
+    static constexpr bool kLatent = std::is_same_v<R, vyk::Sequence*>;
 
+    static vyk::Sequence* Sequence(void* receiver, vyk::ScriptObject* /*owner*/, int32_t count,
+                                   const vyk::ScriptWord* arguments)
+        requires(kLatent)
+    {
+        const scriptwords::NativeSlot<V> self{static_cast<vyk::ScriptWord*>(receiver)};
+        vyk::Sequence* started = nullptr;
+        auto call = [self, &started](auto&&... values) { started = Member(self, std::forward<decltype(values)>(values)...); };
+        Unpacked<void, A...>::Run(call, count, arguments, nullptr, std::index_sequence_for<A...>{});
+        return started;
+    }
     static vyk::ScriptWord Function(void* receiver, int32_t count, const vyk::ScriptWord* arguments, void* result)
+        requires(!kLatent)
     {
         const scriptwords::NativeSlot<V> self{static_cast<vyk::ScriptWord*>(receiver)};
         auto call = [self](auto&&... values) -> R { return Member(self, std::forward<decltype(values)>(values)...); };

@@ -22,6 +22,15 @@ struct NativeSlot {
     V* Value() const { return slot ? vyk::LoadScriptPointer<V>(slot) : nullptr; }
 };
 
+// The result variable's slot, for a member whose answer edits the value already there (appending to a
+// group) rather than replacing it. The slot may be missing or empty.
+template <typename V>
+struct ResultSlot {
+    vyk::ScriptWord* slot = nullptr;
+
+    V* Value() const { return slot ? vyk::LoadScriptPointer<V>(slot) : nullptr; }
+};
+
 template <typename T>
 struct IsNativeSlot : std::false_type {};
 template <typename V>

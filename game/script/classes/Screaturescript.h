@@ -178,14 +178,16 @@ public:
     void DisableCollision();
     void EnableCollision();
 
+protected:
+    // An object of the path, started when asked, in this object's scope; null when there is no such class.
+    Sbasescript* MakeScoped(const char* path, bool start);
+
 private:
     // The set, made on first use; null when there is nothing to animate.
     vyk::TextureAnimSet* UseTextureSet();
     // A PlayAnimBehavior of the record for this script; null without an animated creature.
     vyk::Behavior* PlayAnim(const vyk::String& name, int32_t loops, Creature* source, Creature* link, int32_t a,
                             int32_t b);
-    // An object of the path, started, in this object's scope; null when there is no such class.
-    Sbasescript* MakeScoped(const char* path, bool start);
     // The terrains a terrain native of the name works on: those of the home region's cells that carry
     // override data; else those the terrain override manager holds under the name; else those of every
     // loaded cell group.

@@ -10,7 +10,11 @@
 #include <cstdint>
 
 class Creature;
+class CreatureGroupValue;
+class CreatureListValue;
 class SoundObject;
+class TimerObject;
+struct CheckpointID;
 namespace vyk {
 class Terrain;
 }

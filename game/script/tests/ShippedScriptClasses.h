@@ -3,9 +3,11 @@
 #include "game/script/classes/SbasecreaturescriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
 #include "game/script/classes/ScreaturescriptFactory.h"
+#include "game/script/natives/CreatureTypes.h"
 #include "game/script/natives/EffectType.h"
 #include "game/script/natives/RecordTypes.h"
 #include "game/script/natives/SoundTypes.h"
+#include "game/script/natives/TimerType.h"
 #include "game/script/natives/ValueTypes.h"
 #include "tests/support/SourcePackages.h"
 #include "vykScript/core/ScriptManager.h"
@@ -24,7 +26,8 @@ inline void RegisterShippedScriptClasses(vyk::ScriptManager& scripts)
     for (vyk::NativeType* type : std::initializer_list<vyk::NativeType*>{
              new NTwaypoints, new NTposition, new NTrotation, new NTcolor, new NTgridposition, new NTstringlist,
              new NTsound, new NTsoundgroup, new CreatureNativeType, new TerrainNativeType, new ActivationNativeType,
-             new NTcheckpointid, new NTeffect})
+             new NTcheckpointid, new NTeffect, new NTcreaturegroup, new NTcreaturelist, new NTcreaturecontroller,
+             new NTtimer})
         scripts.RegisterNativeType(type);
     scripts.RegisterFactory(new SbasescriptFactory);
     scripts.RegisterFactory(new SbasecreaturescriptFactory);

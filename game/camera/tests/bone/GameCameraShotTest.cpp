@@ -68,9 +68,9 @@ protected:
     }
     ~GameCameraShotTest() override { tick->ClearAllCreatures(); }
 
-    vyk::SuperJumpPath* AddPath(const char* viewer, CameraTransition* in = nullptr, CameraTransition* out = nullptr)
+    vyk::SuperJumpPathInfo* AddPath(const char* viewer, CameraTransition* in = nullptr, CameraTransition* out = nullptr)
     {
-        auto* path = new vyk::SuperJumpPath;
+        auto* path = new vyk::SuperJumpPathInfo;
         path->SrcAreaCreatureName = String::FromText("pad");
         path->DstAreaCreatureName = String::FromText("ledge");
         path->ViewerCreatureName = String::FromText(viewer);
@@ -88,8 +88,8 @@ protected:
 TEST_F(GameCameraShotTest, ASuperJumpChoosesAmongItsPathsUniformlyAndFliesToTheMarkAndBack)
 {
     ASSERT_NE(keeper, nullptr);
-    vyk::SuperJumpPath* a = AddPath("markA", new StepTransition(0.5f), new StepTransition(0.5f));
-    vyk::SuperJumpPath* b = AddPath("markB", new StepTransition(0.5f), new StepTransition(0.5f));
+    vyk::SuperJumpPathInfo* a = AddPath("markA", new StepTransition(0.5f), new StepTransition(0.5f));
+    vyk::SuperJumpPathInfo* b = AddPath("markB", new StepTransition(0.5f), new StepTransition(0.5f));
     vyk::GlobalRandom = vyk::Random();
     int32_t chosenA = 0;
     for (int32_t play = 0; play < 1000; ++play) {

@@ -415,10 +415,10 @@ void RegionKeeperBehavior::Start(const void* initData, const void*)
         home->exclusion = 2;
 }
 
-void RegionKeeperBehavior::AddSuperJumpPath(SuperJumpPath* path)
+void RegionKeeperBehavior::AddSuperJumpPath(SuperJumpPathInfo* path)
 {
     if (path)
-        m_superJumpPaths.Add(RefCountPtr<SuperJumpPath>(path));
+        m_superJumpPaths.Add(RefCountPtr<SuperJumpPathInfo>(path));
 }
 
 bool IsPlayerCreature(Creature* creature)

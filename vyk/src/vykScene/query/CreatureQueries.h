@@ -201,7 +201,7 @@ Creature* FindRegionKeeperCreature(const RegionDBase* region);
 // takes off from) to the end entity, seen from the camera mark creature. The two transitions are the
 // camera's (the keeper only holds them; null for none): one flies into the shot, the other back behind the
 // jumper when the jump ends. Counted: the keeper holds its paths, a camera the one it plays.
-struct SuperJumpPath : public TaggedRefCount<AllocKind::Behaviors> {
+struct SuperJumpPathInfo : public TaggedRefCount<AllocKind::Behaviors> {
     String SrcAreaCreatureName;
     String DstAreaCreatureName;
     String ViewerCreatureName;
@@ -218,11 +218,11 @@ public:
     void Start(const void* initData, const void* classData) override;
 
     // Null is ignored.
-    void AddSuperJumpPath(SuperJumpPath* path);
-    const Array<RefCountPtr<SuperJumpPath>>& SuperJumpPaths() const { return m_superJumpPaths; }
+    void AddSuperJumpPath(SuperJumpPathInfo* path);
+    const Array<RefCountPtr<SuperJumpPathInfo>>& SuperJumpPaths() const { return m_superJumpPaths; }
 
 private:
-    Array<RefCountPtr<SuperJumpPath>> m_superJumpPaths{AllocKind::Behaviors};
+    Array<RefCountPtr<SuperJumpPathInfo>> m_superJumpPaths{AllocKind::Behaviors};
 };
 Behavior* CreateRegionKeeperBehavior();
 bool IsPlayerCreature(Creature* creature);
