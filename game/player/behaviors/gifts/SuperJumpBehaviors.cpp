@@ -353,10 +353,8 @@ bool SuperJumpBehavior::IsTargetableSurface(const vyk::ProbeResult& hit) const
     const MalrekTuning& tune = *m_state->Tune();
     if (hit.normal.z < std::max(tune.floorSlopeCosine, tune.superJumpSlopeCosine))
         return false;
-    static const vyk::Symbol untargetable = vyk::Symbol::FromText("SuperjumpUntargetable");
-    static const vyk::Symbol water = vyk::Symbol::FromText("Water");
-    if (vyk::CollisionAttr::TestKeyword(hit.primAttribute, untargetable) ||
-        vyk::CollisionAttr::TestKeyword(hit.primAttribute, water))
+    if (vyk::CollisionAttr::TestKeyword(hit.primAttribute, vyk::Symbol::FromText("SuperjumpUntargetable")) ||
+        vyk::CollisionAttr::TestKeyword(hit.primAttribute, vyk::Symbol::FromText("Water")))
         return false;
     Creature* owner = Creature::AsCreature(hit.collideable);
     IsPlatformMsg platform;
