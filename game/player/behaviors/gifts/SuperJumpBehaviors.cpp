@@ -10,6 +10,7 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
+#include "vykRender/debug/DebugDraw.h"
 #include "vykRender/device/FullScreenFx.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/effect/ParticleEffect.h"
@@ -282,6 +283,27 @@ bool SuperJumpBehavior::HandleHudSelectionChanged(HudSelectionChangedMsg&)
 {
     ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
     return true;
+}
+
+bool SuperJumpBehavior::HandleDraw(vyk::DrawMsg&)
+{
+    vyk::RenderDevice* device = vyk::RenderDevice::Instance();
+    if (!device || !m_state || !ShowDebug())
+        return false;
+    for (const DebugSphere& sphere : debugSpheres)
+        device->DrawSphere(sphere.centre, sphere.radius, sphere.colour, false);
+    const vyk::Vec4 white{1.0f, 1.0f, 1.0f, 1.0f};
+    vyk::DebugDraw::Marker(wallPoint, 10.0f, white, 0.0f, false);
+    vyk::DebugDraw::Marker(target, 20.0f, white, 0.0f, false);
+    // Screen fractions from the top-left, as the text renderer's -1..1 with y up.
+    auto print = [&](float x, float y, const vyk::Vec4& colour, const vyk::String& text) {
+        device->PrintAtColor(x * 2.0f - 1.0f, 1.0f - y * 2.0f, colour.x, colour.y, colour.z, "%s", text.CText());
+    };
+    const vyk::Vec4 state = blocked ? vyk::Vec4{1.0f, 0.0f, 0.0f, 1.0f} : vyk::Vec4{0.0f, 1.0f, 0.0f, 1.0f};
+    print(0.5f, 0.1f, white, aimText);
+    print(0.5f, 0.2f, state, pathText);
+    print(0.5f, 0.0f, state, searchText);
+    return false;
 }
 
 bool SuperJumpBehavior::RunReaction(int32_t index)

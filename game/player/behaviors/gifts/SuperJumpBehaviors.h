@@ -127,6 +127,9 @@ public:
     void HandleProcess(vyk::ProcessMsg& msg) override;
     bool HandleCinematicStarting(CinematicStartingMsg& msg) override;
     bool HandleHudSelectionChanged(HudSelectionChangedMsg& msg) override;
+    // With the debug flag "show superjump debug stuff": the path test's spheres, crosses at the wall point
+    // and the target, and the aiming, path and search texts; never handles the message.
+    bool HandleDraw(vyk::DrawMsg& msg) override;
     // The rules' choice is entered with the flight's record; no change for none.
     bool RunReaction(int32_t index) override;
     bool RunReactionObject(const ReactEntry* entries) override;
