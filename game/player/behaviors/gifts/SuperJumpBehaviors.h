@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/player/behaviors/PlayerBehavior.h"
+#include "vykScene/creature/Creature.h"
 #include "vykScene/creature/WeakCreature.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Vec3.h"
@@ -113,8 +114,8 @@ public:
     static constexpr float kSnapPause = 0.2f;
     // The creature states that cannot be landed on: lying, crawling away, dying and dead.
     static constexpr int32_t kUntargetableStates[] = {18, 20, 24, 25};
-    // The player creature's flag the debug view sets while the debug flag is on.
-    static constexpr uint32_t kDebugCreatureFlag = 4;
+    // The debug view keeps the player simulated every frame while the debug flag is on.
+    static constexpr uint32_t kDebugCreatureFlag = Creature::kUpdateRateAlways;
     // The preview's step along its arc.
     static constexpr float kPreviewStep = 0.1f;
 
