@@ -4,7 +4,7 @@
 // stick direction, then the root behaviour's tuning from the image, its jumps solved from the image's jump
 // blocks and its locomotion values read with the fall to death's sound; the same bytes are read as a
 // player's init data as well. Every field, table row, name and jump block must be read within the image
-// (the feeding, selection, combo and dark-gift names too), and the values, however wild, must never crash, hang or read out
+// (the feeding, selection, combo, dark-gift and super-jump names too), and the values, however wild, must never crash, hang or read out
 // of bounds; health never drops below 0 and the root's active jump is the tuned normal jump.
 
 #include "fuzz/FuzzSupport.h"
@@ -12,6 +12,7 @@
 #include "game/player/classdata/MalrekDefenceTune.h"
 #include "game/player/classdata/MalrekDarkGiftTune.h"
 #include "game/player/classdata/MalrekGrabTune.h"
+#include "game/player/classdata/MalrekSuperJumpTune.h"
 #include "game/player/classdata/MalrekInitData.h"
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
@@ -122,12 +123,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     if (tune.fallToDeathSound.Length() > 0 && int64_t(tune.fallToDeathSound.Length()) >= int64_t(imageSize))
         abort();
-    // The feeding, selection, combo and dark-gift names lie inside the image as well.
+    // The feeding, selection, combo, dark-gift and super-jump names lie inside the image as well.
     for (const vyk::String* name :
          {&tune.bloodEffect, &tune.feedEmitterClass, &tune.feedStreamClass, &tune.feedMouthEffect, &tune.feedFinishEffect,
           &tune.selectEndSound, &tune.charmSelectAura, &tune.charmReticleClass, &tune.charmMarkClass,
           &tune.charmActionMarkClass, &tune.telekinesisSelectAura, &tune.telekinesisReticleClass,
-          &tune.telekinesisMarkClass, &tune.ruptureEmitterClass, &tune.speedFreezeSound, &tune.speedNormalSound})
+          &tune.telekinesisMarkClass, &tune.ruptureEmitterClass, &tune.speedFreezeSound, &tune.speedNormalSound,
+          &tune.markerAClass, &tune.markerBClass, &tune.markerCClass, &tune.previewFlyerClass, &tune.previewEffectName,
+          &tune.targetingAura, &tune.blockedAura, &tune.telekinesisCarryEffectAttack,
+          &tune.telekinesisCarryEffectObject, &tune.telekinesisImpactEffect, &tune.telekinesisImpactSound})
         if (name->Length() > 0 && int64_t(name->Length()) >= int64_t(imageSize))
             abort();
     // The grab's record: an image that ends before it reads all zeros.
@@ -143,6 +147,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const MalrekDarkGiftTune gifts = ReadMalrekDarkGiftTune(image.data(), imageSize, nullptr);
     const MalrekDarkGiftTune noGifts{};
     if (int64_t(imageSize) <= kMalrekDarkGiftTuneOffset && std::memcmp(&gifts, &noGifts, sizeof gifts) != 0)
+        abort();
+    // The super jump's record likewise; however wild its probe count, the tuning holds it to its bounds.
+    const MalrekSuperJumpTune jump = ReadMalrekSuperJumpTune(image.data(), imageSize, nullptr);
+    const MalrekSuperJumpTune noJump{};
+    if (int64_t(imageSize) <= kMalrekSuperJumpTuneOffset && std::memcmp(&jump, &noJump, sizeof jump) != 0)
+        abort();
+    if (tune.landingRoomProbes < 0 || tune.landingRoomProbes > MalrekTuning::kMaxRoomProbes)
         abort();
     return 0;
 }

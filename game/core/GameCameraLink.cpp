@@ -132,6 +132,18 @@ bool GameCameraLink::GetCameraTransform(vyk::Matrix* out) const
     return true;
 }
 
+void GameCameraLink::BeginSuperJumpCamera(const vyk::Vec3& target)
+{
+    if (GameCamera* camera = SingleGameCamera())
+        camera->BeginSuperJumpCamera(target);
+}
+
+void GameCameraLink::LandSuperJumpCamera()
+{
+    if (GameCamera* camera = SingleGameCamera())
+        camera->LandSuperJumpCamera();
+}
+
 void GameCameraLink::EndSuperJumpCamera()
 {
     if (GameCamera* camera = SingleGameCamera())

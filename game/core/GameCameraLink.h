@@ -24,6 +24,8 @@ public:
     void SetCursorTarget(Creature* cursor) override;
     void ClearCursorTarget() override;
     bool GetCameraTransform(vyk::Matrix* out) const override;
+    void BeginSuperJumpCamera(const vyk::Vec3& target) override;
+    void LandSuperJumpCamera() override;
     void EndSuperJumpCamera() override;
     bool HasTransition() const override;
     Creature* FocusCreature() const override;

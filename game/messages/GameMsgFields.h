@@ -649,6 +649,14 @@ struct GameMsgFields<83> {
     Creature* player = nullptr;
 };
 
+// Whether the player's super jump may land on the creature: the answer (true unless the creature says
+// otherwise) and the player.
+template <>
+struct GameMsgFields<105> {
+    bool answer = true;
+    Creature* player = nullptr;
+};
+
 // A hold or a blow on the creature is over: the creature that held or struck it, and a flag (1 for a hold).
 template <>
 struct GameMsgFields<85> {

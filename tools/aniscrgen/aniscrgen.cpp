@@ -74,7 +74,7 @@ struct Row {
 // position is its function.
 const char* const kEventFunctions[] = {
     "playsoundinrange()", "playsound2d()", "playcreaturesoundinrange()", "playvoiceover()", "donothing()",
-    "donothing2()", "startfx()", "birthcreature()", "startfade()", "animcheckpoint(string)", "animsignal()",
+    "donothing2()", "startfx()", "birthcreature()", "startfade()", "animcheckpoint(string)", "animsignal(int)",
     "linkwhattolink(int, int, int)", "linkwhattolink2()", "unlinkwhattolink()", "unlinkself()", "linktonamedcreature()",
     "linktonamedcreaturewithoffset()", "unlinknamedcreature()", "weaponlink_0()", "weaponlink_1()",
     "weaponlink_1b()", "weaponlink_2()", "weaponlink_2b()", "notifyenemyofattack_a(int, int, int, int, float)",
@@ -164,6 +164,10 @@ const Row kRows[] = {
     {106, "getupfaceup", "getup", kOnce},
     {107, "quickgetupfacedown", "quickgetup", kOnce},
     {108, "quickgetupfaceup", "quickgetup", kOnce},
+    // The super jump: aiming, its flight and its landing.
+    {109, "superjumpaim", "ready", kLoop},
+    {110, "superjumpflight", "fall", kLoop},
+    {111, "superjumpland", "land", kOnce},
     // The super jump's blow on its victim.
     {112, "superjumpattack", "land", kOnce,
      "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.15 notifyenemythatattackhit(10.0)"},
@@ -203,11 +207,12 @@ const Row kRows[] = {
     {158, "charm", "ready", kLoop},
     {159, "postcharm", "getup", kOnce},
     {161, "telekinesisaim", "ready", kLoop},
-    {162, "telekinesisaimend", "land", kOnce},
-    {163, "telekinesisaimattack", "land", kOnce},
-    {164, "telekinesisaimobject", "land", kOnce},
+    // Telekinesis' finishes signal (value 1, a strike) when the carry effect leaves the hand.
+    {162, "telekinesisaimend", "land", kOnce, "at 0.1 animsignal(1)"},
+    {163, "telekinesisaimattack", "land", kOnce, "at 0.1 animsignal(1)"},
+    {164, "telekinesisaimobject", "land", kOnce, "at 0.1 animsignal(1)"},
     // The rupture's cast signals when the gift strikes.
-    {165, "rupture", "land", kOnce, "at 0.1 animsignal()"},
+    {165, "rupture", "land", kOnce, "at 0.1 animsignal(1)"},
     {170, "drown", "drown", kOnce},
     // Stealth's moves: standing (and sideways), forward, back.
     {171, "stealthstand", "ready", kLoop},
@@ -219,6 +224,8 @@ const Row kRows[] = {
     {178, "feedfinishlevel", "getup", kOnce},
     {179, "feedbite", "land", kOnce, "at 0.05 animcheckpoint(\"blood suck camera\")"},
     {180, "feeddrink", "ready", kLoop},
+    // The super jump's start, before the aim.
+    {181, "superjumpstart", "takeoff", kOnce},
     {182, "falldeath", "death", kOnce},
     // The combat stance by the stick's direction (standing, forward, back, to the left and right), plain,
     // facing a near target and in stealth; the dodge to either side. Facing a target, the forward step is

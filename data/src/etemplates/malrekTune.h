@@ -396,6 +396,54 @@ float superJumpCamOffsetX;
 float superJumpCamOffsetZ;
 float superJumpCamPitch;
 };
+struct MalrekBodySphere
+{
+float radius;
+float height;
+};
+struct MalrekSuperJumpTune
+{
+float superJumpMinDistance;
+float superJumpMaxDistance;
+float superJumpTurnRate;
+float superJumpDistanceRate;
+float superJumpLosLift;
+float superJumpProbeDepth;
+float superJumpSpeed;
+float superJumpRise;
+char* markerAClass;
+char* markerBClass;
+char* markerCClass;
+float markerASpin;
+float markerBSpin;
+float markerCSpin;
+float markerDropSpeed;
+char* previewFlyerClass;
+char* previewEffectName;
+float previewSlowdown;
+float attackLeadTime;
+MalrekBodySphere bodySphere0;
+MalrekBodySphere bodySphere1;
+MalrekBodySphere bodySphere2;
+float superJumpProbeLift;
+float wallSlideDelay;
+float wallSlideStep;
+int32 landingRoomProbes;
+float landingRoomRadius;
+float creatureTargetRise;
+float creatureRetargetDelay;
+char* targetingAura;
+char* blockedAura;
+float previewRiseScale;
+char* telekinesisCarryEffectAttack;
+char* telekinesisCarryEffectObject;
+float telekinesisCarryTime;
+int32 telekinesisHandBone;
+int32 telekinesisTargetBone;
+char* telekinesisImpactEffect;
+char* telekinesisImpactSound;
+float telekinesisDamage;
+};
 struct malrekTune
 {
 int32 applied;
@@ -574,4 +622,5 @@ MalrekGrabTune grab;
 MalrekComboTune combo;
 MalrekDefenceTune defence;
 MalrekDarkGiftTune darkGift;
+MalrekSuperJumpTune superJump;
 };

@@ -97,6 +97,8 @@
 #include "game/player/behaviors/feed/BloodSuckBehaviors.h"
 #include "game/player/behaviors/select/SelectCreatureBehavior.h"
 #include "game/player/behaviors/gifts/CharmBehaviors.h"
+#include "game/player/behaviors/gifts/SuperJumpBehaviors.h"
+#include "game/player/behaviors/gifts/TelekinesisBehavior.h"
 #include "game/world/collectables/CollectableBehavior.h"
 #include "game/world/weapons/WeaponBehavior.h"
 #include "vykRender/effect/ParticleEffect.h"
@@ -4794,6 +4796,7 @@ public:
     bool HandleMissileImpact(MissileImpactMsg& msg) override
     {
         impacts.push_back(msg.damage);
+        strengths.push_back(msg.strength);
         msg.result = 1;
         return true;
     }
@@ -4803,8 +4806,20 @@ public:
             events.push_back(msg.kind);
         return true;
     }
+    // Telekinesis may pick it and act on it.
+    bool HandleIsTelekinesisSelectable(IsTelekinesisSelectableMsg& msg) override
+    {
+        msg.answer = true;
+        return true;
+    }
+    bool HandleIsTelekinesisActionable(IsTelekinesisActionableMsg& msg) override
+    {
+        msg.answer = true;
+        return true;
+    }
     std::vector<int32_t> reactions;
     std::vector<float> impacts;
+    std::vector<int32_t> strengths;
     std::vector<int32_t> events;
 };
 
@@ -4873,6 +4888,121 @@ TEST_F(GameTest, TheGiftButtonCharmsTheBoxAheadUntilTheCharmEnds)
         EXPECT_TRUE(keys.Is("b_postcharm")) << keys.Name();
         EXPECT_EQ(box->reactions, (std::vector<int32_t>{2, 3}));
         EXPECT_FALSE(charm->IsInUse());
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 120)) << keys.Name();
+        state.input = input;
+    });
+}
+
+// The device's full-screen effect is a blur.
+bool BlurInstalled()
+{
+    auto* device = dynamic_cast<vyk::GlRenderDevice*>(vyk::RenderDevice::Instance());
+    const vyk::FullScreenFx* effect = device ? device->CurrentEffect() : nullptr;
+    return effect && effect->GetKind() == vyk::FullScreenFx::kBlur;
+}
+
+// Super jump selected (motion blur on), the gift button held and the stick forward aim at the nave's floor
+// ahead of the start, clear of the boxes; the release flies under the blur to within a unit of the aim,
+// lands and settles to b_ready, the blur is gone and the gift recharges.
+TEST_F(GameTest, TheGiftButtonAimsASuperJumpDownTheNaveAndTheReleaseFliesThere)
+{
+    pcSettings->MotionBlur = 1;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        malrek::MalrekState& state = root->State();
+        auto* jump = dynamic_cast<RegeneratingDarkGift*>(state.GetGift(kDarkGiftSuperJump));
+        ASSERT_NE(jump, nullptr);
+        jump->SetAvailable(true);
+        state.Select(kDarkGiftSuperJump);
+        FakeChannelSource pad;
+        const vyk::ChannelSource* input = state.input;
+        state.input = &pad;
+
+        pad.digital[malrek::MalrekTopLevelBehavior::kGiftButton] = vyk::DigitalPressed | vyk::DigitalDown;
+        keys.Frame();
+        pad.digital[malrek::MalrekTopLevelBehavior::kGiftButton] = vyk::DigitalDown;
+        ASSERT_TRUE(keys.FramesUntil("b_superjump", 2)) << keys.Name();
+        pad.analog[1] = -1.0f;
+        for (int32_t i = 0; i < 120 && state.animState != malrek::SuperJumpBehavior::kAimAnim; ++i)
+            keys.Frame();
+        ASSERT_EQ(state.animState, malrek::SuperJumpBehavior::kAimAnim);
+        for (int32_t i = 0; i < 20; ++i)
+            keys.Frame();
+        pad.analog[1] = 0.0f;
+        for (int32_t i = 0; i < 30; ++i)
+            keys.Frame();
+        ASSERT_TRUE(keys.Is("b_superjump")) << "aiming lasts while the button is held: " << keys.Name();
+        auto* aim = dynamic_cast<malrek::SuperJumpBehavior*>(root->SubBehavior());
+        ASSERT_NE(aim, nullptr);
+        EXPECT_FALSE(state.flags & malrek::MalrekState::SuperJumpBlocked) << aim->searchText.CText();
+        const vyk::Vec3 aimed = aim->target;
+        EXPECT_GT(aimed.y - player->Position().y, state.Tune()->superJumpMinDistance) << "the stick moved the aim";
+
+        pad.digital.clear();
+        ASSERT_TRUE(keys.FramesUntil("b_superjumping", 2)) << keys.Name();
+        EXPECT_TRUE(BlurInstalled());
+        ASSERT_TRUE(keys.FramesUntil("b_superjumpland", 120)) << keys.Name();
+        EXPECT_LT((player->Position() - aimed).Length(), 1.0f);
+        EXPECT_FALSE(BlurInstalled());
+        const float recharge = jump->RechargeTimer();
+        EXPECT_NEAR(recharge, jump->GetRechargeTime(), 0.05f) << "the flight's end restarted the recharge";
+        EXPECT_TRUE(keys.FramesUntil("b_ready", 120)) << keys.Name();
+        // The landing and the settling after it, as the player's history of changes keeps them.
+        const vyk::BehaviorCreator* history = state.historyCreators;
+        const vyk::BehaviorCreator* end = history + malrek::MalrekState::kHistorySize;
+        const vyk::BehaviorCreator* settled = std::find(history, end, malrek::GetBehaviorCreator("b_superjumpend"));
+        EXPECT_NE(std::find(history, end, malrek::GetBehaviorCreator("b_superjumpland")), end);
+        EXPECT_NE(settled, end);
+        EXPECT_FALSE(jump->IsInUse());
+        EXPECT_LT(jump->RechargeTimer(), recharge) << "the gift recharges";
+        for (int32_t i = 0; i < int32_t((jump->GetRechargeTime() + 1.0f) * 60.0f) && !jump->CanUse(); ++i)
+            keys.Frame();
+        EXPECT_TRUE(jump->CanUse());
+        state.input = input;
+    });
+}
+
+// Telekinesis selected, the gift button held with box_a ahead (answering the telekinesis queries): the
+// selection picks the box, the release starts b_telekinesis, whose finishing animation's signal sends the
+// carry effect to the box; it arrives as a missile's impact of strength 1, and the player is readied.
+TEST_F(GameTest, TelekinesisOnBoxAStrikesItWithTheCarryEffect)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        CombatActorStateData boxState;
+        Creature* boxCreature = nullptr;
+        GiftBox* box = MakeGiftBox("box_a", &boxState, &boxCreature);
+        ASSERT_NE(box, nullptr);
+        player->SetPosRot(boxCreature->Position() - vyk::Vec3{0.0f, 184.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi * 0.5f});
+        root->State().Teleported();
+        malrek::MalrekState& state = root->State();
+        state.GetGift(kDarkGiftTelekinesis)->SetAvailable(true);
+        state.Select(kDarkGiftTelekinesis);
+        FakeChannelSource pad;
+        const vyk::ChannelSource* input = state.input;
+        state.input = &pad;
+
+        pad.digital[malrek::MalrekTopLevelBehavior::kGiftButton] = vyk::DigitalPressed | vyk::DigitalDown;
+        keys.Frame();
+        pad.digital[malrek::MalrekTopLevelBehavior::kGiftButton] = vyk::DigitalDown;
+        EXPECT_TRUE(keys.FramesUntil("b_selectcreature", 2)) << keys.Name();
+        for (int32_t i = 0; i < 90 && state.selectedCreature.Get() != boxCreature; ++i)
+            keys.Frame();
+        ASSERT_EQ(state.selectedCreature.Get(), boxCreature);
+
+        pad.digital.clear();
+        ASSERT_TRUE(keys.FramesUntil("b_telekinesis", 40)) << keys.Name();
+        bool flew = false;
+        for (int32_t i = 0; i < 120 && box->impacts.empty(); ++i) {
+            keys.Frame();
+            if (auto* power = dynamic_cast<malrek::TelekinesisBehavior*>(root->SubBehavior()))
+                flew = flew || (power->carryEffect && power->carryEffect->IsPlaying());
+        }
+        EXPECT_TRUE(flew) << "the carry effect flies to the box";
+        EXPECT_EQ(box->impacts, (std::vector<float>{state.Tune()->telekinesisDamage}));
+        EXPECT_EQ(box->strengths, (std::vector<int32_t>{1}));
         EXPECT_TRUE(keys.FramesUntil("b_ready", 120)) << keys.Name();
         state.input = input;
     });

@@ -7,6 +7,7 @@
 class Creature;
 namespace vyk {
 class Matrix;
+struct Vec3;
 }
 
 // What the player needs of the game's views: the single view's game camera, spawned at the player's start
@@ -51,6 +52,10 @@ public:
     virtual void ClearCursorTarget() {}
     // The game camera's transform; false without a game camera.
     virtual bool GetCameraTransform(vyk::Matrix* /*out*/) const { return false; }
+    // The game camera's super-jump mode toward the landing point, with an authored camera when one links
+    // the player's place with it; the landing returns to following unless an authored camera plays.
+    virtual void BeginSuperJumpCamera(const vyk::Vec3& /*target*/) {}
+    virtual void LandSuperJumpCamera() {}
     // Ends the authored camera the game camera plays (the super jump's), back to following.
     virtual void EndSuperJumpCamera() {}
     // The creature the game camera follows; null without a camera or while it follows nobody.

@@ -12,6 +12,8 @@
 #include "game/player/behaviors/gifts/DarkGiftBehaviors.h"
 #include "game/player/behaviors/gifts/GiftAttackBehaviors.h"
 #include "game/player/behaviors/gifts/StealthBehaviors.h"
+#include "game/player/behaviors/gifts/SuperJumpBehaviors.h"
+#include "game/player/behaviors/gifts/TelekinesisBehavior.h"
 #include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/player/behaviors/select/SelectCreatureBehavior.h"
 #include "game/player/behaviors/harm/HitReactBehaviors.h"
@@ -152,6 +154,11 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_chargemove", &malrek::CreateFuryBehavior},
     {"b_speedattack", &malrek::CreateSpeedAttackBehavior},
     {"b_superjumpattack", &malrek::CreateSuperJumpAttackBehavior},
+    {"b_superjump", &malrek::CreateSuperJumpBehavior},
+    {"b_superjumping", &malrek::CreateSuperJumpingBehavior},
+    {"b_superjumpland", &malrek::CreateSuperJumpLandBehavior},
+    {"b_superjumpend", &malrek::CreateSuperJumpEndBehavior},
+    {"b_telekinesis", &malrek::CreateTelekinesisBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

@@ -567,6 +567,47 @@ void MalrekTopLevelBehavior::ApplyDarkGiftTune(const void* image, int32_t size)
     tune.superJumpCamOffsetX = gifts.superJumpCamOffsetX;
     tune.superJumpCamOffsetZ = gifts.superJumpCamOffsetZ;
     tune.superJumpCamPitch = gifts.superJumpCamPitch * kDegreesToRadians;
+
+    MalrekSuperJumpNames jumpNames;
+    const MalrekSuperJumpTune jump = ReadMalrekSuperJumpTune(image, size, &jumpNames);
+    tune.superJumpMinDistance = jump.superJumpMinDistance;
+    tune.superJumpMaxDistance = jump.superJumpMaxDistance;
+    tune.superJumpTurnRate = jump.superJumpTurnRate * kDegreesToRadians;
+    tune.superJumpDistanceRate = jump.superJumpDistanceRate;
+    tune.superJumpLosLift = jump.superJumpLosLift;
+    tune.superJumpProbeDepth = jump.superJumpProbeDepth;
+    tune.superJumpSpeed = jump.superJumpSpeed;
+    tune.superJumpRise = jump.superJumpRise;
+    tune.markerAClass = jumpNames.markerAClass;
+    tune.markerBClass = jumpNames.markerBClass;
+    tune.markerCClass = jumpNames.markerCClass;
+    tune.markerASpin = jump.markerASpin;
+    tune.markerBSpin = jump.markerBSpin;
+    tune.markerCSpin = jump.markerCSpin;
+    tune.markerDropSpeed = jump.markerDropSpeed;
+    tune.previewFlyerClass = jumpNames.previewFlyerClass;
+    tune.previewEffectName = jumpNames.previewEffectName;
+    tune.previewSlowdown = jump.previewSlowdown;
+    tune.attackLeadTime = jump.attackLeadTime;
+    std::copy(std::begin(jump.superJumpBodySpheres), std::end(jump.superJumpBodySpheres), tune.superJumpBodySpheres);
+    tune.superJumpProbeLift = jump.superJumpProbeLift;
+    tune.wallSlideDelay = jump.wallSlideDelay;
+    tune.wallSlideStep = jump.wallSlideStep;
+    tune.landingRoomProbes = std::clamp(jump.landingRoomProbes, 0, MalrekTuning::kMaxRoomProbes);
+    tune.landingRoomRadius = jump.landingRoomRadius;
+    tune.creatureTargetRise = jump.creatureTargetRise;
+    tune.creatureRetargetDelay = jump.creatureRetargetDelay;
+    tune.targetingAura = jumpNames.targetingAura;
+    tune.blockedAura = jumpNames.blockedAura;
+    tune.previewRiseScale = jump.previewRiseScale;
+    tune.telekinesisCarryEffectAttack = jumpNames.telekinesisCarryEffectAttack;
+    tune.telekinesisCarryEffectObject = jumpNames.telekinesisCarryEffectObject;
+    tune.telekinesisCarryTime = jump.telekinesisCarryTime;
+    tune.telekinesisHandBone = jump.telekinesisHandBone;
+    tune.telekinesisTargetBone = jump.telekinesisTargetBone;
+    tune.telekinesisImpactEffect = jumpNames.telekinesisImpactEffect;
+    tune.telekinesisImpactSound = jumpNames.telekinesisImpactSound;
+    tune.telekinesisDamage = jump.telekinesisDamage;
 }
 
 void MalrekTopLevelBehavior::ApplyClimbTune(const void* image, int32_t size)

@@ -77,6 +77,7 @@ public:
     void ApplyMoveTune(const void* image, int32_t size);
     // The melee-attack values of the class data's attack record.
     void ApplyAttackTune(const void* image, int32_t size);
+    // The dark gifts' values, and the super jump's and telekinesis' after them.
     void ApplyDarkGiftTune(const void* image, int32_t size);
     // The tuning's feeding values from the class data's feed record.
     void ApplyFeedTune(const void* image, int32_t size);

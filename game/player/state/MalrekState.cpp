@@ -5,6 +5,7 @@
 #include "game/particles/GameEffectState.h"
 #include "game/particles/GameParticleEffect.h"
 #include "game/particles/ParticleAttrIndex.h"
+#include "game/player/behaviors/harm/DeathBehaviors.h"
 #include "game/messages/GameDebugFlags.h"
 #include "game/player/gifts/DarkGifts.h"
 #include "game/player/lore/MalrekHealth.h"
@@ -560,20 +561,6 @@ void MalrekState::UpdateStealthKillMarker(float dt)
     if (marker)
         marker->SetFadeColor(vyk::Vec4{1.0f, 1.0f, 1.0f, markerFade}, 1.0f);
 }
-
-namespace {
-
-void SendFade(Creature* to, float duration, const vyk::Vec4& colour)
-{
-    if (!to)
-        return;
-    vyk::StartFadeMsg fade;
-    fade.durations.Add(duration);
-    fade.colours.Add(colour);
-    to->HandleMsg(fade);
-}
-
-} // namespace
 
 void MalrekState::FadeTo(float duration, const vyk::Vec4& colour)
 {

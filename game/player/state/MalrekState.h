@@ -458,6 +458,8 @@ public:
     float ledgeLockout = 0.0f;
     // The landing timer and its start value; the walk-off pair an edge walked off sets.
     float landingTimer[2] = {};
+    // Set by the super jump's flight, landing and settling while they wait for the camera's transition.
+    uint8_t superJumpCameraWait = 0;
     float walkOff[2] = {};
     // How far below a ledge's top the ground must stay clear for the player to hang from it.
     float ledgeHangClearance = 0.0f;

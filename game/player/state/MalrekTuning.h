@@ -3,6 +3,7 @@
 #include "game/player/behaviors/JumpController.h"
 #include "game/player/classdata/MalrekDarkGiftTune.h"
 #include "game/player/classdata/MalrekSelectTune.h"
+#include "game/player/classdata/MalrekSuperJumpTune.h"
 #include "vykScene/collision/TargetTest.h"
 #include "vykScene/query/ViewVolume.h"
 #include "vykSys/math/Vec4.h"
@@ -254,4 +255,46 @@ struct MalrekTuning {
     float superJumpCamOffsetX = 0.0f;
     float superJumpCamOffsetZ = 0.0f;
     float superJumpCamPitch = 0.0f;
+
+    // The super jump and telekinesis (from the class data's super-jump record, as it stands but for the
+    // turn rate, which is radians a second here, and the room probe count, held to 0..kMaxRoomProbes).
+    static constexpr int32_t kMaxRoomProbes = 32;
+    float superJumpMinDistance = 0.0f;
+    float superJumpMaxDistance = 0.0f;
+    float superJumpTurnRate = 0.0f;
+    float superJumpDistanceRate = 0.0f;
+    float superJumpLosLift = 0.0f;
+    float superJumpProbeDepth = 0.0f;
+    float superJumpSpeed = 0.0f;
+    float superJumpRise = 0.0f;
+    vyk::String markerAClass;
+    vyk::String markerBClass;
+    vyk::String markerCClass;
+    float markerASpin = 0.0f;
+    float markerBSpin = 0.0f;
+    float markerCSpin = 0.0f;
+    float markerDropSpeed = 0.0f;
+    vyk::String previewFlyerClass;
+    vyk::String previewEffectName;
+    float previewSlowdown = 1.0f;
+    float attackLeadTime = 0.0f;
+    MalrekBodySphere superJumpBodySpheres[MalrekSuperJumpTune::kBodySphereCount] = {};
+    float superJumpProbeLift = 0.0f;
+    float wallSlideDelay = 0.0f;
+    float wallSlideStep = 0.0f;
+    int32_t landingRoomProbes = 0;
+    float landingRoomRadius = 0.0f;
+    float creatureTargetRise = 0.0f;
+    float creatureRetargetDelay = 0.0f;
+    vyk::String targetingAura;
+    vyk::String blockedAura;
+    float previewRiseScale = 1.0f;
+    vyk::String telekinesisCarryEffectAttack;
+    vyk::String telekinesisCarryEffectObject;
+    float telekinesisCarryTime = 0.0f;
+    int32_t telekinesisHandBone = 0;
+    int32_t telekinesisTargetBone = 0;
+    vyk::String telekinesisImpactEffect;
+    vyk::String telekinesisImpactSound;
+    float telekinesisDamage = 0.0f;
 };

@@ -33,15 +33,6 @@
 
 namespace malrek {
 
-namespace {
-
-// The one finish effect of the program.
-vyk::RefCountPtr<vyk::ParticleEffect>& FinishEffect()
-{
-    static vyk::RefCountPtr<vyk::ParticleEffect> effect;
-    return effect;
-}
-
 vyk::RefCountPtr<vyk::ParticleEffect> MakeEffect(const vyk::String& name)
 {
     vyk::EffectManager* effects = vyk::EffectManager::Instance();
@@ -49,6 +40,15 @@ vyk::RefCountPtr<vyk::ParticleEffect> MakeEffect(const vyk::String& name)
         return {};
     vyk::EffectType* type = effects->GetEffect(vyk::Symbol::FromString(name));
     return vyk::RefCountPtr<vyk::ParticleEffect>(type ? type->CreateEffect() : nullptr);
+}
+
+namespace {
+
+// The one finish effect of the program.
+vyk::RefCountPtr<vyk::ParticleEffect>& FinishEffect()
+{
+    static vyk::RefCountPtr<vyk::ParticleEffect> effect;
+    return effect;
 }
 
 bool TracksCreatures(vyk::ParticleEffect* effect)

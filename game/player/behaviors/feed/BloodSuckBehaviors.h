@@ -121,6 +121,10 @@ public:
     int32_t victimBone = 0;
 };
 
+// A new instance of the named particle effect, not started; null for an empty name, an unknown effect or
+// no effect manager.
+vyk::RefCountPtr<vyk::ParticleEffect> MakeEffect(const vyk::String& name);
+
 vyk::Behavior* CreateBloodSuckBehavior();
 vyk::Behavior* CreateBloodSuckFinishBehavior();
 

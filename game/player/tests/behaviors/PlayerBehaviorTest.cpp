@@ -317,7 +317,7 @@ TEST_F(PlayerBehaviorTest, AStandInRunsItsStemsReactionAndEndsTheFrame)
         const char* behavior;
         int32_t reaction;
     } cases[] = {{"b_run", malrek::StandInBehavior::kRunReaction}, {"b_ready", malrek::StandInBehavior::kReadyReaction},
-                 {"b_telekinesis", malrek::StandInBehavior::kReadyReaction}};
+                 {"b_rangedcombatreload", malrek::StandInBehavior::kReadyReaction}};
     // Made by table number: a name whose own behaviour is built no longer makes a stand-in.
     for (const auto& c : cases) {
         int32_t number = 0;
@@ -326,9 +326,9 @@ TEST_F(PlayerBehaviorTest, AStandInRunsItsStemsReactionAndEndsTheFrame)
         const malrek::StandInBehavior standIn(number);
         EXPECT_EQ(standIn.Reaction(), c.reaction) << c.behavior;
     }
-    Install(BehaviorCreatorNamed("b_telekinesis"));
+    Install(BehaviorCreatorNamed("b_rangedcombatreload"));
     Frame(0.5f);
-    EXPECT_EQ(owner->SubBehavior()->Kind(), BehaviorCreatorNamed("b_telekinesis"));
+    EXPECT_EQ(owner->SubBehavior()->Kind(), BehaviorCreatorNamed("b_rangedcombatreload"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "game/player/classdata/MalrekComboTune.h"
 #include "game/player/classdata/MalrekDefenceTune.h"
 #include "game/player/classdata/MalrekDarkGiftTune.h"
+#include "game/player/classdata/MalrekSuperJumpTune.h"
 #include "game/player/classdata/MalrekHUDTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
@@ -308,6 +309,32 @@ TEST_F(MalrekHeaderTest, TheDemoDarkGiftsReadWhole)
     EXPECT_STREQ(names.ruptureEmitterClass.CText(), "");
     ReadMalrekDarkGiftTune(image.Bytes(), int32_t(kMalrekDarkGiftTuneOffset + 8), &names);
     EXPECT_EQ(ReadMalrekDarkGiftTune(image.Bytes(), int32_t(kMalrekDarkGiftTuneOffset + 8), nullptr).ruptureDamage,
+              0.0f)
+        << "a short image reads zeros";
+}
+
+TEST_F(MalrekHeaderTest, TheDemoSuperJumpReadsWhole)
+{
+    std::ifstream in(Cat(VYK_GAME_DATA, "/assets/etypes/malrek.tun"), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    vyk::TemplateValues values;
+    ASSERT_TRUE(vyk::TuneDataLoader::ReadValuesFile(reinterpret_cast<const uint8_t*>(file.data()),
+                                                    int32_t(file.size()), values, vyk::String::FromText("malrek.tun")));
+    const vyk::StructImage image =
+        vyk::BuildStructImage(vyk::String::FromText("malrekTune"), ReadHeader("malrekTune.h"), values, nullptr, nullptr);
+    ASSERT_GE(image.Size(), int32_t(kMalrekSuperJumpTuneOffset + sizeof(MalrekSuperJumpTune)));
+    MalrekSuperJumpNames names;
+    const MalrekSuperJumpTune jump = ReadMalrekSuperJumpTune(image.Bytes(), image.Size(), &names);
+    EXPECT_EQ(jump.superJumpMinDistance, 150.0f);
+    EXPECT_EQ(jump.superJumpMaxDistance, 500.0f);
+    EXPECT_EQ(jump.superJumpBodySpheres[2].height, 66.0f);
+    EXPECT_EQ(jump.landingRoomProbes, 4);
+    EXPECT_EQ(jump.landingRoomRadius, 24.0f);
+    EXPECT_EQ(jump.telekinesisDamage, 25.0f);
+    EXPECT_STREQ(names.previewEffectName.CText(), "sparks");
+    EXPECT_STREQ(names.telekinesisImpactEffect.CText(), "puff");
+    EXPECT_STREQ(names.markerAClass.CText(), "");
+    EXPECT_EQ(ReadMalrekSuperJumpTune(image.Bytes(), int32_t(kMalrekSuperJumpTuneOffset + 8), nullptr).superJumpSpeed,
               0.0f)
         << "a short image reads zeros";
 }

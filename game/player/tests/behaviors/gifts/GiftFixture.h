@@ -40,7 +40,23 @@ public:
     bool HandleMissileImpact(MissileImpactMsg& msg) override
     {
         impacts.push_back(msg.damage);
+        strengths.push_back(msg.strength);
         msg.result = 1;
+        return true;
+    }
+    bool HandleIsTelekinesisActionable(IsTelekinesisActionableMsg& msg) override
+    {
+        msg.throwKind = throwKind;
+        return true;
+    }
+    bool HandleStartInteract(StartInteractMsg& msg) override
+    {
+        interactors.push_back(msg.interactor);
+        return true;
+    }
+    bool HandleFall(FallMsg&) override
+    {
+        ++falls;
         return true;
     }
     bool HandleStartScreenCut(vyk::StartScreenCutMsg& msg) override
@@ -70,11 +86,16 @@ public:
     // 2: a creature that can be charmed.
     int32_t type = 2;
     bool accepts = true;
+    // 1: a creature telekinesis throws.
+    int32_t throwKind = 0;
 
     std::vector<int32_t> actions;
     std::vector<int32_t> triggers;
     std::vector<int32_t> reactions;
     std::vector<float> impacts;
+    std::vector<int32_t> strengths;
+    std::vector<Creature*> interactors;
+    int32_t falls = 0;
     struct Flash {
         std::vector<float> times;
         std::vector<vyk::Vec4> colours;
