@@ -4,6 +4,8 @@
 #include "game/world/doors/DoorBehavior.h"
 #include "game/world/effects/BloodGushBehavior.h"
 #include "game/world/interact/InteractableBehavior.h"
+#include "game/world/missiles/MissileBehavior.h"
+#include "game/world/missiles/TurretTrackBehavior.h"
 #include "game/world/platforms/PlatformMoveBehavior.h"
 #include "game/world/weapons/WeaponBehavior.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -20,4 +22,6 @@ void RegisterWorldBehaviors()
     behaviors->Register(InteractableBehavior::kBehaviorName, vyk::CreateBehaviorOf<InteractableBehavior>);
     behaviors->Register(PushableBehavior::kBehaviorName, vyk::CreateBehaviorOf<PushableBehavior>);
     behaviors->Register(DoorBehavior::kBehaviorName, vyk::CreateBehaviorOf<DoorBehavior>);
+    behaviors->Register(MissileBehavior::kBehaviorName, vyk::CreateBehaviorOf<MissileBehavior>);
+    behaviors->Register(TurretTrackBehavior::kBehaviorName, vyk::CreateBehaviorOf<TurretTrackBehavior>);
 }

@@ -159,3 +159,9 @@ bool WeaponBehavior::HandleItemAttract(ItemAttractMsg& msg)
     weapon->SetTransform(placed);
     return true;
 }
+
+bool WeaponBehavior::HandleGetMissileSpawnBoneID(GetMissileSpawnBoneIDMsg& msg)
+{
+    msg.boneId = m_tune.SpawnBone();
+    return true;
+}
