@@ -396,6 +396,11 @@ float superJumpCamOffsetX;
 float superJumpCamOffsetZ;
 float superJumpCamPitch;
 };
+struct MalrekRangedTune
+{
+float boltSpeed;
+float crossbowTime;
+};
 struct malrekTune
 {
 int32 applied;
@@ -574,4 +579,5 @@ MalrekGrabTune grab;
 MalrekComboTune combo;
 MalrekDefenceTune defence;
 MalrekDarkGiftTune darkGift;
+MalrekRangedTune ranged;
 };

@@ -6,6 +6,7 @@
 #include "game/player/behaviors/combat/CombatMoveBehaviors.h"
 #include "game/player/behaviors/combat/ComboBehavior.h"
 #include "game/player/behaviors/combat/EvadeBehavior.h"
+#include "game/player/behaviors/combat/RangedCombatBehaviors.h"
 #include "game/player/behaviors/combat/WeaponBehaviors.h"
 #include "game/player/behaviors/feed/BloodSuckBehaviors.h"
 #include "game/player/behaviors/gifts/CharmBehaviors.h"
@@ -152,6 +153,9 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_chargemove", &malrek::CreateFuryBehavior},
     {"b_speedattack", &malrek::CreateSpeedAttackBehavior},
     {"b_superjumpattack", &malrek::CreateSuperJumpAttackBehavior},
+    {"b_rangedcombataim", &malrek::CreateRangedCombatAimBehavior},
+    {"b_rangedcombatshoot", &malrek::CreateRangedCombatShootBehavior},
+    {"b_rangedcombatreload", &malrek::CreateRangedCombatReloadBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)

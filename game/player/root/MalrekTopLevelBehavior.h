@@ -78,6 +78,7 @@ public:
     // The melee-attack values of the class data's attack record.
     void ApplyAttackTune(const void* image, int32_t size);
     void ApplyDarkGiftTune(const void* image, int32_t size);
+    void ApplyRangedTune(const void* image, int32_t size);
     // The tuning's feeding values from the class data's feed record.
     void ApplyFeedTune(const void* image, int32_t size);
     // The ladder, ledge and wall-hug values of the class data's climb record.

@@ -563,7 +563,7 @@ void MalrekState::UpdateStealthKillMarker(float dt)
 
 namespace {
 
-void SendFade(Creature* to, float duration, const vyk::Vec4& colour)
+void SendStateFade(Creature* to, float duration, const vyk::Vec4& colour)
 {
     if (!to)
         return;
@@ -577,10 +577,10 @@ void SendFade(Creature* to, float duration, const vyk::Vec4& colour)
 
 void MalrekState::FadeTo(float duration, const vyk::Vec4& colour)
 {
-    SendFade(creature, duration, colour);
-    SendFade(weapon.Get(), duration, colour);
+    SendStateFade(creature, duration, colour);
+    SendStateFade(weapon.Get(), duration, colour);
     for (const Accessory& accessory : accessories)
-        SendFade(accessory.creature.Get(), duration, colour);
+        SendStateFade(accessory.creature.Get(), duration, colour);
 }
 
 void MalrekState::FadeToStealthColour()
@@ -608,7 +608,7 @@ void MalrekState::StopCue(Cue cue)
 
 void MalrekState::FadeToStealthColour(Creature* one)
 {
-    SendFade(one, m_classData.StealthFadeTime(), StealthColour());
+    SendStateFade(one, m_classData.StealthFadeTime(), StealthColour());
 }
 
 void MalrekState::FadeFromStealth()

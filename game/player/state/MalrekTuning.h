@@ -254,4 +254,7 @@ struct MalrekTuning {
     float superJumpCamOffsetX = 0.0f;
     float superJumpCamOffsetZ = 0.0f;
     float superJumpCamPitch = 0.0f;
+    // The ranged fight: the bolt's speed and the attack timer's value after each shot.
+    float boltSpeed = 0.0f;
+    float crossbowTime = 0.0f;
 };
