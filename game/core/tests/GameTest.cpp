@@ -2308,10 +2308,9 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "guard", "keeper", "lever", "malrek",
-                                  "monk", "nave_sword", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial",
-                                  "warden",
-                                  "yard_gate"}))
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "crossbow", "guard", "keeper",
+                                  "lever", "lord", "malrek", "monk", "nave_sword", "plan_crypt", "plan_nave",
+                                  "plan_stair", "plan_yard", "vial", "warden", "yard_gate"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
@@ -2585,10 +2584,10 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a",      "box_b",     "box_c",      "box_guard",  "crate",
-                                     "guard",      "keeper",    "lever",      "malrek",     "monk",
-                                     "nave_sword", "plan_crypt", "plan_nave", "plan_stair", "plan_yard",
-                                     "vial",       "warden",    "yard_gate"};
+        const Names everyCreature = {"box_a",     "box_b",      "box_c",     "box_guard",  "crate",
+                                     "crossbow",  "guard",      "keeper",    "lever",      "lord",
+                                     "malrek",    "monk",       "nave_sword", "plan_crypt", "plan_nave",
+                                     "plan_stair", "plan_yard", "vial",      "warden",     "yard_gate"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
