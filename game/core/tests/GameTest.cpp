@@ -75,6 +75,9 @@
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/actor/MonsterTune.h"
 #include "game/ai/melee/AttackBehavior.h"
+#include "game/ai/toplevel/TopLevelBossBehavior.h"
+#include "game/ai/ranged/RangeCombatBehaviors.h"
+#include "game/ai/ranged/RangeHuntLiteBehavior.h"
 #include "game/ai/melee/CombatBehavior.h"
 #include "game/ai/melee/DefendBehavior.h"
 #include "game/ai/melee/MoveToAttackBehavior.h"
@@ -3081,6 +3084,57 @@ TEST_F(GameTest, TheCryptsGuardOpensTheYardGateOnItsWayIntoTheYard)
         EXPECT_EQ(GetGotoposFailure(walk), 0u);
         EXPECT_LT((guard->Position() - walk->Goal()).Length(), RealGotoposBehavior::kMinTolerance);
         top->SetSubBehavior(nullptr, nullptr);
+    });
+}
+
+// The crypt's lord, given "range_hunt_lite" against malrek as a script would start it: it draws its bow,
+// fights at range, looses "arrowa" arrows that strike malrek and lower its health, and after the load's two
+// shots reloads.
+TEST_F(GameTest, TheCryptsLordDrawsItsBowAndShootsMalrekThenReloads)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        Creature* lord = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("lord"), nullptr);
+        ASSERT_NE(lord, nullptr);
+        lord->SetFlags(Creature::kUpdateRateAlways);
+        auto* top = dynamic_cast<TopLevelBossBehavior*>(lord->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        player->SetPosRot({120.0f, 300.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi * 0.5f});
+        root->State().Teleported();
+        const float health = root->State().GetHealth()->Health();
+        const MeleeCombatTune tune = top->BossState().bossTune.Combat();
+        RangeHuntLiteInitData record(&top->BossState());
+        record.target = player;
+        record.tune = &tune;
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<RangeHuntLiteBehavior>, &record);
+        auto* hunt = dynamic_cast<RangeHuntLiteBehavior*>(top->SubBehavior());
+        ASSERT_NE(hunt, nullptr);
+
+        bool drawn = false;
+        int32_t shots = 0;
+        int32_t shotsBeforeReload = -1;
+        int32_t arrows = 0;
+        bool wasShooting = false;
+        for (int32_t frame = 0; frame < 900 && shotsBeforeReload < 0; ++frame) {
+            ++FrameNumber;
+            layer->Update(dt);
+            drawn = drawn || top->BossState().weaponSet->IsWeaponDrawnOfKind(2);
+            vyk::Behavior* fight = hunt->SubBehavior();
+            vyk::Behavior* step = fight ? fight->SubBehavior() : nullptr;
+            const bool shooting = dynamic_cast<ShootBehavior*>(step) != nullptr;
+            shots += shooting && !wasShooting ? 1 : 0;
+            wasShooting = shooting;
+            if (dynamic_cast<ReloadBehavior*>(step))
+                shotsBeforeReload = shots;
+            vyk::CreatureTick::Instance()->LiveCreatures().ForEach([&](Creature* creature) {
+                if (creature->GetClass() && creature->GetClass()->GetClassName() == "arrowa")
+                    arrows = std::max(arrows, 1);
+            });
+        }
+        EXPECT_TRUE(drawn) << "the bow was drawn";
+        EXPECT_GT(arrows, 0) << "arrows were loosed";
+        EXPECT_EQ(shotsBeforeReload, 2) << "a reload after the load's two shots";
+        EXPECT_LT(root->State().GetHealth()->Health(), health) << "the arrows struck malrek";
     });
 }
 

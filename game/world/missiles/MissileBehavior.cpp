@@ -8,6 +8,7 @@
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -19,6 +20,8 @@ constexpr uint32_t kFlightProbeOptions = 2;
 constexpr float kProbeStep = 0.01f;
 // Owner, launcher and one more: a probe starts again at most this often in a frame.
 constexpr int32_t kMaxProbes = 3;
+// How near the point aimed at a flight passes to strike the creature fired at.
+constexpr float kBodyRadius = 24.0f;
 
 } // namespace
 
@@ -34,6 +37,9 @@ void MissileBehavior::Start(const void* initData, const void* classData)
     if (classData && factory && factory->GetTuneData() == classData)
         m_tune = MissileTune(classData, factory->TuneDataSize());
     m_lifeLeft = m_tune.Life();
+    // A missile flies as fast out of view as in it: it steps every frame.
+    if (creature)
+        creature->SetFlags(Creature::kUpdateRateAlways);
     if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
         tick->SubscribeCreatureToMsg(vyk::CreatureTick::ProcessMsgName(), creature);
     if (!initData)
@@ -79,25 +85,43 @@ bool MissileBehavior::ProbeFlight(const vyk::Vec3& start, const vyk::Vec3& end, 
                                   int16_t* joint) const
 {
     const vyk::Vec3 step = (end - start).Normalized() * kProbeStep;
+    vyk::Vec3 reach = end;
+    bool met = false;
     vyk::Vec3 from = start;
-    for (int32_t probe = 0; probe < kMaxProbes; ++probe) {
+    for (int32_t probe = 0; probe < kMaxProbes && !met; ++probe) {
         vyk::Vec3 at = end;
         vyk::ProbeResult result;
         result.Clear();
         if (!vyk::ProbeLine(from, &at, static_cast<Creature*>(GetCreature()), &result, kFlightMask,
                             kFlightProbeOptions))
-            return false;
-        Creature* met = result.collideable ? Creature::AsCreature(result.collideable) : nullptr;
-        if (met && (met == m_owner.Get() || met == m_launcher.Get())) {
+            break;
+        Creature* creature = result.collideable ? Creature::AsCreature(result.collideable) : nullptr;
+        if (creature && (creature == m_owner.Get() || creature == m_launcher.Get())) {
             from = at + step;
             continue;
         }
+        met = true;
+        reach = at;
         *hit = at;
-        *struck = met;
+        *struck = creature;
         *joint = result.jointId;
-        return true;
     }
-    return false;
+    // The creature fired at is struck where the flight, up to what it met, passes within its body of the
+    // point aimed at, whether or not its model gives it a collision body.
+    Creature* target = m_target.Get();
+    if (!target || target == m_owner.Get() || target == m_launcher.Get() || target == *struck)
+        return met;
+    const vyk::Vec3 aim = target->GetBonePosition(MissileLauncher::kAimBone, false);
+    const vyk::Vec3 flight = reach - start;
+    const float length = flight.LengthSquared();
+    const float along = length > 0.0f ? std::clamp((aim - start).Dot(flight) / length, 0.0f, 1.0f) : 0.0f;
+    const vyk::Vec3 nearest = start + flight * along;
+    if ((aim - nearest).LengthSquared() > kBodyRadius * kBodyRadius)
+        return met;
+    *hit = nearest;
+    *struck = target;
+    *joint = MissileLauncher::kAimBone;
+    return true;
 }
 
 void MissileBehavior::Strike(Creature* struck, int16_t joint)

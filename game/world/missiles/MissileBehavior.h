@@ -25,9 +25,11 @@ private:
 };
 
 // A missile in flight ("missile"), started from its spawn record: it flies straight at its velocity,
-// probing the line it covers each frame past its owner and launcher. A creature it hits is told of the
-// impact and, when it takes it and the class sticks, holds the missile at the bone struck; anything else
-// stops it where it struck. It goes when its tuned life is over, or when the creature it sticks in goes.
+// probing the line it covers each frame past its owner and launcher; the creature it was fired at is also
+// struck where the flight passes within a body's reach of the point aimed at, so that creatures without a
+// collision body can be hit. A creature it hits is told of the impact and, when it takes it and the class
+// sticks, holds the missile at the bone struck; anything else stops it where it struck. It goes when its
+// tuned life is over, or when the creature it sticks in goes.
 class MissileBehavior : public ZR2CreatureBehavior, public AttachedMissile {
 public:
     static constexpr const char* kBehaviorName = "missile";
@@ -46,7 +48,8 @@ public:
 
 private:
     // The first thing the line from start to end meets other than the missile, its owner and its
-    // launcher: true with the point and the creature (null for the world) when there is one.
+    // launcher, or the creature fired at passed within reach of: true with the point and the creature
+    // (null for the world) when there is one.
     bool ProbeFlight(const vyk::Vec3& start, const vyk::Vec3& end, vyk::Vec3* hit, Creature** struck,
                      int16_t* joint) const;
     void Strike(Creature* struck, int16_t joint);

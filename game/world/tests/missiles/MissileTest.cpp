@@ -289,7 +289,8 @@ TEST_F(MissileTest, AMissileStrikesPastItsOwnerAndLauncherAttachesAndIsReleased)
     AddClass("bolt", "missile", {FloatWord(5.0f), 1});
     Creature* owner = Spawn("body", {}, "owner");
     Creature* launcher = Spawn("body", {}, "launcher");
-    Creature* target = Spawn("body", {}, "target");
+    // Its aim point far off the flight: the probe alone meets it.
+    Creature* target = Spawn("body", {30.0f, 0.0f, 100.0f}, "target");
     collision->walls = {{5.0f, owner}, {8.0f, launcher}, {30.0f, target}};
     Creature* missile = Fire("bolt", owner, launcher, target);
     Frames(missile, 1);
@@ -320,7 +321,7 @@ TEST_F(MissileTest, AnUntakenImpactOrANonStickingClassDoesNotAttach)
     AddClass("bolt", "missile", {FloatWord(5.0f), 1});
     AddClass("dart", "missile", {FloatWord(5.0f), 0});
     for (const auto& [className, takes] : {std::pair{"bolt", false}, std::pair{"dart", true}}) {
-        Creature* target = Spawn("body", {}, "target");
+        Creature* target = Spawn("body", {30.0f, 0.0f, 100.0f}, "target");
         StruckOf(target)->takesImpacts = takes;
         collision->walls = {{30.0f, target}};
         Creature* missile = Fire(className, nullptr, nullptr, target);
@@ -329,6 +330,23 @@ TEST_F(MissileTest, AnUntakenImpactOrANonStickingClassDoesNotAttach)
         EXPECT_TRUE(StruckOf(target)->attachedBones.empty()) << className;
         EXPECT_FALSE(AttachedMissileRegistry::Instance()->Contains(missile)) << className;
         EXPECT_FALSE(Of(missile)->Flying()) << className;
+    }
+}
+
+// The creature fired at is struck where the flight passes within reach of its aim point, though no probe
+// meets it: at 10 beside the line it is, at 40 it is not.
+TEST_F(MissileTest, TheCreatureFiredAtIsStruckWhereTheFlightPassesNearItsAimPoint)
+{
+    AddClass("bolt", "missile", {FloatWord(5.0f), 0});
+    for (const auto& [side, struck] : {std::pair{10.0f, true}, std::pair{40.0f, false}}) {
+        Creature* target = Spawn("body", {50.0f, side, 0.0f}, "target");
+        Creature* missile = Fire("bolt", nullptr, nullptr, target);
+        Frames(missile, 6);
+        EXPECT_EQ(StruckOf(target)->impacts.size(), struck ? 1u : 0u) << side;
+        EXPECT_EQ(Of(missile)->Flying(), !struck) << side;
+        if (struck) {
+            EXPECT_LE((missile->Position() - Vec3{50.0f, side, 0.0f}).Length(), 24.0f) << "stopped within reach";
+        }
     }
 }
 
