@@ -4311,6 +4311,57 @@ TEST_F(GameTest, TheUseKeyTakesUpTheNavesSwordWhichCombatDrawsAndADropLeavesOnTh
     });
 }
 
+// The nave's crossbow taken up, the combat key draws it and the aim takes over; each push of the attack key
+// looses a bolt from its muzzle, and after the third the player reloads, then takes up the stance.
+TEST_F(GameTest, TheNavesCrossbowTakenUpShootsThreeBoltsThenReloads)
+{
+    constexpr int32_t kCombatKey = 0x2E;
+    constexpr int32_t kAttackKey = 0x39;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* crossbow =
+            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crossbow"), nullptr);
+        ASSERT_NE(crossbow, nullptr);
+        malrek::MalrekState& state = root->State();
+        keys.StandBeside(player, crossbow, root);
+        ASSERT_EQ(state.nearbyWeapon.Get(), crossbow);
+        keys.PressFeed();
+        ASSERT_TRUE(keys.FramesUntil("b_ready", 120)) << keys.Name();
+        ASSERT_EQ(state.weapon.Get(), crossbow);
+        const auto bolts = [] {
+            int32_t count = 0;
+            vyk::CreatureTick::Instance()->LiveCreatures().ForEach([&](Creature* creature) {
+                count += creature->GetClass() && creature->GetClass()->GetClassName() == "arrowa" ? 1 : 0;
+            });
+            return count;
+        };
+
+        PlayerKeys::Key(kCombatKey, true);
+        ASSERT_TRUE(keys.FramesUntil("b_rangedcombataim", 120)) << keys.Name();
+        EXPECT_EQ(state.boltsLoaded, 3);
+        for (int32_t shot = 1; shot <= 3; ++shot) {
+            SCOPED_TRACE(shot);
+            // The crossbow time holds the next shot back.
+            for (int32_t i = 0; i < 90 && state.timers[malrek::MalrekState::kReAttackTimer] > 0.0f; ++i)
+                keys.Frame();
+            const vyk::Vec3 muzzle = crossbow->GetBonePosition(9, false);
+            PlayerKeys::Key(kAttackKey, true);
+            EXPECT_TRUE(keys.FramesUntil("b_rangedcombatshoot", 10)) << keys.Name();
+            PlayerKeys::Key(kAttackKey, false);
+            for (int32_t i = 0; i < 60 && bolts() < shot; ++i)
+                keys.Frame();
+            EXPECT_EQ(bolts(), shot) << "a bolt leaves the crossbow";
+            EXPECT_LT((crossbow->GetBonePosition(9, false) - muzzle).Length(), 200.0f);
+            EXPECT_TRUE(keys.FramesUntil(shot < 3 ? "b_rangedcombataim" : "b_rangedcombatreload", 120))
+                << keys.Name();
+        }
+        EXPECT_EQ(state.boltsLoaded, 3) << "reloaded";
+        EXPECT_TRUE(keys.FramesUntil("b_combatmove", 120)) << keys.Name();
+        PlayerKeys::Key(kCombatKey, false);
+    });
+}
+
 // In combat the side key steps sideways in the combat stance, which locks on to box_a, answering as a
 // fighting creature (state 16): the stance's side state plays, the player circles the box at a steady
 // distance, and the box is told of each step as a sideways move.

@@ -389,7 +389,7 @@ public:
     // crossbow's muzzle to the point aimed at, and the bolts left before a reload.
     WeakCreature rangedTarget;
     vyk::Vec3 aimVector;
-    int32_t boltsLoaded = 0;
+    int32_t boltsLoaded = 3;
     int32_t weaponSlot = -1;
     // The attack template the player's attacks read.
     int32_t attackTemplateKind = 0;

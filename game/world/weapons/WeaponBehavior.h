@@ -51,7 +51,7 @@ public:
     void Init(const void* initData) override;
 
     bool HandleGetWeaponType(GetWeaponTypeMsg& msg) override;
-    // A ranged weapon answers 9; a melee weapon that nobody holds 11, so that it can be taken up.
+    // A held ranged weapon answers 9; a weapon that nobody holds 11, so that it can be taken up.
     bool HandleCreatureType(CreatureTypeMsg& msg) override;
     // A weapon lying free may always be taken.
     bool HandleInteractTest(InteractTestMsg& msg) override;
