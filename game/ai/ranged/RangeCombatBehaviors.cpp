@@ -275,7 +275,8 @@ void ShootBehavior::Init(const void* initData)
     RangeCombatBaseBehavior::Init(initData);
     Creature* weapon = DrawnRangedWeapon();
     m_weapon.Set(weapon);
-    MissileLauncher::Init(GetActorCreature(), CombatBaseBehavior::Target(), weapon, tune ? tune->Launch() : LaunchDescription());
+    const LaunchDescription launch = tune ? tune->Launch() : LaunchDescription();
+    MissileLauncher::Init(GetActorCreature(), CombatBaseBehavior::Target(), weapon, launch);
     PlayAnimation("bow_shot");
     if (weapon)
         Actor::PlayAnimation("shoot", weapon, nullptr);

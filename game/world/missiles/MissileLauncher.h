@@ -38,7 +38,10 @@ public:
     LaunchDescription(const vyk::StructImageView& image, int64_t offset) : m_image(image), m_offset(offset) {}
 
     // Null when none.
-    const char* MissileClass() const { return m_image.Text(m_offset + offsetof(LaunchDescriptionRecord, missileClass)); }
+    const char* MissileClass() const
+    {
+        return m_image.Text(m_offset + offsetof(LaunchDescriptionRecord, missileClass));
+    }
     int32_t SpawnBone() const { return Word(offsetof(LaunchDescriptionRecord, spawnBone)); }
     int32_t PassWord(int32_t i) const { return Word(offsetof(LaunchDescriptionRecord, words) + 4 * (i & 1)); }
     float Speed() const { return Float(offsetof(LaunchDescriptionRecord, speed)); }

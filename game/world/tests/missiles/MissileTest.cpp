@@ -160,6 +160,12 @@ std::vector<uint8_t> LaunchImage(const LaunchDescriptionRecord& record, const ch
     return image;
 }
 
+// The description at the start of the image.
+LaunchDescription Describe(const std::vector<uint8_t>& image)
+{
+    return LaunchDescription(vyk::StructImageView(image.data(), int32_t(image.size())), 0);
+}
+
 float AngleBetween(const Vec3& a, const Vec3& b)
 {
     return std::acos(std::clamp(a.Normalized().Dot(b.Normalized()), -1.0f, 1.0f));
@@ -193,7 +199,7 @@ TEST_F(MissileTest, RedirectAimsAtTheTargetOrThroughTheMissBandWithinItsLimit)
     for (const auto& c : cases) {
         const std::vector<uint8_t> image = LaunchImage(c.launch, nullptr);
         MissileLauncher launcher;
-        launcher.Init(nullptr, nullptr, nullptr, LaunchDescription(vyk::StructImageView(image.data(), int32_t(image.size())), 0));
+        launcher.Init(nullptr, nullptr, nullptr, Describe(image));
         for (int32_t shot = 0; shot < 50; ++shot) {
             Vec3 direction = c.direction;
             launcher.Redirect(&direction, c.toTarget);
@@ -212,7 +218,7 @@ TEST_F(MissileTest, MissesSpreadOverTheBandAndAroundTheTarget)
 {
     const std::vector<uint8_t> image = LaunchImage({0, 0, {}, 0, 0, 0.0f, 20, 80, 90.0f}, nullptr);
     MissileLauncher launcher;
-    launcher.Init(nullptr, nullptr, nullptr, LaunchDescription(vyk::StructImageView(image.data(), int32_t(image.size())), 0));
+    launcher.Init(nullptr, nullptr, nullptr, Describe(image));
     float lowest = 1e9f, highest = 0.0f;
     bool left = false, right = false, up = false, down = false;
     for (int32_t shot = 0; shot < 400; ++shot) {
@@ -249,7 +255,7 @@ TEST_F(MissileTest, LaunchSpawnsTheMissileWithItsRecordAndTheEndStopsTheAttack)
                     "bolt");
     {
         MissileLauncher launcher;
-        launcher.Init(archer, target, bow, LaunchDescription(vyk::StructImageView(image.data(), int32_t(image.size())), 0));
+        launcher.Init(archer, target, bow, Describe(image));
         EXPECT_EQ(launcher.SpawnBone(), 11) << "the weapon's bone, not the description's";
         EXPECT_TRUE(launcher.Launch());
         Creature* missile = tick->FindCreatureByName(vyk::String::FromText("birthed bolt"));
@@ -270,12 +276,30 @@ TEST_F(MissileTest, LaunchSpawnsTheMissileWithItsRecordAndTheEndStopsTheAttack)
     EXPECT_EQ(StruckOf(target)->stops, 1);
 }
 
+// A missile that is not turned along its flight still flies where it was aimed: its velocity follows the
+// direction, not its unturned orientation.
+TEST_F(MissileTest, AnUnalignedMissileKeepsItsOrientationAndFliesAlongItsAim)
+{
+    AddClass("bolt", "missile", {FloatWord(5.0f), 0});
+    Creature* archer = Spawn("body", {}, "archer");
+    Creature* target = Spawn("body", {0, 300, 0}, "target");
+    const std::vector<uint8_t> image = LaunchImage({0, 0, {}, 200.0f, 0, 100.0f, 0, 0, 180.0f}, "bolt");
+    MissileLauncher launcher;
+    launcher.Init(archer, target, nullptr, Describe(image));
+    launcher.Launch();
+    Creature* missile = tick->FindCreatureByName(vyk::String::FromText("birthed bolt"));
+    ASSERT_NE(missile, nullptr);
+    EXPECT_EQ(missile->Rotation(), Vec3());
+    EXPECT_NEAR(Of(missile)->Velocity().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(Of(missile)->Velocity().y, 200.0f, 1e-3f);
+}
+
 TEST_F(MissileTest, AMissileClassThatSpawnsNothingIsReported)
 {
     Creature* archer = Spawn("body", {}, "archer");
     const std::vector<uint8_t> image = LaunchImage({0, 0, {}, 100.0f, 0, 100.0f, 0, 0, 10.0f}, "nosuchbolt");
     MissileLauncher launcher;
-    launcher.Init(archer, nullptr, nullptr, LaunchDescription(vyk::StructImageView(image.data(), int32_t(image.size())), 0));
+    launcher.Init(archer, nullptr, nullptr, Describe(image));
     LogCapture log;
     EXPECT_TRUE(launcher.Launch());
     EXPECT_TRUE(log.Has({"archer: failed to spawn missile of etype 'nosuchbolt'"}));
