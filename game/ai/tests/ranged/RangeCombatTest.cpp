@@ -4,7 +4,9 @@
 #include "game/ai/states/WeaponStates.h"
 #include "game/ai/tests/ranged/RangedFixture.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
+#include "game/messages/GameDebugFlags.h"
 #include "tests/support/LogCapture.h"
+#include "vykSys/debug/Options.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,48 @@ TEST_F(RangeCombatTest, AShotWaitsForSightAndTheTargetsConsent)
     mob->attacksAllowed = true;
     Frame(archer, 0.1f);
     EXPECT_EQ(Animation(archer).StateName(), "bow_shot") << "at once";
+}
+
+// The bow aims at the target through a handle on the aim bones only while the feature switch "track ranged
+// combat target" is on and the weapon's class asks for it (aim mode 1); the reload drops the handle and the
+// ready pose after it takes it up again.
+TEST_F(RangeCombatTest, TheAimTracksTheTargetOnlyWithTheSwitchAndAnAimingWeapon)
+{
+    vyk::MemoryOptionStore store;
+    vyk::OptionStore* previousStore = Args::SetStore(&store);
+    DebugFlag featureFlags[FeatureDebugFlag::Count] = {};
+    const DebugFlagGroup features = DebugFlagGroup::Make("Features", featureFlags, FeatureDebugFlag::Count);
+    DebugFlags::Register(kDebugFeature, &features);
+    auto* words = static_cast<int32_t*>(operator new(sizeof(int32_t) * 4));
+    const int32_t aimingBow[] = {3, 2, 0, 1};
+    std::memcpy(words, aimingBow, sizeof aimingBow);
+    auto* bowClass = new CreatureFactory(vyk::String::FromText("aimbow"), nullptr, nullptr,
+                                         vyk::String::FromText("weapon"), words, vyk::String(), vyk::String(), {},
+                                         nullptr, {});
+    bowClass->SetTuneDataSize(int32_t(sizeof aimingBow));
+    BossClassImage image;
+    image.PutText(BossRecord::kWeapons, "aimbow");
+    image.Put(BossRecord::kCombat + MeleeCombatTune::kShotsPerLoad, uint8_t(1));
+    image.Put(BossRecord::kCombat + MeleeCombatTune::kShotInterval, 3.0f);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        if (on)
+            DebugFlags::Set(kDebugFeature, FeatureDebugFlag::TrackRangedCombatTarget);
+        TopLevelBossBehavior* top = StartArcher(image);
+        DrawBow(top);
+        RangeCombatBehavior* fight = Fight(top, CombatTune(top));
+        EXPECT_EQ(fight->AimHandle() != nullptr, on);
+        Run(8);
+        EXPECT_EQ(Animation(archer).StateName(), "bow_reload");
+        EXPECT_EQ(fight->AimHandle(), nullptr) << "dropped for the reload";
+        Run(10);
+        EXPECT_EQ(Animation(archer).StateName(), "bow_ready");
+        EXPECT_EQ(fight->AimHandle() != nullptr, on) << "taken up again";
+        archer->SetTopBehavior(nullptr);
+    }
+    const DebugFlagGroup empty;
+    DebugFlags::Register(kDebugFeature, &empty);
+    Args::SetStore(previousStore);
 }
 
 TEST_F(RangeCombatTest, AFightWithoutAMissileClassEndsAtOnce)
