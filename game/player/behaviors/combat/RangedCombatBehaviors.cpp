@@ -328,7 +328,8 @@ void RangedCombatReloadBehavior::HandleProcess(vyk::ProcessMsg& msg)
     if (m_state->engageTarget.Get()) {
         float heading = 0.0f;
         vyk::Vec3 position;
-        TurnTowardTarget(-1.0f, -1.0f, &heading, &position, false);
+        // At the tuned rate: the player core's turn takes a scale of it, not a rate of its own.
+        TurnTowardTarget(1.0f, -1.0f, &heading, &position, false);
         vyk::Vec3 rotation = player->Rotation();
         rotation.z = heading;
         player->SetPosRot(position, rotation);

@@ -100,9 +100,15 @@ TEST_F(RangedCombatBehaviorsTest, ThreeShotsThenAReloadThenTheStance)
         EXPECT_FLOAT_EQ(state->timers[MalrekState::kReAttackTimer], 0.4f);
         player->SetTopBehavior(nullptr);
     }
+    // Reloading, the player turns toward the creature locked on to, to its left.
+    Creature* locked = Creature1At({0.0f, 100.0f, 0.0f});
+    state->engageTarget.Set(locked);
+    state->Tune()->turnRates[0] = 0.5f;
     BeginWithPitch<RangedCombatReloadBehavior>(-0.25f);
     EXPECT_EQ(state->boltsLoaded, 3);
     EXPECT_EQ(crossbow->asked.back(), "RELOAD::MALREK");
+    Frame();
+    EXPECT_NEAR(player->Rotation().z, 0.5f, 1e-5f);
     EndAnimation();
     EXPECT_EQ(Pending(), "b_combatmove");
     EXPECT_FLOAT_EQ(PendingPitch(), -0.25f);
