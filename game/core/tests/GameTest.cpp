@@ -4362,6 +4362,60 @@ TEST_F(GameTest, TheNavesCrossbowTakenUpShootsThreeBoltsThenReloads)
     });
 }
 
+// The crossbow taken up, malrek aims at the crypt's guard fighting it and looses a bolt from its muzzle: the
+// bolt strikes the guard, whose health falls. The guard is made a creature of type 2 here, the kind a monster's class will give
+// it, since the aim picks only the AI creatures.
+TEST_F(GameTest, ABoltFromTheNavesCrossbowStrikesTheGuardInCombat)
+{
+    constexpr int32_t kCombatKey = 0x2E;
+    constexpr int32_t kAttackKey = 0x39;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* crossbow =
+            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crossbow"), nullptr);
+        ASSERT_NE(crossbow, nullptr);
+        malrek::MalrekState& state = root->State();
+        keys.StandBeside(player, crossbow, root);
+        keys.PressFeed();
+        ASSERT_TRUE(keys.FramesUntil("b_ready", 120)) << keys.Name();
+        ASSERT_EQ(state.weapon.Get(), crossbow);
+
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        guard->SetFlags(Creature::kUpdateRateAlways);
+        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        MonsterStateData& guardState = top->MonsterState();
+        guardState.creatureType = 2;
+        player->SetPosRot(guard->Position() + vyk::Vec3{0.0f, 320.0f, 0.0f}, {0.0f, 0.0f, -vyk::kPi * 0.5f});
+        state.Teleported();
+        const MeleeCombatTune tune = guardState.tune.Combat();
+        CombatInitData fight(&guardState);
+        fight.target = player;
+        fight.tune = &tune;
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<CombatBehavior>, &fight);
+        const float health = guardState.health;
+
+        PlayerKeys::Key(kCombatKey, true);
+        ASSERT_TRUE(keys.FramesUntil("b_rangedcombataim", 120)) << keys.Name();
+        keys.Frame();
+        EXPECT_EQ(state.rangedTarget.Get(), guard) << "the aim picks the guard ahead";
+        // The crossbow in hand stays where it was taken up (the stand-in player has no hand joint to carry
+        // it), so the player turns to aim along the line from its muzzle to the guard.
+        const vyk::Vec3 line = guard->Position() - crossbow->GetBonePosition(9, false);
+        player->SetRotation({0.0f, 0.0f, std::atan2(line.y, line.x)});
+        keys.Frame();
+        PlayerKeys::Key(kAttackKey, true);
+        EXPECT_TRUE(keys.FramesUntil("b_rangedcombatshoot", 10)) << keys.Name();
+        PlayerKeys::Key(kAttackKey, false);
+        for (int32_t i = 0; i < 90 && guardState.health >= health; ++i)
+            keys.Frame();
+        EXPECT_LT(guardState.health, health) << "the bolt struck the guard";
+        PlayerKeys::Key(kCombatKey, false);
+    });
+}
+
 // In combat the side key steps sideways in the combat stance, which locks on to box_a, answering as a
 // fighting creature (state 16): the stance's side state plays, the player circles the box at a steady
 // distance, and the box is told of each step as a sideways move.
