@@ -6,11 +6,13 @@
 // the same way: its fields, its three tables (no more rows than the image holds, each row read whole) and
 // the damage table's lookup over any class and level the script's bytes give. So are the senses, the
 // reaction block's hit sounds and names (also through the block view the held creature reads it by) and
-// the highlight block's two lists.
+// the highlight block's two lists. The bytes are read again as a boss's record, and both combat blocks'
+// ranged parts with their launch descriptions.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/ai/actor/MonsterTune.h"
 #include "game/ai/combat/MeleeCombatBase.h"
+#include "game/ai/toplevel/TopLevelBossBehavior.h"
 
 #include <cstdint>
 #include <cstring>
@@ -117,6 +119,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (tune.Block(MonsterTuneLayout::kHighlight, 24) && claimedSize < MonsterTuneLayout::kHighlight + 24)
         abort();
+
+    // The same bytes as a boss's record: its fields, its blocks (only those the image holds whole), its
+    // weapons and shadow; and the ranged part of its combat block with its launch description.
+    const BossTune boss(image.empty() ? nullptr : image.data(), claimedSize);
+    sum += boss.Health() + boss.LoseRange() + boss.Sight().normal.range + boss.AmbientScale() + boss.LightScale() +
+           (boss.Invulnerable() ? 1.0f : 0.0f) + boss.Shadow().params.maxDistance;
+    CheckName(boss.Shadow().params.modelName, image, claimedSize);
+    CheckName(boss.Weapons().PrimaryClass(), image, claimedSize);
+    for (int32_t i = -1; i <= ActorStateData::kTuneBlockCount; ++i)
+        if (boss.Block(i) && (i < 0 || i >= ActorStateData::kTuneBlockCount || claimedSize <= BossRecord::kBlocks[i]))
+            abort();
+    for (const MeleeCombatTune& ranged : {combat, boss.Combat()}) {
+        const LaunchDescription launch = ranged.Launch();
+        CheckName(launch.MissileClass(), image, claimedSize);
+        sum += ranged.MinRange() + ranged.MaxRange() + ranged.ShotInterval() + float(ranged.ShotsPerLoad()) +
+               (ranged.RangedAttack() ? 1.0f : 0.0f) + (ranged.RangeWeaponRequired() ? 1.0f : 0.0f) + launch.Speed() +
+               float(launch.SpawnBone() + launch.PassWord(0) + launch.PassWord(1) + launch.AlignMode()) +
+               launch.HitChance() + launch.MissRadiusMin() + launch.MissRadiusMax() + launch.MaxRedirect();
+    }
 
     // The damage table in a block of its own size: any class and level reads inside it or answers 0.
     std::vector<int32_t> damages(1 + 8 * 5);

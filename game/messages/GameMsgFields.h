@@ -627,6 +627,12 @@ struct GameMsgFields<78> {
     vyk::StartFxMsg fx;
 };
 
+// Asked of a missile's launcher: the bone its missiles leave from, -1 until it answers.
+template <>
+struct GameMsgFields<90> {
+    int32_t boneId = -1;
+};
+
 // Answer: the creature's current game-surface name.
 template <>
 struct GameMsgFields<91> {

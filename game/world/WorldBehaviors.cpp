@@ -6,6 +6,8 @@
 #include "game/world/doors/DoorBehavior.h"
 #include "game/world/effects/BloodGushBehavior.h"
 #include "game/world/interact/InteractableBehavior.h"
+#include "game/world/missiles/MissileBehavior.h"
+#include "game/world/missiles/TurretTrackBehavior.h"
 #include "game/world/platforms/PlatformMoveBehavior.h"
 #include "game/world/weapons/WeaponBehavior.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -24,4 +26,6 @@ void RegisterWorldBehaviors()
     behaviors->Register(DoorBehavior::kBehaviorName, vyk::CreateBehaviorOf<DoorBehavior>);
     behaviors->Register(AnimBlockableBehavior::kBehaviorName, vyk::CreateBehaviorOf<AnimBlockableBehavior>);
     behaviors->Register(DropperBehavior::kBehaviorName, vyk::CreateBehaviorOf<DropperBehavior>);
+    behaviors->Register(MissileBehavior::kBehaviorName, vyk::CreateBehaviorOf<MissileBehavior>);
+    behaviors->Register(TurretTrackBehavior::kBehaviorName, vyk::CreateBehaviorOf<TurretTrackBehavior>);
 }

@@ -444,6 +444,11 @@ char* telekinesisImpactEffect;
 char* telekinesisImpactSound;
 float telekinesisDamage;
 };
+struct MalrekRangedTune
+{
+float boltSpeed;
+float crossbowTime;
+};
 struct malrekTune
 {
 int32 applied;
@@ -623,4 +628,5 @@ MalrekComboTune combo;
 MalrekDefenceTune defence;
 MalrekDarkGiftTune darkGift;
 MalrekSuperJumpTune superJump;
+MalrekRangedTune ranged;
 };

@@ -1,6 +1,8 @@
 // The class data of the weapon creatures "weapon": the weapon class that hits report (word 0), the kind
 // its holder draws it by (word 1: 1 melee, 2 ranged), the condition of a new weapon (word 2), which the
-// blows it blocks wear down and the HUD shows worn below 30 %, words kept for the weapon's other uses, and from
+// blows it blocks wear down and the HUD shows worn below 30 %, for a ranged weapon its aim mode (1: its holder
+// tracks the target, offset by the three aim angles in degrees) and the bone its missiles leave from (words 3
+// to 7), words kept for the weapon's other uses, and from
 // word 17 the seven pairs the melee code reads when this weapon (or, for "hands", a bare hand) blocks a blow
 // of weapon class 0 to 6: the sound and the effect it plays, or none. Four bytes each, without padding.
 struct WeaponTune
@@ -8,11 +10,11 @@ struct WeaponTune
 int32 weaponClass;
 int32 kind;
 float maxCondition;
-int32 reserved3;
-int32 reserved4;
-int32 reserved5;
-int32 reserved6;
-int32 reserved7;
+int32 aimMode;
+float aimAngle0;
+float aimAngle1;
+float aimAngle2;
+int32 spawnBone;
 int32 reserved8;
 int32 reserved9;
 int32 reserved10;

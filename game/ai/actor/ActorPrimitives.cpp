@@ -4,9 +4,11 @@
 #include "game/ai/jump/JumpBehaviors.h"
 #include "game/ai/lite/LiteActors.h"
 #include "game/ai/movement/MovementBehaviors.h"
+#include "game/ai/ranged/RangeCombatBehaviors.h"
 #include "game/ai/reactions/CreatureReactions.h"
 #include "game/ai/speech/ControllerBehavior.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
+#include "game/ai/toplevel/TopLevelBossBehavior.h"
 #include "game/messages/GameRand.h"
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykAnim/runtime/AnimFuncStateEntity.h"
@@ -248,6 +250,8 @@ void RegisterActorBehaviors()
     behaviors->Register(IdleBehavior::kBehaviorName, vyk::CreateBehaviorOf<IdleBehavior>);
     behaviors->Register(LookBehavior::kBehaviorName, vyk::CreateBehaviorOf<LookBehavior>);
     RegisterTopLevelAIBehavior();
+    RegisterTopLevelBossBehavior();
+    RegisterRangedBehaviors();
     RegisterControllerBehavior();
     RegisterMovementBehaviors();
     jump::RegisterJumpBehaviors();

@@ -49,3 +49,49 @@ TuneBlockView::TuneBlockView(const vyk::StructImageView& image, const void* bloc
     if (at && image.Bytes() && at >= image.Bytes() && at < image.Bytes() + image.Size())
         m_offset = at - image.Bytes();
 }
+
+namespace {
+
+// Byte offsets of the model shadow's fields from the start of a shadow description: four bytes each, the
+// model's name a pointer slot.
+namespace ShadowField {
+constexpr int32_t kModelName = 16;
+constexpr int32_t kMaxDistance = 20;
+constexpr int32_t kFadeStart = 28;
+constexpr int32_t kScaleHeight = 36;
+constexpr int32_t kAlphaHeight = 40;
+constexpr int32_t kMaxSlope = 44;
+constexpr int32_t kSizeXBase = 52;
+constexpr int32_t kSizeXFactor = 56;
+constexpr int32_t kSizeYBase = 60;
+constexpr int32_t kSizeYFactor = 64;
+constexpr int32_t kAlphaTolerance = 68;
+constexpr int32_t kScaleTolerance = 72;
+constexpr int32_t kHeadingTolerance = 76;
+constexpr int32_t kAnchorBone = 80;
+} // namespace ShadowField
+
+} // namespace
+
+vyk::CreatureShadowDesc ReadShadowDescription(const vyk::StructImageView& image, int64_t offset, int64_t kindOffset)
+{
+    using namespace ShadowField;
+    vyk::CreatureShadowDesc desc;
+    desc.kind = image.Word(kindOffset);
+    vyk::ModelShadowParams& p = desc.params;
+    p.modelName = image.Text(offset + kModelName);
+    p.maxDistance = image.Float(offset + kMaxDistance);
+    p.fadeStart = image.Float(offset + kFadeStart);
+    p.scaleHeight = image.Float(offset + kScaleHeight);
+    p.alphaHeight = image.Float(offset + kAlphaHeight);
+    p.maxSlopeDegrees = image.Float(offset + kMaxSlope);
+    p.sizeXBase = image.Float(offset + kSizeXBase);
+    p.sizeXFactor = image.Float(offset + kSizeXFactor);
+    p.sizeYBase = image.Float(offset + kSizeYBase);
+    p.sizeYFactor = image.Float(offset + kSizeYFactor);
+    p.alphaTolerance = image.Float(offset + kAlphaTolerance);
+    p.scaleTolerance = image.Float(offset + kScaleTolerance);
+    p.headingToleranceDegrees = image.Float(offset + kHeadingTolerance);
+    p.anchorBone = image.Word(offset + kAnchorBone);
+    return desc;
+}

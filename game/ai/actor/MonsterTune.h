@@ -2,6 +2,7 @@
 
 #include "game/ai/combat/MeleeCombatTune.h"
 #include "game/ai/weapons/WeaponDescription.h"
+#include "vykRender/fx/CreatureShadow.h"
 #include "vykScene/query/ViewVolume.h"
 #include "vykScene/template/StructImage.h"
 
@@ -143,3 +144,7 @@ private:
     vyk::StructImageView m_image;
     int64_t m_offset = -1;
 };
+
+// The model shadow description of a class record at the offset, its kind word at kindOffset: the fields a
+// class gives, the computed ones left for CreateCreatureShadow. Read within the image.
+vyk::CreatureShadowDesc ReadShadowDescription(const vyk::StructImageView& image, int64_t offset, int64_t kindOffset);

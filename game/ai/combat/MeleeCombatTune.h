@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/world/missiles/MissileLauncher.h"
 #include "vykScene/collision/TargetTest.h"
 #include "vykScene/template/StructImage.h"
 
@@ -51,11 +52,13 @@ static_assert(offsetof(UnstoppableAttackEntry, alignment) == 64 && offsetof(Unst
 
 // A creature's melee combat tune block, read in place from its class's tune image at a block offset. Every
 // field is read within the image, so a short or damaged image reads its missing fields as 0 and its tables
-// as empty; the pointer slots hold offsets within the whole image. The view does not own the image.
+// as empty; the pointer slots hold offsets within the whole image. The view does not own the image. A block
+// of a ranged fighter goes on past the melee part with the ranged part (kRangedSize bytes in all).
 class MeleeCombatTune {
 public:
     // The block's size and the byte offsets the melee family reads.
     static constexpr int32_t kSize = 484;
+    static constexpr int32_t kRangedSize = 556;
     enum Offset : int32_t {
         kCombatRadius = 4,
         kSampleWindow = 8,
@@ -121,6 +124,16 @@ public:
         kCrawlTime = 472,
         kCrawlHealthPercent = 476,
         kCrawlHealth = 480,
+        // The ranged part: nonzero when the creature may fight at range; nonzero to warn when it fights
+        // at range without a ranged weapon drawn; the band it shoots from; seconds between shots; shots
+        // (a byte) before a reload; the launch description of its missiles.
+        kRangedAttack = 484,
+        kRangeWeaponRequired = 492,
+        kMinRange = 496,
+        kMaxRange = 504,
+        kShotInterval = 508,
+        kShotsPerLoad = 512,
+        kLaunch = 516,
     };
 
     MeleeCombatTune() = default;
@@ -151,6 +164,18 @@ public:
     float PostHitTime() const { return Float(kPostHitTime); }
     int32_t ComboLength() const { return Word(kComboLength); }
     AttackRegion TriggerPos() const { return Region(kTriggerPos); }
+    bool RangedAttack() const { return Word(kRangedAttack) != 0; }
+    bool RangeWeaponRequired() const { return Word(kRangeWeaponRequired) != 0; }
+    float MinRange() const { return Float(kMinRange); }
+    float MaxRange() const { return Float(kMaxRange); }
+    float ShotInterval() const { return Float(kShotInterval); }
+    uint8_t ShotsPerLoad() const
+    {
+        uint8_t shots = 0;
+        m_image.Read(m_offset + kShotsPerLoad, shots);
+        return shots;
+    }
+    LaunchDescription Launch() const { return LaunchDescription(m_image, m_offset + kLaunch); }
 
     // The tables: their rows that lie inside the image, and row i copied (false when it does not).
     int32_t ComboHitPosCount() const { return Count<AttackRegion>(kComboHitPos, kComboHitPosCount); }

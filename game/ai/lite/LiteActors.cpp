@@ -1,6 +1,7 @@
 #include "game/ai/lite/LiteActors.h"
 
 #include "game/ai/actor/Actor.h"
+#include "game/ai/actor/MonsterTune.h"
 #include "game/ai/jump/JumpBehaviors.h"
 #include "game/ai/melee/MeleeHelpers.h"
 #include "game/messages/GameBehaviorHelpers.h"
@@ -43,49 +44,6 @@ void ChangeAnimState(Creature& creature, const vyk::String& name)
         Actor::PlayAnimation(name.CText(), &creature, nullptr);
 }
 
-// Byte offsets of the model shadow's fields in the record's shadow description: four bytes each, the
-// model's name a pointer slot.
-namespace ShadowField {
-constexpr int32_t kMaxDistance = 20;
-constexpr int32_t kFadeStart = 28;
-constexpr int32_t kScaleHeight = 36;
-constexpr int32_t kAlphaHeight = 40;
-constexpr int32_t kMaxSlope = 44;
-constexpr int32_t kSizeXBase = 52;
-constexpr int32_t kSizeXFactor = 56;
-constexpr int32_t kSizeYBase = 60;
-constexpr int32_t kSizeYFactor = 64;
-constexpr int32_t kAlphaTolerance = 68;
-constexpr int32_t kScaleTolerance = 72;
-constexpr int32_t kHeadingTolerance = 76;
-constexpr int32_t kAnchorBone = 80;
-} // namespace ShadowField
-
-// The shadow description of the record: the fields a class gives, the computed ones left for
-// CreateCreatureShadow.
-vyk::CreatureShadowDesc ReadShadow(const vyk::StructImageView& record)
-{
-    using namespace ShadowField;
-    vyk::CreatureShadowDesc desc;
-    desc.kind = record.Word(DumbActorRecord::kShadow);
-    vyk::ModelShadowParams& p = desc.params;
-    p.modelName = record.Text(DumbActorRecord::kShadowModelName);
-    p.maxDistance = record.Float(kMaxDistance);
-    p.fadeStart = record.Float(kFadeStart);
-    p.scaleHeight = record.Float(kScaleHeight);
-    p.alphaHeight = record.Float(kAlphaHeight);
-    p.maxSlopeDegrees = record.Float(kMaxSlope);
-    p.sizeXBase = record.Float(kSizeXBase);
-    p.sizeXFactor = record.Float(kSizeXFactor);
-    p.sizeYBase = record.Float(kSizeYBase);
-    p.sizeYFactor = record.Float(kSizeYFactor);
-    p.alphaTolerance = record.Float(kAlphaTolerance);
-    p.scaleTolerance = record.Float(kScaleTolerance);
-    p.headingToleranceDegrees = record.Float(kHeadingTolerance);
-    p.anchorBone = record.Word(kAnchorBone);
-    return desc;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -121,7 +79,7 @@ void DumbActorBehavior::Start(const void*, const void* classData)
     m_state.tuneBlocks[kHeadLookBlock] = blockAt(kHeadLook, kSize - kHeadLook);
     InitActor(ActorInitData(&m_state));
 
-    m_shadow = ReadShadow(record);
+    m_shadow = ReadShadowDescription(record, kShadow, kShadow);
     if (!creature)
         return;
     CreateCreatureShadow(creature, m_shadow);

@@ -14,7 +14,6 @@ struct WaypointList;
 // kind word first), the two lighting scales, the head-look bone list.
 namespace DumbActorRecord {
 inline constexpr int32_t kShadow = 0;
-inline constexpr int32_t kShadowModelName = 16;
 inline constexpr int32_t kAmbientScale = 84;
 inline constexpr int32_t kLightScale = 88;
 inline constexpr int32_t kHeadLook = 92;

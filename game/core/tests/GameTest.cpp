@@ -78,6 +78,9 @@
 #include "game/ai/actor/ActorPrimitives.h"
 #include "game/ai/actor/MonsterTune.h"
 #include "game/ai/melee/AttackBehavior.h"
+#include "game/ai/toplevel/TopLevelBossBehavior.h"
+#include "game/ai/ranged/RangeCombatBehaviors.h"
+#include "game/ai/ranged/RangeHuntLiteBehavior.h"
 #include "game/ai/melee/CombatBehavior.h"
 #include "game/ai/melee/DefendBehavior.h"
 #include "game/ai/melee/MoveToAttackBehavior.h"
@@ -2315,10 +2318,9 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "guard", "keeper", "lever", "malrek",
-                                  "monk", "nave_sword", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial",
-                                  "warden",
-                                  "yard_gate"}))
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "crossbow", "guard", "keeper",
+                                  "lever", "lord", "malrek", "monk", "nave_sword", "plan_crypt", "plan_nave",
+                                  "plan_stair", "plan_yard", "vial", "warden", "yard_gate"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
@@ -2725,10 +2727,10 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a",      "box_b",     "box_c",      "box_guard",  "crate",
-                                     "guard",      "keeper",    "lever",      "malrek",     "monk",
-                                     "nave_sword", "plan_crypt", "plan_nave", "plan_stair", "plan_yard",
-                                     "vial",       "warden",    "yard_gate"};
+        const Names everyCreature = {"box_a",     "box_b",      "box_c",     "box_guard",  "crate",
+                                     "crossbow",  "guard",      "keeper",    "lever",      "lord",
+                                     "malrek",    "monk",       "nave_sword", "plan_crypt", "plan_nave",
+                                     "plan_stair", "plan_yard", "vial",      "warden",     "yard_gate"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
@@ -3222,6 +3224,57 @@ TEST_F(GameTest, TheCryptsGuardOpensTheYardGateOnItsWayIntoTheYard)
         EXPECT_EQ(GetGotoposFailure(walk), 0u);
         EXPECT_LT((guard->Position() - walk->Goal()).Length(), RealGotoposBehavior::kMinTolerance);
         top->SetSubBehavior(nullptr, nullptr);
+    });
+}
+
+// The crypt's lord, given "range_hunt_lite" against malrek as a script would start it: it draws its bow,
+// fights at range, looses "arrowa" arrows that strike malrek and lower its health, and after the load's two
+// shots reloads.
+TEST_F(GameTest, TheCryptsLordDrawsItsBowAndShootsMalrekThenReloads)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        Creature* lord = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("lord"), nullptr);
+        ASSERT_NE(lord, nullptr);
+        lord->SetFlags(Creature::kUpdateRateAlways);
+        auto* top = dynamic_cast<TopLevelBossBehavior*>(lord->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        player->SetPosRot({120.0f, 300.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi * 0.5f});
+        root->State().Teleported();
+        const float health = root->State().GetHealth()->Health();
+        const MeleeCombatTune tune = top->BossState().bossTune.Combat();
+        RangeHuntLiteInitData record(&top->BossState());
+        record.target = player;
+        record.tune = &tune;
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<RangeHuntLiteBehavior>, &record);
+        auto* hunt = dynamic_cast<RangeHuntLiteBehavior*>(top->SubBehavior());
+        ASSERT_NE(hunt, nullptr);
+
+        bool drawn = false;
+        int32_t shots = 0;
+        int32_t shotsBeforeReload = -1;
+        int32_t arrows = 0;
+        bool wasShooting = false;
+        for (int32_t frame = 0; frame < 900 && shotsBeforeReload < 0; ++frame) {
+            ++FrameNumber;
+            layer->Update(dt);
+            drawn = drawn || top->BossState().weaponSet->IsWeaponDrawnOfKind(2);
+            vyk::Behavior* fight = hunt->SubBehavior();
+            vyk::Behavior* step = fight ? fight->SubBehavior() : nullptr;
+            const bool shooting = dynamic_cast<ShootBehavior*>(step) != nullptr;
+            shots += shooting && !wasShooting ? 1 : 0;
+            wasShooting = shooting;
+            if (dynamic_cast<ReloadBehavior*>(step))
+                shotsBeforeReload = shots;
+            vyk::CreatureTick::Instance()->LiveCreatures().ForEach([&](Creature* creature) {
+                if (creature->GetClass() && creature->GetClass()->GetClassName() == "arrowa")
+                    arrows = std::max(arrows, 1);
+            });
+        }
+        EXPECT_TRUE(drawn) << "the bow was drawn";
+        EXPECT_GT(arrows, 0) << "arrows were loosed";
+        EXPECT_EQ(shotsBeforeReload, 2) << "a reload after the load's two shots";
+        EXPECT_LT(root->State().GetHealth()->Health(), health) << "the arrows struck malrek";
     });
 }
 
@@ -4395,6 +4448,111 @@ TEST_F(GameTest, TheUseKeyTakesUpTheNavesSwordWhichCombatDrawsAndADropLeavesOnTh
         EXPECT_EQ(weapon->State(), 6);
         EXPECT_EQ(weapon->Holder(), nullptr);
         EXPECT_NEAR(sword->Position().z, floor, 8.0f) << "on the floor";
+    });
+}
+
+// The nave's crossbow taken up, the combat key draws it and the aim takes over; each push of the attack key
+// looses a bolt from its muzzle, and after the third the player reloads, then takes up the stance.
+TEST_F(GameTest, TheNavesCrossbowTakenUpShootsThreeBoltsThenReloads)
+{
+    constexpr int32_t kCombatKey = 0x2E;
+    constexpr int32_t kAttackKey = 0x39;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* crossbow =
+            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crossbow"), nullptr);
+        ASSERT_NE(crossbow, nullptr);
+        malrek::MalrekState& state = root->State();
+        keys.StandBeside(player, crossbow, root);
+        ASSERT_EQ(state.nearbyWeapon.Get(), crossbow);
+        keys.PressFeed();
+        ASSERT_TRUE(keys.FramesUntil("b_ready", 120)) << keys.Name();
+        ASSERT_EQ(state.weapon.Get(), crossbow);
+        const auto bolts = [] {
+            int32_t count = 0;
+            vyk::CreatureTick::Instance()->LiveCreatures().ForEach([&](Creature* creature) {
+                count += creature->GetClass() && creature->GetClass()->GetClassName() == "arrowa" ? 1 : 0;
+            });
+            return count;
+        };
+
+        PlayerKeys::Key(kCombatKey, true);
+        ASSERT_TRUE(keys.FramesUntil("b_rangedcombataim", 120)) << keys.Name();
+        EXPECT_EQ(state.boltsLoaded, 3);
+        for (int32_t shot = 1; shot <= 3; ++shot) {
+            SCOPED_TRACE(shot);
+            // The crossbow time holds the next shot back.
+            for (int32_t i = 0; i < 90 && state.timers[malrek::MalrekState::kReAttackTimer] > 0.0f; ++i)
+                keys.Frame();
+            const vyk::Vec3 muzzle = crossbow->GetBonePosition(9, false);
+            PlayerKeys::Key(kAttackKey, true);
+            EXPECT_TRUE(keys.FramesUntil("b_rangedcombatshoot", 10)) << keys.Name();
+            PlayerKeys::Key(kAttackKey, false);
+            for (int32_t i = 0; i < 60 && bolts() < shot; ++i)
+                keys.Frame();
+            EXPECT_EQ(bolts(), shot) << "a bolt leaves the crossbow";
+            EXPECT_LT((crossbow->GetBonePosition(9, false) - muzzle).Length(), 200.0f);
+            EXPECT_TRUE(keys.FramesUntil(shot < 3 ? "b_rangedcombataim" : "b_rangedcombatreload", 120))
+                << keys.Name();
+        }
+        EXPECT_EQ(state.boltsLoaded, 3) << "reloaded";
+        EXPECT_TRUE(keys.FramesUntil("b_combatmove", 120)) << keys.Name();
+        PlayerKeys::Key(kCombatKey, false);
+    });
+}
+
+// The crossbow taken up, malrek aims at the crypt's guard fighting it and looses a bolt from its muzzle: the
+// bolt strikes the guard, whose health falls. The guard is made a creature of type 2 here, the kind a monster's class will give
+// it, since the aim picks only the AI creatures.
+TEST_F(GameTest, ABoltFromTheNavesCrossbowStrikesTheGuardInCombat)
+{
+    constexpr int32_t kCombatKey = 0x2E;
+    constexpr int32_t kAttackKey = 0x39;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* crossbow =
+            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crossbow"), nullptr);
+        ASSERT_NE(crossbow, nullptr);
+        malrek::MalrekState& state = root->State();
+        keys.StandBeside(player, crossbow, root);
+        keys.PressFeed();
+        ASSERT_TRUE(keys.FramesUntil("b_ready", 120)) << keys.Name();
+        ASSERT_EQ(state.weapon.Get(), crossbow);
+
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        guard->SetFlags(Creature::kUpdateRateAlways);
+        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        MonsterStateData& guardState = top->MonsterState();
+        guardState.creatureType = 2;
+        player->SetPosRot(guard->Position() + vyk::Vec3{0.0f, 320.0f, 0.0f}, {0.0f, 0.0f, -vyk::kPi * 0.5f});
+        state.Teleported();
+        const MeleeCombatTune tune = guardState.tune.Combat();
+        CombatInitData fight(&guardState);
+        fight.target = player;
+        fight.tune = &tune;
+        top->ChangeSubBehavior(vyk::CreateBehaviorOf<CombatBehavior>, &fight);
+        const float health = guardState.health;
+
+        PlayerKeys::Key(kCombatKey, true);
+        ASSERT_TRUE(keys.FramesUntil("b_rangedcombataim", 120)) << keys.Name();
+        keys.Frame();
+        EXPECT_EQ(state.rangedTarget.Get(), guard) << "the aim picks the guard ahead";
+        // The crossbow in hand stays where it was taken up (the stand-in player has no hand joint to carry
+        // it), so the player turns to aim along the line from its muzzle to the guard.
+        const vyk::Vec3 line = guard->Position() - crossbow->GetBonePosition(9, false);
+        player->SetRotation({0.0f, 0.0f, std::atan2(line.y, line.x)});
+        keys.Frame();
+        PlayerKeys::Key(kAttackKey, true);
+        EXPECT_TRUE(keys.FramesUntil("b_rangedcombatshoot", 10)) << keys.Name();
+        PlayerKeys::Key(kAttackKey, false);
+        for (int32_t i = 0; i < 90 && guardState.health >= health; ++i)
+            keys.Frame();
+        EXPECT_LT(guardState.health, health) << "the bolt struck the guard";
+        PlayerKeys::Key(kCombatKey, false);
     });
 }
 

@@ -262,7 +262,7 @@ bool MalrekBehavior::ChangeBehavior(vyk::BehaviorCreator creator)
         FatalError("%s", text.CText());
     }
     m_state->reactChanges[m_state->reactChangeCount++] = creator;
-    PlayerInitData* record = NewPlayerInitData(m_state);
+    void* record = ReactRecord();
     if (g_changeInProgress) {
         // Recorded, not applied: its record has no taker.
         FreePlayerInitData(record);
@@ -273,6 +273,11 @@ bool MalrekBehavior::ChangeBehavior(vyk::BehaviorCreator creator)
     ApplyStealthRules(creator, m_state);
     g_changeInProgress = false;
     return true;
+}
+
+void* MalrekBehavior::ReactRecord()
+{
+    return NewPlayerInitData(m_state);
 }
 
 void MalrekBehavior::ChangeBehaviorNow(vyk::BehaviorCreator creator, void* record)

@@ -309,6 +309,10 @@ public:
                                const vyk::List<Creature*>& creatures) const;
 
 protected:
+    // The record a react-driven change enters the next behaviour with: {state, 0} unless a behaviour hands
+    // on more.
+    virtual void* ReactRecord();
+
     MalrekState* m_state = nullptr;
     vyk::TargetTest* m_alignTest = nullptr;
     Creature* m_alignTarget = nullptr;

@@ -6,6 +6,7 @@
 #include "game/player/behaviors/combat/CombatMoveBehaviors.h"
 #include "game/player/behaviors/combat/ComboBehavior.h"
 #include "game/player/behaviors/combat/EvadeBehavior.h"
+#include "game/player/behaviors/combat/RangedCombatBehaviors.h"
 #include "game/player/behaviors/combat/WeaponBehaviors.h"
 #include "game/player/behaviors/feed/BloodSuckBehaviors.h"
 #include "game/player/behaviors/gifts/CharmBehaviors.h"
@@ -25,17 +26,13 @@
 #include "game/player/behaviors/locomotion/LandBehavior.h"
 #include "game/player/behaviors/scripted/CinematicBehaviors.h"
 #include "game/player/behaviors/scripted/PushBehaviors.h"
-#include "game/player/react/StandInBehavior.h"
-#include "vykSys/memory/Allocator.h"
 
-#include <array>
 #include <cstring>
 #include <iterator>
-#include <utility>
 
 namespace {
 
-// The b_ table: its name and the class its creator makes once that behaviour exists.
+// The b_ table: each name and the class its creator makes.
 #define REACT_BEHAVIORS(X)                                                                                 \
     X("b_bloodsuck", BloodSuckBehavior) X("b_bloodsuckfinish", BloodSuckFinishBehavior)                   \
     X("b_cancelpush", CancelPushBehavior) X("b_charm", CharmBehavior)                                     \
@@ -70,27 +67,13 @@ const char* const kBehaviorNames[] = {REACT_BEHAVIORS(REACT_BEHAVIOR_NAME) "b_no
 #undef REACT_BEHAVIOR_NAME
 static_assert(std::size(kBehaviorNames) == ReactTables::kBehaviorCount);
 
-// Each creator is its own function, so that a behaviour's kind tells which b_ name made it.
-template <int32_t kNumber>
-vyk::Behavior* CreateStandIn()
-{
-    return new (vyk::AllocKind::Behaviors) malrek::StandInBehavior(kNumber);
-}
-
+// "b_nobehaviorchange" makes nothing, so that a rule naming it leaves the behaviour as it is.
 vyk::Behavior* CreateNothing()
 {
     return nullptr;
 }
 
-template <int32_t... kNumbers>
-constexpr auto MakeCreators(std::integer_sequence<int32_t, kNumbers...>)
-{
-    return std::array<vyk::BehaviorCreator, sizeof...(kNumbers) + 1>{&CreateStandIn<kNumbers>..., &CreateNothing};
-}
-
-constexpr auto kCreators = MakeCreators(std::make_integer_sequence<int32_t, ReactTables::kBehaviorCount - 1>());
-
-// The b_ names whose own behaviours exist; the table's other names make stand-ins.
+// Each b_ name's creator.
 struct BuiltBehavior {
     const char* name;
     vyk::BehaviorCreator creator;
@@ -159,6 +142,9 @@ constexpr BuiltBehavior kBuiltBehaviors[] = {
     {"b_superjumpland", &malrek::CreateSuperJumpLandBehavior},
     {"b_superjumpend", &malrek::CreateSuperJumpEndBehavior},
     {"b_telekinesis", &malrek::CreateTelekinesisBehavior},
+    {"b_rangedcombataim", &malrek::CreateRangedCombatAimBehavior},
+    {"b_rangedcombatshoot", &malrek::CreateRangedCombatShootBehavior},
+    {"b_rangedcombatreload", &malrek::CreateRangedCombatReloadBehavior},
 };
 
 vyk::BehaviorCreator BuiltCreator(const char* name)
@@ -223,6 +209,5 @@ vyk::BehaviorCreator ReactTables::BehaviorCreator(int32_t number)
 {
     if (number < 0 || number >= kBehaviorCount)
         return nullptr;
-    const vyk::BehaviorCreator built = BuiltCreator(kBehaviorNames[number]);
-    return built ? built : kCreators[size_t(number)];
+    return number == kBehaviorCount - 1 ? &CreateNothing : BuiltCreator(kBehaviorNames[number]);
 }

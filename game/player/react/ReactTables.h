@@ -22,6 +22,6 @@ struct ReactTables {
     static const char* BehaviorName(int32_t number);
     static const char* ReactionName(int32_t number);
     static const char* ActionName(int32_t number);
-    // The creator of the b_ table entry; null for b_nobehaviorchange and outside the table.
+    // The creator of the b_ table entry (for b_nobehaviorchange one that makes nothing); null outside the table.
     static vyk::BehaviorCreator BehaviorCreator(int32_t number);
 };

@@ -7,6 +7,7 @@
 #include "game/player/classdata/MalrekComboTune.h"
 #include "game/player/classdata/MalrekDefenceTune.h"
 #include "game/player/classdata/MalrekDarkGiftTune.h"
+#include "game/player/classdata/MalrekRangedTune.h"
 #include "game/player/classdata/MalrekFeedTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekSelectTune.h"
@@ -610,6 +611,14 @@ void MalrekTopLevelBehavior::ApplyDarkGiftTune(const void* image, int32_t size)
     tune.telekinesisDamage = jump.telekinesisDamage;
 }
 
+void MalrekTopLevelBehavior::ApplyRangedTune(const void* image, int32_t size)
+{
+    MalrekTuning& tune = *m_state.Tune();
+    const MalrekRangedTune ranged = ReadMalrekRangedTune(image, size);
+    tune.boltSpeed = ranged.boltSpeed;
+    tune.crossbowTime = ranged.crossbowTime;
+}
+
 void MalrekTopLevelBehavior::ApplyClimbTune(const void* image, int32_t size)
 {
     MalrekTuning& tune = *m_state.Tune();
@@ -715,6 +724,7 @@ void MalrekTopLevelBehavior::ApplyClassData(void* image, int32_t size)
     ApplyMoveTune(image, size);
     ApplyAttackTune(image, size);
     ApplyDarkGiftTune(image, size);
+    ApplyRangedTune(image, size);
     ApplyClimbTune(image, size);
 
     RestoreJumps();

@@ -79,6 +79,7 @@ public:
     void ApplyAttackTune(const void* image, int32_t size);
     // The dark gifts' values, and the super jump's and telekinesis' after them.
     void ApplyDarkGiftTune(const void* image, int32_t size);
+    void ApplyRangedTune(const void* image, int32_t size);
     // The tuning's feeding values from the class data's feed record.
     void ApplyFeedTune(const void* image, int32_t size);
     // The ladder, ledge and wall-hug values of the class data's climb record.

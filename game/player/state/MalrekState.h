@@ -385,6 +385,11 @@ public:
     float lastTimes[3] = {-999999.0f, -999999.0f, -999999.0f};
     WeakCreature nearbyWeapon;
     WeakCreature weapon;
+    // The ranged fight: the creature aimed at (none when the aim meets no creature), the aim from the
+    // crossbow's muzzle to the point aimed at, and the bolts left before a reload.
+    WeakCreature rangedTarget;
+    vyk::Vec3 aimVector;
+    int32_t boltsLoaded = 3;
     int32_t weaponSlot = -1;
     // The attack template the player's attacks read.
     int32_t attackTemplateKind = 0;

@@ -297,4 +297,7 @@ struct MalrekTuning {
     vyk::String telekinesisImpactEffect;
     vyk::String telekinesisImpactSound;
     float telekinesisDamage = 0.0f;
+    // The ranged fight: the bolt's speed and the attack timer's value after each shot.
+    float boltSpeed = 0.0f;
+    float crossbowTime = 0.0f;
 };

@@ -1,6 +1,7 @@
 #include "game/scriptclasses/hud/Shud.h"
 
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
+#include "game/ai/toplevel/TopLevelBossBehavior.h"
 #include "game/hud/HUD.h"
 #include "game/hud/HUDElements.h"
 #include "game/hud/HUDHintPopup.h"
@@ -12,10 +13,11 @@
 
 namespace {
 
-// The creators of the top behaviours whose creatures the HUD shows as enemies: the monsters' top level.
-// The bosses' top level joins this table once it exists.
+// The creators of the top behaviours whose creatures the HUD shows as enemies: the monsters' and the
+// bosses' top levels.
 const vyk::BehaviorCreator kEnemyTopLevels[] = {
     vyk::CreateBehaviorOf<TopLevelAIBehavior>,
+    vyk::CreateBehaviorOf<TopLevelBossBehavior>,
 };
 
 // The combat record of an enemy's top behaviour; null for a creature that is not an enemy.

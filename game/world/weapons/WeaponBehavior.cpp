@@ -31,11 +31,12 @@ bool WeaponBehavior::HandleGetWeaponType(GetWeaponTypeMsg& msg)
 
 bool WeaponBehavior::HandleCreatureType(CreatureTypeMsg& msg)
 {
-    if (m_tune.Kind() == WeaponTune::kRanged) {
+    const bool ranged = m_tune.Kind() == WeaponTune::kRanged;
+    if (ranged && m_holder.Get()) {
         msg.type = kRangedWeaponType;
         return true;
     }
-    if (m_tune.Kind() != WeaponTune::kMelee || m_holder.Get())
+    if ((!ranged && m_tune.Kind() != WeaponTune::kMelee) || m_holder.Get())
         return false;
     msg.type = kLyingWeaponType;
     return true;
@@ -157,5 +158,11 @@ bool WeaponBehavior::HandleItemAttract(ItemAttractMsg& msg)
     vyk::Matrix placed;
     placed.SetRotation(msg.orientation, &msg.position);
     weapon->SetTransform(placed);
+    return true;
+}
+
+bool WeaponBehavior::HandleGetMissileSpawnBoneID(GetMissileSpawnBoneIDMsg& msg)
+{
+    msg.boneId = m_tune.SpawnBone();
     return true;
 }

@@ -11,8 +11,9 @@ class Creature;
 
 // The words of a weapon class's tune record that the weapon itself reads (its header weaponTune.h): the
 // weapon class, which hits report, the kind, which its owner draws it by (1 melee, 2 ranged), and the
-// condition a new weapon of the class has (a float). Words 17 to 30 hold the block pairs the melee code
-// reads. A short image reads 0.
+// condition a new weapon of the class has (a float); for a ranged weapon how its holder aims it (aim mode
+// 1 tracks the target with three angles of offset, in degrees) and the bone its missiles leave from. Words
+// 17 to 30 hold the block pairs the melee code reads. A short image reads 0.
 class WeaponTune {
 public:
     static constexpr int32_t kMelee = 1;
@@ -24,6 +25,10 @@ public:
     int32_t WeaponClass() const { return m_image.Word(0); }
     int32_t Kind() const { return m_image.Word(4); }
     float MaxCondition() const { return m_image.Float(8); }
+    int32_t AimMode() const { return m_image.Word(12); }
+    // Angle i (0 to 2) of the aim's offset, degrees; 0 outside.
+    float AimAngle(int32_t i) const { return i >= 0 && i < 3 ? m_image.Float(16 + int64_t(i) * 4) : 0.0f; }
+    int32_t SpawnBone() const { return m_image.Word(28); }
     // Pair i (0 to 6) of the block words; 0 outside.
     int32_t BlockWord(int32_t i) const { return i >= 0 && i < 14 ? m_image.Word(int64_t(17 + i) * 4) : 0; }
 
@@ -46,7 +51,7 @@ public:
     void Init(const void* initData) override;
 
     bool HandleGetWeaponType(GetWeaponTypeMsg& msg) override;
-    // A ranged weapon answers 9; a melee weapon that nobody holds 11, so that it can be taken up.
+    // A held ranged weapon answers 9; a weapon that nobody holds 11, so that it can be taken up.
     bool HandleCreatureType(CreatureTypeMsg& msg) override;
     // A weapon lying free may always be taken.
     bool HandleInteractTest(InteractTestMsg& msg) override;
@@ -61,6 +66,8 @@ public:
     bool HandleDamageWeapon(DamageWeaponMsg& msg) override;
     // The time class the weapon runs in, kept for its owner to read.
     bool HandleSetTimeClass(SetTimeClassMsg& msg) override;
+    // The bone the weapon's missiles leave from, from its class.
+    bool HandleGetMissileSpawnBoneID(GetMissileSpawnBoneIDMsg& msg) override;
     // Taken up or let go by an interactor: the weapon's own sequence for it (the pick-up one while lying,
     // the drop one while held), keyed by the interactor's name, answered for the interactor to play.
     bool HandleStartInteract(StartInteractMsg& msg) override;

@@ -1,5 +1,7 @@
 #include "game/ai/actor/MonsterTune.h"
 
+#include "game/ai/toplevel/TopLevelBossBehavior.h"
+#include "game/world/missiles/MissileBehavior.h"
 #include "game/world/weapons/WeaponBehavior.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/SymbolScope.h"
@@ -134,6 +136,40 @@ TEST_F(MonsterTuneTest, TheGuardsImageDescribesItsSwordAndShadow)
     EXPECT_EQ(WeaponTune(hands.Bytes(), hands.Size()).MaxCondition(), 0.0f) << "bare hands never wear";
     EXPECT_STREQ(handsView.Text(23 * 4), "sfx/combat/block_hand");
     EXPECT_STREQ(handsView.Text(24 * 4), "sparks");
+}
+
+// The lord's header and values give the boss record at the offsets the boss reads: its health, its bow, its
+// lose range and the ranged part of its combat block; the bow and the crossbow are ranged weapons, and the
+// arrow sticks.
+TEST_F(MonsterTuneTest, TheLordsImageDescribesItsBowAndItsRangedFight)
+{
+    const vyk::StructImage image = ShippedImage("TopLevelBossTune", "toplevelbossTune.h", "cryptlord.tun");
+    ASSERT_GE(image.Size(), int32_t(BossRecord::kSize));
+    const BossTune lord(image.Bytes(), image.Size());
+    EXPECT_EQ(lord.Health(), 200.0f);
+    EXPECT_FALSE(lord.Invulnerable());
+    EXPECT_EQ(lord.LoseRange(), 1500.0f);
+    EXPECT_EQ(lord.Sight().normal.range, 1200.0f);
+    EXPECT_STREQ(lord.Weapons().PrimaryClass(), "cryptbow");
+    EXPECT_EQ(lord.Weapons().HandAttach(), 12);
+    const MeleeCombatTune combat = lord.Combat();
+    EXPECT_TRUE(combat.RangedAttack());
+    EXPECT_EQ(combat.ShotsPerLoad(), 2);
+    EXPECT_EQ(combat.MaxRange(), 1400.0f);
+    EXPECT_STREQ(combat.Launch().MissileClass(), "arrowa");
+    EXPECT_EQ(combat.Launch().Speed(), 900.0f);
+    EXPECT_EQ(combat.Launch().MaxRedirect(), 180.0f);
+    EXPECT_EQ(lord.Shadow().kind, 0);
+    EXPECT_EQ(image.Bytes()[BossRecord::kFeedBone], 16);
+
+    const vyk::StructImage bow = ShippedImage("WeaponTune", "weaponTune.h", "cryptbow.tun");
+    EXPECT_EQ(WeaponTune(bow.Bytes(), bow.Size()).Kind(), WeaponTune::kRanged);
+    EXPECT_EQ(WeaponTune(bow.Bytes(), bow.Size()).AimMode(), 1);
+    const vyk::StructImage crossbow = ShippedImage("WeaponTune", "weaponTune.h", "crossbow.tun");
+    EXPECT_EQ(WeaponTune(crossbow.Bytes(), crossbow.Size()).SpawnBone(), 9);
+    const vyk::StructImage arrow = ShippedImage("MissileTune", "missileTune.h", "arrowa.tun");
+    EXPECT_EQ(MissileTune(arrow.Bytes(), arrow.Size()).Life(), 5.0f);
+    EXPECT_TRUE(MissileTune(arrow.Bytes(), arrow.Size()).Sticks());
 }
 
 // A cut or damaged image reads what lies inside it: no name, row or count reaches past its end.

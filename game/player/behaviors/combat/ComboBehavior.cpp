@@ -1,5 +1,6 @@
 #include "game/player/behaviors/combat/ComboBehavior.h"
 
+#include "game/player/behaviors/combat/RangedCombatBehaviors.h"
 #include "game/ai/sense/CreatureSensor.h"
 #include "game/messages/RumbleManager.h"
 #include "game/particles/GameEffectState.h"
@@ -47,13 +48,6 @@ constexpr int32_t kHugeKnockdown = 5;
 // The blood effect takes these bones of the trail creature when its attribute names none.
 constexpr int32_t kFirstBloodBone = 1;
 constexpr int32_t kLastBloodBone = 15;
-
-// The record of the ranged shot a ranged weapon turns the combo into.
-struct ShotInitData {
-    MalrekState* state;
-    int32_t word;
-    int32_t value;
-};
 
 bool IsSequenceEnded(int32_t result)
 {
@@ -221,7 +215,8 @@ bool ComboBehavior::StartOpening()
         CreatureTypeMsg type;
         weapon->HandleMsg(type);
         if (type.type == kRangedWeaponType) {
-            ChangeBehaviorNow(GetBehaviorCreator("b_rangedcombatshoot"), NewPlayerRecord<ShotInitData>(m_state, 0, 0));
+            ChangeBehaviorNow(GetBehaviorCreator("b_rangedcombatshoot"),
+                              NewPlayerRecord<RangedCombatInitData>(m_state, 0, 0.0f));
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "game/player/behaviors/combat/WeaponBehaviors.h"
 
+#include "game/player/behaviors/combat/RangedCombatBehaviors.h"
 #include "game/player/behaviors/scripted/CinematicBehaviors.h"
 #include "game/player/state/MalrekState.h"
 #include "vykScene/creature/Creature.h"
@@ -10,13 +11,6 @@
 namespace malrek {
 
 namespace {
-
-// The record of the ranged aim a drawn ranged weapon leads to.
-struct RangedAimInitData {
-    MalrekState* state;
-    int32_t word;
-    int32_t value;
-};
 
 // While in combat the player keeps turning toward its lock target.
 void FaceTargetInCombat(MalrekBehavior& behavior)
@@ -157,7 +151,8 @@ void CombatDrawWeaponBehavior::HandleProcess(vyk::ProcessMsg& msg)
     if (Creature* weapon = m_state->weapon.Get())
         weapon->HandleMsg(type);
     if (type.type == kRangedWeaponType)
-        ChangeBehaviorNow(GetBehaviorCreator("b_rangedcombataim"), NewPlayerRecord<RangedAimInitData>(m_state, 0, 0));
+        ChangeBehaviorNow(GetBehaviorCreator("b_rangedcombataim"),
+                          NewPlayerRecord<RangedCombatInitData>(m_state, 0, 0.0f));
     else
         ChangeBehaviorNow(GetBehaviorCreator("b_combatmove"), nullptr);
 }

@@ -1,5 +1,4 @@
 #include "game/player/behaviors/PlayerBehavior.h"
-#include "game/player/react/StandInBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/player/tests/PlayerCreatureFixture.h"
@@ -309,26 +308,6 @@ TEST_F(PlayerBehaviorTest, InnermostFirstAsksTheSubBehaviourFirst)
         int32_t RoutingMode() const override { return 7; }
     } odd;
     EXPECT_FALSE(owner->DispatchMsg(odd));
-}
-
-TEST_F(PlayerBehaviorTest, AStandInRunsItsStemsReactionAndEndsTheFrame)
-{
-    const struct {
-        const char* behavior;
-        int32_t reaction;
-    } cases[] = {{"b_run", malrek::StandInBehavior::kRunReaction}, {"b_ready", malrek::StandInBehavior::kReadyReaction},
-                 {"b_rangedcombatreload", malrek::StandInBehavior::kReadyReaction}};
-    // Made by table number: a name whose own behaviour is built no longer makes a stand-in.
-    for (const auto& c : cases) {
-        int32_t number = 0;
-        while (std::string(ReactTables::BehaviorName(number)) != c.behavior)
-            ++number;
-        const malrek::StandInBehavior standIn(number);
-        EXPECT_EQ(standIn.Reaction(), c.reaction) << c.behavior;
-    }
-    Install(BehaviorCreatorNamed("b_rangedcombatreload"));
-    Frame(0.5f);
-    EXPECT_EQ(owner->SubBehavior()->Kind(), BehaviorCreatorNamed("b_rangedcombatreload"));
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "game/player/react/ReactTables.h"
 #include "game/player/react/ReactTest.h"
 #include "game/player/react/ReactTestHistory.h"
-#include "game/player/react/StandInBehavior.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
 #include "vykInput/channels/ChannelSource.h"
@@ -554,23 +553,14 @@ TEST(ReactTablesTest, EveryNameHasItsOwnCreator)
             continue;
         }
         ASSERT_NE(made, nullptr) << name.CText();
-        auto* standIn = dynamic_cast<malrek::StandInBehavior*>(made);
-        if (!standIn) {
-            // A built behaviour: a player behaviour of its own.
-            EXPECT_NE(dynamic_cast<malrek::MalrekBehavior*>(made), nullptr) << name.CText();
-            ++built;
-            vyk::DeleteBehaviorChain(made);
-            continue;
-        }
-        EXPECT_STREQ(ReactTables::BehaviorName(standIn->TableNumber()), name.CText());
-        vyk::ProcessMsg process(0.25f, 1.0f);
-        standIn->HandleProcess(process);
-        EXPECT_EQ(process.dt, 0.0f);
+        // Every name makes a player behaviour of its own.
+        EXPECT_NE(dynamic_cast<malrek::MalrekBehavior*>(made), nullptr) << name.CText();
+        ++built;
         vyk::DeleteBehaviorChain(made);
     }
     EXPECT_EQ(count, 67);
     EXPECT_EQ(distinct.Count(), 67);
-    EXPECT_GE(built, 3) << "b_ready, b_run and b_walkback are built";
+    EXPECT_EQ(built, 66);
 }
 
 // The shipped rules from each locomotion reaction: the movement state first, then the jump button, then

@@ -9,6 +9,7 @@
 #include "game/player/classdata/MalrekDefenceTune.h"
 #include "game/player/classdata/MalrekDarkGiftTune.h"
 #include "game/player/classdata/MalrekSuperJumpTune.h"
+#include "game/player/classdata/MalrekRangedTune.h"
 #include "game/player/classdata/MalrekHUDTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
@@ -286,7 +287,7 @@ TEST_F(MalrekHeaderTest, TheDemoJumpsSolveAsTuned)
     EXPECT_GT(climb.ladderExitDelay, 0.0f);
 }
 
-TEST_F(MalrekHeaderTest, TheDemoDarkGiftsReadWhole)
+TEST_F(MalrekHeaderTest, TheDemoDarkGiftsAndRangedValuesReadWhole)
 {
     std::ifstream in(Cat(VYK_GAME_DATA, "/assets/etypes/malrek.tun"), std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -307,6 +308,9 @@ TEST_F(MalrekHeaderTest, TheDemoDarkGiftsReadWhole)
     EXPECT_EQ(gifts.speedAlignTable[1].align.maxDistance, 96.0f);
     EXPECT_EQ(gifts.superJumpCamPitch, 20.0f);
     EXPECT_STREQ(names.ruptureEmitterClass.CText(), "");
+    const MalrekRangedTune ranged = ReadMalrekRangedTune(image.Bytes(), image.Size());
+    EXPECT_EQ(ranged.boltSpeed, 1200.0f) << "the ranged record follows the dark gifts'";
+    EXPECT_EQ(ranged.crossbowTime, 0.5f);
     ReadMalrekDarkGiftTune(image.Bytes(), int32_t(kMalrekDarkGiftTuneOffset + 8), &names);
     EXPECT_EQ(ReadMalrekDarkGiftTune(image.Bytes(), int32_t(kMalrekDarkGiftTuneOffset + 8), nullptr).ruptureDamage,
               0.0f)

@@ -182,8 +182,12 @@ TEST_F(WeaponBehaviorTest, AMeleeWeaponNobodyHoldsIsOneToTakeUp)
     sword->HandleMsg(place);
     EXPECT_EQ(type(sword), WeaponBehavior::kLyingWeaponType) << "put down";
 
+    // A ranged weapon lies free to be taken like any other, and is a ranged weapon once held.
     MakeWeapon("bow", {3, WeaponTune::kRanged});
-    EXPECT_EQ(type(made.back()), WeaponBehavior::kRangedWeaponType);
+    Creature* bow = made.back();
+    EXPECT_EQ(type(bow), WeaponBehavior::kLyingWeaponType) << "lying";
+    bow->HandleMsg(link);
+    EXPECT_EQ(type(bow), WeaponBehavior::kRangedWeaponType) << "held";
 }
 
 // A key is answered with the weapon's own sequence of its label, case aside; a key without a sequence,
