@@ -156,8 +156,9 @@ protected:
         auto* behavior = new (vyk::AllocKind::Behaviors) Behavior;
         player->SetTopBehavior(behavior);
         behavior->SetCreature(player);
-        PlayerInitData record{&state, 0};
-        behavior->Init(&record);
+        PlayerInitData* record = NewPlayerInitData(&state);
+        behavior->Init(record);
+        FreePlayerInitData(record);
         return behavior;
     }
     PlayerCreatureFixture() : m_previousStore(Args::SetStore(&m_options))

@@ -58,8 +58,9 @@ protected:
         auto* behavior = new (vyk::AllocKind::Behaviors) Behavior;
         player->SetTopBehavior(behavior);
         behavior->SetCreature(player);
-        RangedCombatInitData record{&*state, 0, pitch};
-        behavior->Init(&record);
+        auto* record = NewPlayerRecord<RangedCombatInitData>(&*state, 0, pitch);
+        behavior->Init(record);
+        FreePlayerInitData(record);
         return behavior;
     }
     // The pitch the pending change hands on.
