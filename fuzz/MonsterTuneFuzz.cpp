@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckName(launch.MissileClass(), image, claimedSize);
         sum += ranged.MinRange() + ranged.MaxRange() + ranged.ShotInterval() + float(ranged.ShotsPerLoad()) +
                (ranged.RangedAttack() ? 1.0f : 0.0f) + (ranged.RangeWeaponRequired() ? 1.0f : 0.0f) + launch.Speed() +
-               float(launch.SpawnBone() + launch.PassWord(0) + launch.PassWord(1) + launch.AlignMode()) +
+               float(launch.SpawnBone()) + float(launch.PassWord(0)) + float(launch.PassWord(1)) + float(launch.AlignMode()) +
                launch.HitChance() + launch.MissRadiusMin() + launch.MissRadiusMax() + launch.MaxRedirect();
     }
 
