@@ -493,10 +493,10 @@ void CharmedBehavior::Steer(float dt)
             return answer.state != DeathLiteBehavior::kDeadState && answer.state != DeathLiteBehavior::kDyingState;
         });
         if (nearest && monster) {
-            const MeleeCombatTune tune = monster->tune.Combat();
+            combatTune = monster->tune.Combat();
             CombatInitData fight(combatState);
             fight.target = nearest;
-            fight.tune = &tune;
+            fight.tune = &combatTune;
             steering = false;
             ChangeSubBehavior(vyk::CreateBehaviorOf<CombatBehavior>, &fight);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/ai/actor/ActorBehavior.h"
+#include "game/ai/combat/MeleeCombatTune.h"
 #include "game/ai/reactions/CreatureReactions.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "vykScene/creature/WeakCreature.h"
@@ -11,7 +12,6 @@
 #include <memory>
 
 class Creature;
-class MeleeCombatTune;
 class SpeechHandler;
 
 // The behaviours of a monster's AI states, which its script starts under the creature's top level. The
@@ -57,8 +57,8 @@ struct InvestigateInitData : MonsterInitData {
     vyk::String text;
 };
 
-// "hunt" (and "assassinate", "range_hunt"): the prey and the class's melee combat block; flag 1 for a
-// monster already alerted.
+// "hunt" (and "assassinate", "range_hunt"): the prey, the class's melee combat block (borrowed for the
+// hunt's life) and flag 1 for a monster already alerted.
 struct HuntInitData : MonsterInitData {
     HuntInitData(MonsterStateData* state, Creature* target, const MeleeCombatTune* tune, int32_t flag)
         : MonsterInitData(state), target(target), tune(tune), flag(flag)
@@ -311,6 +311,8 @@ private:
     void Steer(float dt);
     vyk::String animation;
     bool steering = false;
+    // The class's melee block, which a fight the charmer starts borrows.
+    MeleeCombatTune combatTune;
 };
 
 // The monster's death: the light death of its kind, and feeding on the body once it lies dead.

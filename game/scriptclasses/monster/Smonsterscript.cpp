@@ -191,6 +191,7 @@ void Smonsterscript::Reset()
         return;
     }
     FillTable();
+    combatTune = record->tune.Combat();
 
     const int32_t kind = record->tune.MindWord(MindBlock::kKind);
     record->creatureType = kind >= 0 && kind < 8 ? kMonsterKindTypes[kind] : kUnknownType;
@@ -333,7 +334,7 @@ vyk::Behavior* Smonsterscript::CreateStateBehavior(int32_t state, Creature* targ
     MonsterStateData* record = MonsterState();
     if (!record)
         return nullptr;
-    const MeleeCombatTune combat = record->tune.Combat();
+    const MeleeCombatTune* combat = &combatTune;
     switch (state) {
     case Watch_aiState: {
         const WatchInitData init(record, target, 10.0f, eventState, eventKind);
@@ -355,12 +356,12 @@ vyk::Behavior* Smonsterscript::CreateStateBehavior(int32_t state, Creature* targ
     }
     case Hunt_aiState:
     case HuntAlerted_aiState: {
-        const HuntInitData init(record, target, &combat, state == HuntAlerted_aiState ? 1 : 0);
+        const HuntInitData init(record, target, combat, state == HuntAlerted_aiState ? 1 : 0);
         return StartState(HuntBehavior::kBehaviorName, &init);
     }
     case RangeHunt_aiState:
     case Assassinate_aiState: {
-        const HuntInitData init(record, target, &combat, 0);
+        const HuntInitData init(record, target, combat, 0);
         return StartState(state == RangeHunt_aiState ? "range_hunt" : AssassinateBehavior::kBehaviorName, &init);
     }
     case GotoBody_aiState: {
@@ -371,7 +372,7 @@ vyk::Behavior* Smonsterscript::CreateStateBehavior(int32_t state, Creature* targ
     case GetHit_aiState: {
         GetHitInitData init(record);
         init.target = target;
-        init.tune = &combat;
+        init.tune = combat;
         return StartState(GetHitBehavior::kBehaviorName, &init);
     }
     case Grabbed_aiState: {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/ai/combat/MeleeCombatTune.h"
 #include "game/ai/states/MonsterStates.h"
 #include "game/script/natives/RecordTypes.h"
 #include "game/scriptclasses/monster/_Smonsterscript.h"
@@ -305,4 +306,6 @@ private:
     KeptRouteEntry* FindKeptRoute(const WaypointList* block, bool samePoints) const;
     std::vector<std::unique_ptr<KeptRouteEntry>> pathCache;
     std::deque<int32_t> signalQueue;
+    // The class's melee combat block, which the hunts, hits and fights this monster starts borrow.
+    MeleeCombatTune combatTune;
 };

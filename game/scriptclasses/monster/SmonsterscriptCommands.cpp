@@ -282,9 +282,7 @@ vyk::Sequence* Smonsterscript::AttackTarget(vyk::ScriptObject* owner, const vyk:
         DebugPrint("%s : attack target '%s' not found\n", MonsterName(), target.CText());
         return nullptr;
     }
-    // The record is read by the behaviour's start; the combat block lives in the class's tune image.
-    const MeleeCombatTune combat = record->tune.Combat();
-    const HuntInitData init(record, prey, &combat, 0);
+    const HuntInitData init(record, prey, &combatTune, 0);
     return StartCommand(HuntBehavior::kBehaviorName, &init, kAttackPriority);
 }
 
