@@ -155,10 +155,11 @@ bool WatchBehavior::StartStep(int32_t n)
         FaceTarget();
         return true;
     case 1:
-        state->lookTarget = target;
-        SetLookMode(ActorStateData::kLookAtTarget);
-        state->lookTimer = time;
+        // The turn gives the head back its look mode as it goes: the watch looks once it has turned.
         PlayFor("idle", "idle", time);
+        SetLookMode(ActorStateData::kLookAtTarget);
+        state->lookTarget.Set(Target());
+        state->lookTimer = time;
         return true;
     default:
         return false;

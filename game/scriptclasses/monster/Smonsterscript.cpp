@@ -230,7 +230,7 @@ void Smonsterscript::Reset()
     if (lastViewDistance <= kWeaponViewDistance && record->weaponSet)
         record->weaponSet->MakeWeapons();
 
-    Actor::SetDefaultCollision(creature);
+    Actor::SetDefaultCollision(creature, *record);
     Actor::SetStandardCollisionMasks(creature);
     vyk::Vec3 grounded = creature->Position();
     if (SnapToGround(grounded, creature))
