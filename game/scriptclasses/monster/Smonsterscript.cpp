@@ -78,6 +78,15 @@ int32_t IdOf()
     return M().TypeId();
 }
 
+// The ids of the messages the default handlers answer, taken when the table is written.
+struct DefaultIds {
+    int32_t getHit = -1;
+    int32_t missileImpact = -1;
+    int32_t stealthKillAlign = -1;
+    int32_t creatureState = -1;
+};
+DefaultIds s_defaultIds;
+
 } // namespace
 
 void Smonsterscript::SetViewDistance(ViewDistance distance)
@@ -132,6 +141,7 @@ void Smonsterscript::FillTable()
     for (const auto& row : rows)
         if (row.id >= 0 && row.id < table.Count())
             table[row.id] = row.handler;
+    s_defaultIds = {IdOf<GetHitMsg>(), IdOf<MissileImpactMsg>(), IdOf<StealthKillAlignMsg>(), IdOf<CreatureStateMsg>()};
 }
 
 MonsterStateData* Smonsterscript::MonsterState() const
@@ -272,9 +282,12 @@ bool Smonsterscript::HandleMsg(vyk::Msg& msg)
     bool first = false;
     if (id >= 0 && id < table.Count() && table[id])
         first = (this->*table[id])(msg);
-    const bool second = aiBehavior ? DispatchMsgToBehaviorChain(aiBehavior, msg, GetOwnerCreature())
-                                   : Sbasecreaturescript::HandleMsg(msg);
-    const bool third = !second && HandleByDefault(msg);
+    bool second = false;
+    if (aiBehavior)
+        second = DispatchMsgToBehaviorChain(aiBehavior, msg, GetOwnerCreature());
+    else if (Behaviors().Head())
+        second = Sbasecreaturescript::HandleMsg(msg);
+    const bool third = !second && HandleByDefault(msg, id);
     return first || second || third;
 }
 
@@ -753,18 +766,17 @@ bool Smonsterscript::OnIsSuperjumpTargetable(vyk::Msg& msg)
     return true;
 }
 
-bool Smonsterscript::HandleByDefault(vyk::Msg& msg)
+bool Smonsterscript::HandleByDefault(vyk::Msg& msg, int32_t id)
 {
-    const int32_t id = msg.TypeId();
-    if (id == IdOf<GetHitMsg>()) {
+    if (id == s_defaultIds.getHit) {
         auto& hit = static_cast<GetHitMsg&>(msg);
         return OnHit(hit.attacker, hit.result, msg);
     }
-    if (id == IdOf<MissileImpactMsg>()) {
+    if (id == s_defaultIds.missileImpact) {
         auto& impact = static_cast<MissileImpactMsg&>(msg);
         return OnHit(impact.source, impact.result, msg);
     }
-    if (id == IdOf<StealthKillAlignMsg>()) {
+    if (id == s_defaultIds.stealthKillAlign) {
         auto& align = static_cast<StealthKillAlignMsg&>(msg);
         if (align.value < 0 || align.value >= MindBlock::kStealthKills)
             return false;
@@ -774,7 +786,7 @@ bool Smonsterscript::HandleByDefault(vyk::Msg& msg)
         align.sideOffset = record->tune.MindFloat(pair + 4);
         return true;
     }
-    if (id == IdOf<CreatureStateMsg>()) {
+    if (id == s_defaultIds.creatureState) {
         static_cast<CreatureStateMsg&>(msg).state = 0;
         return true;
     }

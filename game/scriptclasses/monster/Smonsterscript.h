@@ -212,13 +212,8 @@ public:
     {
     }
 
-private:
-    using Handler = bool (Smonsterscript::*)(vyk::Msg& msg);
-    // The process-wide table of handlers by message type id, written by every reset.
-    static vyk::Array<Handler>& Table();
-    static void FillTable();
-
-    // Table handlers.
+    // The message table's handlers, each taking the message its table entry names, and the default
+    // handlers (the third vote), given the message's type id.
     bool OnProcess(vyk::Msg& msg);
     bool OnReaction(vyk::Msg& msg);
     bool OnConversationHandshake(vyk::Msg& msg);
@@ -231,8 +226,14 @@ private:
     bool OnGetCaptionedName(vyk::Msg& msg);
     bool OnPostUnHibernation(vyk::Msg& msg);
     bool OnIsSuperjumpTargetable(vyk::Msg& msg);
-    // The default handlers, the third vote.
-    bool HandleByDefault(vyk::Msg& msg);
+    bool HandleByDefault(vyk::Msg& msg, int32_t id);
+
+private:
+    using Handler = bool (Smonsterscript::*)(vyk::Msg& msg);
+    // The process-wide table of handlers by message type id, written by every reset.
+    static vyk::Array<Handler>& Table();
+    static void FillTable();
+
     bool OnHit(Creature* attacker, int32_t& accepted, vyk::Msg& msg);
 
     // The per-frame update's steps.
