@@ -2482,6 +2482,15 @@ TEST_F(GameTest, TheCryptsWatchmanWakesAtRestAndWalksItsPatrolTwiceTheSecondTime
         ASSERT_NE(kept, nullptr) << "the first walk's route is kept";
         EXPECT_EQ(watchman.script->KeptRoute(patrol), kept) << "the second walk planned no route of its own";
         EXPECT_LE((watchman.creature->Position() - vyk::Vec3(-96.0f, 600.0f, 0.0f)).Length(), 6.0f);
+        // The same block with other points is planned anew, though it starts where the kept route did.
+        auto* moved = const_cast<WaypointList*>(patrol);
+        moved->points[0].y = 530.0f;
+        vyk::ScriptWord word = vyk::ScriptWord(moved);
+        vyk::Sequence* walk = watchman.script->WalkWaypoints(watchman.script, {&word}, vyk::String::FromText("walk"));
+        ASSERT_NE(walk, nullptr);
+        EXPECT_NE(watchman.script->KeptRoute(patrol), nullptr);
+        EXPECT_NE(watchman.script->KeptRoute(patrol), kept);
+        walk->Stop();
         for (const char* complaint : {"== Null", "not found", "Potential A-Bug", "not registered"})
             EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
     });

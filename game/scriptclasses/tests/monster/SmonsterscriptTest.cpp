@@ -618,4 +618,44 @@ TEST_F(SmonsterscriptTest, DefaultHandlersAnswerOnlyWhatTheBehavioursLeft)
     EXPECT_FALSE(guard->HandleMsg(align));
 }
 
+TEST_F(SmonsterscriptTest, TheEventsSitAtTheDispatchColumnsOfTheirNumbersAndTheNativesAtTheirIndexes)
+{
+    StartMonster();
+    // Declarations 0 and 57 are events the package defines; the rest of the events follow native 58.
+    const struct {
+        int32_t declaration;
+        int32_t column;
+    } events[] = {{0, 2}, {57, 3}, {59, 4}, {60, 5}, {61, 6}, {62, 7}, {63, 8}, {64, 9}, {65, 10},
+                  {66, 11}, {67, 12}, {68, 13}, {69, 14}, {70, 15}};
+    for (const auto& e : events)
+        EXPECT_EQ(S::boundType.Column(e.declaration), e.column) << e.declaration;
+    for (int32_t native : {1, 14, 56, 58})
+        EXPECT_NE(S::boundType.Method(native), nullptr) << native;
+}
+
+TEST_F(SmonsterscriptTest, ACreatureTheMonsterKeepsCanGoWithoutLeavingItAPointer)
+{
+    StartMonster();
+    const vyk::String name = vyk::String::FromText("talk");
+    CreatureCreateInfo info;
+    info.name = &name;
+    auto* talk = ::new (vyk::AllocKind::Creature) Creature(info);
+    ConversationHandshakeMsg join;
+    join.value = 0;
+    join.creature = talk;
+    join.controlling = talk;
+    guard->HandleMsg(join);
+    ContactDoneMsg contact;
+    contact.holder = talk;
+    guard->HandleMsg(contact);
+    EXPECT_EQ(monster->AITarget(), talk);
+    EXPECT_EQ(monster->ConversationObject(), talk);
+    delete talk;
+    EXPECT_EQ(monster->AITarget(), nullptr);
+    EXPECT_EQ(monster->ConversationObject(), nullptr);
+    Frame(guard, 0.1f);
+    monster->SetAIState(S::Hunt_aiState, box, 1.0f);
+    EXPECT_EQ(monster->AIStateNow(), S::Hunt_aiState) << "no handshake goes to the creature that went";
+}
+
 } // namespace monsterscripttest
