@@ -611,20 +611,20 @@ bool UseInteractableBehavior::StartStep(int32_t n)
     ask.interactor = GetActorCreature();
     used->HandleMsg(ask);
     auto* sequence = static_cast<vyk::AnimSeqHandle*>(ask.sequence.Get());
-    if (sequence)
+    playing = sequence != nullptr;
+    if (playing)
         PlayAnimationSequence(vyk::RefCountPtr<vyk::AnimSeqHandle>(sequence));
-    playing = true;
+    inUse = true;
     return true;
 }
 
 void UseInteractableBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (IsFinished() || !playing)
+    if (IsFinished() || !inUse)
         return;
     // The sequence plays out before the interactable acts.
-    if (state->animName.IsEmpty() && !(UpdateAnimation(msg.dt) & ActorStateData::kAnimEnded))
+    if (playing && !(UpdateAnimation(msg.dt) & ActorStateData::kAnimEnded))
         return;
-    playing = false;
     if (Creature* used = Target()) {
         ActivateInteractableMsg activate;
         activate.activator = GetActorCreature();

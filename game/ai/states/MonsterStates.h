@@ -362,6 +362,8 @@ public:
 private:
     bool StartStep(int32_t n) override;
     int32_t useMode = 1;
+    // Set once the use began; playing while the interactable's sequence plays.
+    bool inUse = false;
     bool playing = false;
 };
 

@@ -11,6 +11,23 @@ namespace aitest {
 
 namespace {
 
+// An interactable that hands out no sequence and keeps the activations it is sent.
+class RecordingInteractable final : public ZR2CreatureBehavior {
+public:
+    bool HandleStartInteract(StartInteractMsg&) override { return true; }
+    bool HandleActivateInteractable(ActivateInteractableMsg& msg) override
+    {
+        activations.push_back({msg.activator, msg.kind, msg.useMode});
+        return true;
+    }
+    struct Activation {
+        Creature* activator;
+        int32_t kind;
+        int32_t useMode;
+    };
+    std::vector<Activation> activations;
+};
+
 // Owns the behaviours under test as the monster's script owns its state behaviours.
 class StateOwner final : public vyk::BehaviorOwner {
 public:
@@ -137,6 +154,35 @@ TEST_F(MonsterStatesTest, WatchLooksAtTheCreatureForItsTime)
     const TownsfolkWatchFightInitData fight(&Record(), box);
     Run<TownsfolkWatchFightBehavior>(&fight);
     EXPECT_GE(RunOut(0.5f, 20.0f), 10.0f) << "a fight is watched ten seconds";
+}
+
+TEST_F(MonsterStatesTest, UseInteractableLetsTheInteractableActForACreatureInItsUseMode)
+{
+    Creature* lever = MakeCreature("lever", {40.0f, 0.0f, 0.0f});
+    auto* used = Start<RecordingInteractable>(lever, nullptr);
+    const UseInteractableInitData record(&Record(), lever, 3);
+    Run<UseInteractableBehavior>(&record);
+    RunOut(0.1f, 2.0f);
+    EXPECT_TRUE(running->IsFinished());
+    ASSERT_EQ(used->activations.size(), 1u);
+    EXPECT_EQ(used->activations[0].activator, guard);
+    EXPECT_EQ(used->activations[0].kind, 2);
+    EXPECT_EQ(used->activations[0].useMode, 3);
+}
+
+TEST_F(MonsterStatesTest, TheDeadMonsterIsFedOnThroughGetSucked)
+{
+    const MonsterDeathInitData record(&Record(), vyk::String::FromText("idle"));
+    Run<DeathBehavior>(&record);
+    BloodSuckQueryMsg early;
+    EXPECT_FALSE(DispatchMsgToBehaviorChain(running, early, guard)) << "not while dying";
+    RunOut(0.1f, 3.0f);
+    ASSERT_TRUE(Record().dead);
+    BloodSuckQueryMsg query;
+    EXPECT_TRUE(DispatchMsgToBehaviorChain(running, query, guard));
+    EXPECT_EQ(query.answer, 1);
+    ASSERT_NE(running->SubBehavior(), nullptr);
+    EXPECT_EQ(running->SubBehavior()->Name(), vyk::String::FromText("getsucked"));
 }
 
 } // namespace
