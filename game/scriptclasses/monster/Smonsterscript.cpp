@@ -10,6 +10,7 @@
 #include "game/ai/throw/HeldBehaviors.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
+#include "game/messages/AITimingCounters.h"
 #include "game/messages/RumbleManager.h"
 #include "game/planning/path/PlanPath.h"
 #include "game/planning/walker/Polywalker.h"
@@ -26,6 +27,7 @@
 #include "vykScene/utility/UtilityBehaviors.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSys/log/DebugLog.h"
+#include "vykSys/time/Timer.h"
 
 #include <cstring>
 
@@ -513,7 +515,10 @@ void Smonsterscript::ChooseNextState()
 
 bool Smonsterscript::OnProcess(vyk::Msg& msg)
 {
+    // The update counts towards the script calls of the AI timing page.
+    const uint64_t stamp = ReadCycleCounter64();
     Update(static_cast<vyk::ProcessMsg&>(msg).dt);
+    AITimingFrame::Add(AITimingCounter::ScriptCalls, uint32_t(ElapsedMicroseconds64(stamp)));
     return false;
 }
 

@@ -32,6 +32,8 @@ script Recorder : MonsterScript
     data int signals;
     data int deaths;
     data int charmEnds;
+    data int near;
+    data int far;
     data string ended;
     event onbehaviorsignal(int value)
     {
@@ -48,6 +50,14 @@ script Recorder : MonsterScript
     event onconversationended(string name)
     {
         set ended = name;
+    }
+    event onplayernear()
+    {
+        set near = near + 1;
+    }
+    event onplayerfar()
+    {
+        set far = far + 1;
     }
 }
 )";
@@ -656,6 +666,31 @@ TEST_F(SmonsterscriptTest, ACreatureTheMonsterKeepsCanGoWithoutLeavingItAPointer
     Frame(guard, 0.1f);
     monster->SetAIState(S::Hunt_aiState, box, 1.0f);
     EXPECT_EQ(monster->AIStateNow(), S::Hunt_aiState) << "no handshake goes to the creature that went";
+}
+
+TEST_F(SmonsterscriptTest, TheHighlightLightsWhileThePlayerIsWithinTheSensingRange)
+{
+    MonsterClassImage image;
+    image.Put(MonsterTuneLayout::kMind + MindBlock::kHighlight, int32_t(1));
+    image.Put(MonsterTuneLayout::kMind + MindBlock::kSensingRange, 150.0f);
+    SensedCreatures::Register(box, 0);
+    StartMonster(image);
+    const struct {
+        float distance;
+        int32_t near;
+        int32_t far;
+    } steps[] = {{100.0f, 1, 0}, {120.0f, 1, 0}, {300.0f, 1, 1}, {140.0f, 2, 1}};
+    for (const auto& step : steps) {
+        box->SetPosition({step.distance, 0.0f, 0.0f});
+        // The sensor looks every quarter second, the highlight every half.
+        for (int32_t frame = 0; frame < 4; ++frame)
+            Frame(guard, 0.25f);
+        EXPECT_EQ(Member("near"), step.near) << step.distance;
+        EXPECT_EQ(Member("far"), step.far) << step.distance;
+    }
+    monster->SetAIState(S::Death_aiState, nullptr, FLT_MAX);
+    EXPECT_EQ(Member("far"), 2) << "death takes the highlight away";
+    SensedCreatures::Unregister(box);
 }
 
 } // namespace monsterscripttest
