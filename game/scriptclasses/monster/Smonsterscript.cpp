@@ -310,11 +310,6 @@ void Smonsterscript::ForgetBehavior(vyk::Behavior* behavior)
     Sbasecreaturescript::ForgetBehavior(behavior);
 }
 
-vyk::Behavior* Smonsterscript::StartBehavior(vyk::BehaviorCreator creator, const void* initData)
-{
-    return Sbasecreaturescript::StartBehavior(creator, initData);
-}
-
 void Smonsterscript::PushSignal(int32_t code)
 {
     signalQueue.push_back(code);

@@ -106,7 +106,6 @@ public:
     bool HandleMsg(vyk::Msg& msg) override;
     // Forgets a listened behaviour; the command's behaviour takes its priority with it.
     void ForgetBehavior(vyk::Behavior* behavior) override;
-    vyk::Behavior* StartBehavior(vyk::BehaviorCreator creator, const void* initData) override;
     // Values of behaviours raised as event 11 at the end of the next update, oldest first.
     void PushSignal(int32_t code) override;
 
