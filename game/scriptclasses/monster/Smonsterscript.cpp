@@ -89,6 +89,12 @@ struct DefaultIds {
 };
 DefaultIds s_defaultIds;
 
+bool IsDefaultId(int32_t id)
+{
+    return id == s_defaultIds.getHit || id == s_defaultIds.missileImpact || id == s_defaultIds.stealthKillAlign ||
+           id == s_defaultIds.creatureState;
+}
+
 } // namespace
 
 void Smonsterscript::SetViewDistance(ViewDistance distance)
@@ -144,6 +150,8 @@ void Smonsterscript::FillTable()
         if (row.id >= 0 && row.id < table.Count())
             table[row.id] = row.handler;
     s_defaultIds = {IdOf<GetHitMsg>(), IdOf<MissileImpactMsg>(), IdOf<StealthKillAlignMsg>(), IdOf<CreatureStateMsg>()};
+    s_handlers = table.begin();
+    s_handlerCount = table.Count();
 }
 
 MonsterStateData* Smonsterscript::MonsterState() const
@@ -280,16 +288,15 @@ bool Smonsterscript::HandleMsg(vyk::Msg& msg)
     if (!started)
         return false;
     const int32_t id = msg.TypeId();
-    const vyk::Array<Handler>& table = Table();
     bool first = false;
-    if (id >= 0 && id < table.Count() && table[id])
-        first = (this->*table[id])(msg);
+    if (id >= 0 && id < s_handlerCount && s_handlers[id])
+        first = (this->*s_handlers[id])(msg);
     bool second = false;
     if (aiBehavior)
         second = DispatchMsgToBehaviorChain(aiBehavior, msg, GetOwnerCreature());
     else if (Behaviors().Head())
         second = Sbasecreaturescript::HandleMsg(msg);
-    const bool third = !second && HandleByDefault(msg, id);
+    const bool third = !second && IsDefaultId(id) && HandleByDefault(msg, id);
     return first || second || third;
 }
 

@@ -229,9 +229,12 @@ public:
 
 private:
     using Handler = bool (Smonsterscript::*)(vyk::Msg& msg);
-    // The process-wide table of handlers by message type id, written by every reset.
+    // The process-wide table of handlers by message type id, written by every reset; its entries and
+    // their count are kept at hand for the dispatch of every message.
     static vyk::Array<Handler>& Table();
     static void FillTable();
+    static inline const Handler* s_handlers = nullptr;
+    static inline int32_t s_handlerCount = 0;
 
     bool OnHit(Creature* attacker, int32_t& accepted, vyk::Msg& msg);
 
