@@ -5,8 +5,9 @@
 // the extras may claim no more rows than the image holds. The melee combat block after the head is read
 // the same way: its fields, its three tables (no more rows than the image holds, each row read whole) and
 // the damage table's lookup over any class and level the script's bytes give. So are the senses, the
-// reaction block's hit sounds and names (also through the block view the held creature reads it by) and
-// the highlight block's two lists. The bytes are read again as a boss's record, and both combat blocks'
+// reaction block's hit sounds and names (also through the block view the held creature reads it by),
+// the highlight block's two lists and the mind block's words: the kind, the ranges, the switches and the
+// twelve stealth-kill alignment pairs. The bytes are read again as a boss's record, and both combat blocks'
 // ranged parts with their launch descriptions.
 
 #include "fuzz/FuzzSupport.h"
@@ -119,6 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (tune.Block(MonsterTuneLayout::kHighlight, 24) && claimedSize < MonsterTuneLayout::kHighlight + 24)
         abort();
+    // The mind block: a word or float outside the image reads as 0.
+    for (int32_t offset = -4; offset <= MindBlock::kStealthAlign + 8 * MindBlock::kStealthKills; offset += 4) {
+        const int64_t at = MonsterTuneLayout::kMind + offset;
+        const int32_t word = tune.MindWord(offset);
+        if ((at < 0 || at + 4 > claimedSize) && (word != 0 || tune.MindFloat(offset) != 0.0f))
+            abort();
+        sum += float(word & 1);
+    }
 
     // The same bytes as a boss's record: its fields, its blocks (only those the image holds whole), its
     // weapons and shadow; and the ranged part of its combat block with its launch description.

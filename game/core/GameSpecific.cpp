@@ -6,6 +6,7 @@
 #include "game/ai/states/CrowdControl.h"
 #include "game/ai/melee/MeleeBehaviors.h"
 #include "game/ai/states/GetSuckedBehavior.h"
+#include "game/ai/states/MonsterStates.h"
 #include "game/ai/states/WeaponStates.h"
 #include "game/ai/throw/HeldBehaviors.h"
 #include "game/camera/GameCamera.h"
@@ -321,6 +322,7 @@ void GameSpecific::RegisterBehaviors()
     RegisterMeleeBehaviors();
     RegisterHeldBehaviors();
     RegisterGetSuckedBehavior();
+    RegisterMonsterStates();
     malrek::RegisterMalrekBehavior();
     static GameCameraLink cameraLink;
     PlayerCameraLink::Set(&cameraLink);

@@ -22,6 +22,7 @@
 #include "game/scriptclasses/creature/SactorscriptFactory.h"
 #include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
 #include "game/scriptclasses/hud/ShudFactory.h"
+#include "game/scriptclasses/monster/SmonsterscriptFactory.h"
 #include "game/scriptclasses/hud/ShudhintFactory.h"
 #include "game/scriptclasses/hud/ShudhintpopupFactory.h"
 #include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
@@ -70,6 +71,7 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"creaturescript", nullptr, &MakeFactory<ScreaturescriptFactory>},
     {"basedropperemitterscript", nullptr, &MakeFactory<SbasedropperemitterscriptFactory>},
     {"zr2creaturescript", nullptr, &MakeFactory<Szr2creaturescriptFactory>},
+    {"monsterscript", nullptr, &MakeFactory<SmonsterscriptFactory>},
     {"abcsuperjumppath", nullptr, &MakeFactory<SabcsuperjumppathFactory>},
     {"camerasetup", nullptr, &MakeFactory<ScamerasetupFactory>},
     {"gamecamera", nullptr, &MakeFactory<SgamecameraFactory>},

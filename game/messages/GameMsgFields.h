@@ -387,6 +387,13 @@ struct GameMsgFields<104> {
     vyk::Vec3 motion;
 };
 
+// A script's behaviours are told to hold while its monster leaves its resting state; the answer starts
+// at 1 and a behaviour that cannot hold clears it.
+template <>
+struct GameMsgFields<86> {
+    int32_t answer = 1;
+};
+
 // Asked of a push-grid object: whether the mover may push (direction 0) or pull (2) it.
 template <>
 struct GameMsgFields<42> {
@@ -427,6 +434,10 @@ struct GameMsgFields<5> {
     int32_t priority = -1;
     int32_t word = 0;
     int32_t interactable = 0;
+    // Where the user stands to use the object (its offsets along and across the object's facing), when
+    // the object places its user; and whether another user has it now.
+    const vyk::TargetTest* alignment = nullptr;
+    bool busy = false;
 };
 
 // The player engages the creature (it is the player's interaction target or feeding candidate).

@@ -86,6 +86,7 @@ constexpr ValueType kValueTypes[] = {
     {"creaturegroup", "CreatureGroupValue", Answer::kEdited},
     {"creaturecontroller", "vyk::ScriptHandle", Answer::kReference},
     {"checkpointid", "CheckpointID", Answer::kOwned},
+    {"activation_info", "ActivationInfo", Answer::kEdited},
 };
 
 std::string Lower(std::string text)

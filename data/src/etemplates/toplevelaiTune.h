@@ -8,7 +8,10 @@
 // reactions (a non-zero first word makes the creature invulnerable, the hit sounds by weapon class and hit
 // level, a knocked-down creature's lying time and its spread, whether a special attack may be blocked, the
 // held, thrown and landing creature's switches and names); the dark-gift highlight (the charm reticle bone, the selection and target entries, the
-// telekinesis reticle bone); the head-look bones.
+// telekinesis reticle bone); the head-look bones; the mind the monster's script reads (the monster kind,
+// the seconds after which it forgets, its sensing and highlight range, the radius it protects, whether it
+// ignores everything, whether it lights up as the player nears, and the killer's offsets along and across
+// the line between the two for each of the twelve stealth kills).
 // The fields follow each other without padding, four bytes each, in the order the game reads them.
 struct TopLevelAIExtraWeapon
 {
@@ -266,6 +269,32 @@ int32 bone1;
 int32 bone2;
 int32 bone3;
 };
+struct TopLevelAIStealthAlign
+{
+float offset;
+float sideOffset;
+};
+struct TopLevelAIMind
+{
+int32 kind;
+float calmDown;
+float sensingRange;
+float protectRadius;
+int32 ignoreEverything;
+int32 highlight;
+TopLevelAIStealthAlign stealth0;
+TopLevelAIStealthAlign stealth1;
+TopLevelAIStealthAlign stealth2;
+TopLevelAIStealthAlign stealth3;
+TopLevelAIStealthAlign stealth4;
+TopLevelAIStealthAlign stealth5;
+TopLevelAIStealthAlign stealth6;
+TopLevelAIStealthAlign stealth7;
+TopLevelAIStealthAlign stealth8;
+TopLevelAIStealthAlign stealth9;
+TopLevelAIStealthAlign stealth10;
+TopLevelAIStealthAlign stealth11;
+};
 struct TopLevelAITune
 {
 float health;
@@ -277,4 +306,5 @@ TopLevelAIPerception perception;
 TopLevelAIReaction reaction;
 TopLevelAIHighlight highlight;
 TopLevelAIHeadLook headLook;
+TopLevelAIMind mind;
 };

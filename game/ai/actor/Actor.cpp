@@ -141,27 +141,30 @@ void SetAlternateCollisionMasks(Creature* creature)
     vyk::SetCollisionFlags(creature, kAlternateCategories, kAlternateMask);
 }
 
-void SetDefaultCollision(Creature* creature)
+void SetDefaultCollision(Creature* creature, ActorStateData& state)
 {
     vyk::Model* model = creature ? creature->GetModel() : nullptr;
     if (!model)
         return;
-    if (!model->GetCollisionModel()) {
-        vyk::Array<vyk::CollisionModel::SphereDesc> spheres(vyk::AllocKind::CollTemp);
-        vyk::CollisionModel::SphereDesc low;
-        low.centre = {0.0f, 0.0f, kLowSphereZ};
-        low.radius = kSphereRadius;
-        low.kind = kLowSphereKind;
-        vyk::CollisionModel::SphereDesc high = low;
-        high.centre.z = kHighSphereZ;
-        high.kind = kHighSphereKind;
-        spheres.Add(low);
-        spheres.Add(high);
-        model->SetCollisionModel(vyk::CollisionModel::CreateFromSpheres(spheres));
+    auto* geometry = static_cast<vyk::CollisionModel*>(model->GetCollisionModel());
+    if (!geometry) {
+        if (!state.ownCollision) {
+            vyk::Array<vyk::CollisionModel::SphereDesc> spheres(vyk::AllocKind::CollTemp);
+            vyk::CollisionModel::SphereDesc low;
+            low.centre = {0.0f, 0.0f, kLowSphereZ};
+            low.radius = kSphereRadius;
+            low.kind = kLowSphereKind;
+            vyk::CollisionModel::SphereDesc high = low;
+            high.centre.z = kHighSphereZ;
+            high.kind = kHighSphereKind;
+            spheres.Add(low);
+            spheres.Add(high);
+            state.ownCollision.reset(vyk::CollisionModel::CreateFromSpheres(spheres));
+        }
+        geometry = state.ownCollision.get();
     }
     vyk::RemoveCollideable(creature);
-    vyk::AddCollideable(creature, static_cast<vyk::CollisionModel*>(model->GetCollisionModel()),
-                        kAlternateCategories, kAlternateMask, creature->Name().CText(), 0);
+    vyk::AddCollideable(creature, geometry, kAlternateCategories, kAlternateMask, creature->Name().CText(), 0);
 }
 
 bool TeleportToWaypoint(Creature* creature, const WaypointList* waypoints)

@@ -40,9 +40,10 @@ bool PlaceWalker(Polywalker& walker, Creature& creature, const vyk::Vec3& positi
 
 void SetStandardCollisionMasks(Creature* creature);
 void SetAlternateCollisionMasks(Creature* creature);
-// Gives a model without collision geometry two spheres, and registers the creature's collideable again
-// with the model's geometry and the alternate masks.
-void SetDefaultCollision(Creature* creature);
+// Registers the creature's collideable again with the alternate masks and its model's geometry; a model
+// without any gives the creature two spheres of its own, kept in its state record, so that the other
+// creatures of the model keep none.
+void SetDefaultCollision(Creature* creature, ActorStateData& state);
 
 // Puts the creature on the first point of a list of one or two at once, turned along the horizontal line
 // from the first to the second when there is one, and registers its collideable again there. Any other

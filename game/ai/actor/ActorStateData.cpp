@@ -3,6 +3,7 @@
 #include "game/ai/weapons/CreatureWeaponSet.h"
 #include "game/planning/walker/Polywalker.h"
 #include "vykScene/bone/BoneOrientHandle.h"
+#include "vykScene/collision/CollisionModel.h"
 
 ActorStateData::ActorStateData() = default;
 

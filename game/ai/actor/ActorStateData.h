@@ -12,6 +12,10 @@ class BoneOrientHandle;
 class CreatureWeaponSet;
 class Polywalker;
 
+namespace vyk {
+class CollisionModel;
+}
+
 // The state of one AI creature that its behaviours share: kept by its top-level behaviour and lent to every
 // sub-behaviour through its init record. Creatures it refers to across frames are held weakly.
 struct ActorStateData {
@@ -58,6 +62,9 @@ struct ActorStateData {
     bool restoreAnimVars = false;
     // The kind word of the class's shadow description, copied by the top-level start.
     int32_t shadowKind = 0;
+    // The creature's own collision spheres when its model has no geometry (Actor::SetDefaultCollision); the
+    // top level takes the creature's collideable out before they go.
+    std::unique_ptr<vyk::CollisionModel> ownCollision;
 };
 
 // The hit a creature reacts to: its attack id (-1 none), the attacker and the weapon class (8 none) that

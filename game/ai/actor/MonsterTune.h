@@ -32,15 +32,31 @@ static_assert(offsetof(MonsterTuneRecord, weapons) == 4 && offsetof(MonsterTuneR
               offsetof(MonsterTuneRecord, noCharm) == 52);
 
 // The blocks that follow the combat block, in this order: perception (the creature's sense settings: the
-// sight entries, then the hearing range and factor at 48 and 52), reactions, the dark-gift highlight and
-// the head-look bones. Their offsets are from the start of the record.
+// sight entries, then the hearing range and factor at 48 and 52), reactions, the dark-gift highlight, the
+// head-look bones and the mind the monster's script reads. Their offsets are from the start of the record.
 namespace MonsterTuneLayout {
 inline constexpr int64_t kPerception = sizeof(MonsterTuneRecord) + MeleeCombatTune::kSize;
 inline constexpr int64_t kReaction = kPerception + int64_t(sizeof(vyk::SenseSettings));
 inline constexpr int64_t kHighlight = kReaction + 208;
 inline constexpr int64_t kHeadLook = kHighlight + 24;
-inline constexpr int64_t kEnd = kHeadLook + 16;
+inline constexpr int64_t kMind = kHeadLook + 16;
+inline constexpr int64_t kEnd = kMind + 120;
 } // namespace MonsterTuneLayout
+
+// Byte offsets in the mind block: the monster kind (0 to 7, the sensed type it is registered with follows
+// from it), the seconds without alarm after which it forgets, the range of its sensing and highlight (0:
+// none), the radius it protects, whether it ignores everything, whether it lights up as the player nears,
+// and for each of the 12 stealth kills the killer's offsets along and across the line between the two.
+namespace MindBlock {
+inline constexpr int32_t kKind = 0;
+inline constexpr int32_t kCalmDown = 4;
+inline constexpr int32_t kSensingRange = 8;
+inline constexpr int32_t kProtectRadius = 12;
+inline constexpr int32_t kIgnoreEverything = 16;
+inline constexpr int32_t kHighlight = 20;
+inline constexpr int32_t kStealthAlign = 24;
+inline constexpr int32_t kStealthKills = 12;
+} // namespace MindBlock
 
 // Byte offsets in the reaction block: word 0 zero makes the creature vulnerable; from word 1 the hit
 // sounds, five hit levels for each of eight weapon classes (names); then the switches and names the held,
@@ -108,6 +124,9 @@ public:
     {
         return offset + size <= m_image.Size() ? m_image.Bytes() + offset : nullptr;
     }
+    // A word or float of the mind block.
+    int32_t MindWord(int32_t offset) const { return m_image.Word(MonsterTuneLayout::kMind + offset); }
+    float MindFloat(int32_t offset) const { return m_image.Float(MonsterTuneLayout::kMind + offset); }
     vyk::SenseSettings Perception() const
     {
         vyk::SenseSettings settings{};

@@ -33,6 +33,14 @@ void SensedCreatures::Unregister(Creature* creature)
             entries.RemoveAt(i);
 }
 
+int32_t SensedCreatures::KindOf(const Creature* creature)
+{
+    for (const Entry& entry : Registered())
+        if (creature && entry.creature.Get() == creature)
+            return entry.kind;
+    return 16;
+}
+
 const vyk::Array<SensedCreatures::Entry>& SensedCreatures::Entries()
 {
     return Registered();

@@ -19,6 +19,8 @@ public:
     // A creature registered again keeps one entry, with the new kind.
     static void Register(Creature* creature, int32_t kind);
     static void Unregister(Creature* creature);
+    // The creature's kind, 16 when it is not registered.
+    static int32_t KindOf(const Creature* creature);
     static const vyk::Array<Entry>& Entries();
 };
 

@@ -295,11 +295,13 @@ protected:
     }
 
     // A creature outside the tick, animated by the fake animation, at the position and heading, of the
-    // class when one is given.
+    // class when one is given, with its own script of the path when one is given.
     Creature* MakeCreature(const char* name, const vyk::Vec3& at = {}, float heading = 0.0f,
-                           CreatureFactory* creatureClass = nullptr)
+                           CreatureFactory* creatureClass = nullptr, const char* scriptPath = nullptr)
     {
         CreatureCreateInfo info;
+        const vyk::String scriptName = vyk::String::FromText(scriptPath ? scriptPath : "");
+        info.scriptName = scriptPath ? &scriptName : nullptr;
         info.creatureClass = creatureClass;
         info.region = homeRegion;
         info.animation = &source;

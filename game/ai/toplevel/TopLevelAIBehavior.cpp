@@ -9,6 +9,7 @@
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/query/CreatureQueries.h"
+#include "vykScene/utility/UtilityBehaviors.h"
 
 #include <cmath>
 
@@ -35,13 +36,16 @@ vyk::String TopLevelAIBehavior::Name()
     return vyk::String::FromText(kBehaviorName);
 }
 
-void TopLevelAIBehavior::Start(const void*, const void* classData)
+void TopLevelAIBehavior::Start(const void* initData, const void* classData)
 {
     Creature* creature = GetActorCreature();
     const CreatureFactory* factory = creature ? creature->GetClass() : nullptr;
     const int32_t size = classData && factory && factory->GetTuneData() == classData ? factory->TuneDataSize() : 0;
     tune = MonsterTune(classData, size);
     m_state.tune = tune;
+    // The intro record (toplevelaiIntro.h): its one word asks the monster to start active.
+    const auto* intro = static_cast<const int32_t*>(vyk::CheckedInitRecord(*this, initData, sizeof(int32_t), kBehaviorName));
+    m_state.startActive = intro && *intro != 0;
     if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
         tick->SubscribeCreatureToMsg(vyk::CreatureTick::ProcessMsgName(), creature);
 
@@ -51,7 +55,7 @@ void TopLevelAIBehavior::Start(const void*, const void* classData)
     m_state.tuneBlocks[2] = tune.Block(MonsterTune::kCombatOffset, MeleeCombatTune::kSize);
     m_state.tuneBlocks[3] = tune.Block(offsetof(MonsterTuneRecord, shadow), sizeof(MonsterShadowRecord));
     m_state.tuneBlocks[7] = tune.Block(kHighlight, kHeadLook - kHighlight);
-    m_state.tuneBlocks[8] = tune.Block(kHeadLook, kEnd - kHeadLook);
+    m_state.tuneBlocks[8] = tune.Block(kHeadLook, kMind - kHeadLook);
     m_state.startPhase = 0;
     m_state.creatureType = 16;
     m_state.animName = vyk::String();

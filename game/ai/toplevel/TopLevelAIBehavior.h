@@ -2,10 +2,37 @@
 
 #include "game/ai/toplevel/TopLevelBaseBehavior.h"
 
-// The state record of an AI creature run by "toplevelai": the combat record and the class's tune record
-// it was filled from.
+// The state record of an AI creature run by "toplevelai": the combat record, the class's tune record it
+// was filled from, and what its state behaviours tell the monster's script: a state change they ask for,
+// which the script makes at its next update, the sensed types a search looks for and the alert flag.
 struct MonsterStateData : CombatActorStateData {
+    // A state change asked for; pending until the script takes it.
+    struct StateRequest {
+        bool pending = false;
+        int32_t state = 0;
+        WeakCreature target;
+        float priority = 0.0f;
+    };
+
+    // Asks the monster's script for the state (a later request replaces an earlier one).
+    void RequestState(int32_t aiState, Creature* target, float priority)
+    {
+        request.pending = true;
+        request.state = aiState;
+        request.target.Set(target);
+        request.priority = priority;
+    }
+
     MonsterTune tune;
+    StateRequest request;
+    // Bit 1 << type for each sensed creature type a running search looks for.
+    uint32_t searchedTypes = 0;
+    // Set while the creature hunts.
+    bool alert = false;
+    // While set, hits and missiles leave the AI state alone.
+    bool hitsIgnored = false;
+    // The class's intro asks the creature to start active.
+    bool startActive = false;
 };
 
 // "toplevelai", the top level of the AI creatures: fills the creature's state record from its class's tune

@@ -55,6 +55,9 @@ void TopLevelBaseBehavior::ReleaseTopLevel()
     Creature* creature = GetActorCreature();
     AttachedMissileRegistry::ReleaseTarget(creature);
     CrowdControl::RemoveCreature(creature);
+    // The spheres the collideable stands on go with the record.
+    if (state && state->ownCollision && creature)
+        vyk::RemoveCollideable(creature);
 }
 
 bool TopLevelBaseBehavior::HandleMsg(vyk::Msg& msg)

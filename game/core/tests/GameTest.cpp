@@ -41,6 +41,7 @@
 #include "game/save/SavedGameManager.h"
 #include "game/scriptclasses/creature/Szr2creaturescript.h"
 #include "game/scriptclasses/hud/Shud.h"
+#include "game/scriptclasses/monster/Smonsterscript.h"
 #include "game/scriptclasses/world/Sbasedropperemitterscript.h"
 #include "game/world/droppers/DropperBehavior.h"
 #include "game/scriptclasses/hud/Shudhint.h"
@@ -1035,9 +1036,10 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
 {
     for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys",
                              "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "native/hud.vys",
-                             "native/zr2creaturescript.vys",
+                             "native/zr2creaturescript.vys", "native/monster.vys",
                              "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg",
-                             "creatures/ghoul.vys", "creatures/warden.vys", "creatures/sentry.vys"})
+                             "creatures/ghoul.vys", "creatures/warden.vys", "creatures/sentry.vys",
+                             "creatures/watchman.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
@@ -2320,7 +2322,7 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         std::sort(ticking.begin(), ticking.end());
         EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "crossbow", "guard", "keeper",
                                   "lever", "lord", "malrek", "monk", "nave_sword", "plan_crypt", "plan_nave",
-                                  "plan_stair", "plan_yard", "vial", "warden", "yard_gate"}))
+                                  "plan_stair", "plan_yard", "vial", "warden", "watchman", "yard_gate"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
@@ -2417,6 +2419,148 @@ TEST_F(GameTest, TheCryptsWardenWakesCallsUpItsSentryAndWalksItsBeat)
         EXPECT_NE(sentry->Script(), nullptr);
         for (const char* complaint : {"requested but could not be found", "== Null", "Scripted:", "failed"})
             EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
+    });
+}
+
+// The crypt's watchman: its creature and its monster script, the frames run one by one.
+struct Watchman {
+    Creature* creature = nullptr;
+    Smonsterscript* script = nullptr;
+};
+
+Watchman FindWatchman()
+{
+    Watchman found;
+    found.creature = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("watchman"), nullptr);
+    found.script = found.creature ? dynamic_cast<Smonsterscript*>(found.creature->Script()) : nullptr;
+    return found;
+}
+
+// The watchman wakes at rest, then walks its patrol there and back twice; the second walk starts where
+// the first one's route did and takes that route again rather than planning one.
+TEST_F(GameTest, TheCryptsWatchmanWakesAtRestAndWalksItsPatrolTwiceTheSecondTimeOnTheKeptRoute)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        const Watchman watchman = FindWatchman();
+        ASSERT_NE(watchman.script, nullptr) << log.All();
+        // Unseen, it would be stepped only now and then.
+        watchman.creature->SetFlags(Creature::kUpdateRateAlways);
+        // How many times each of the script's texts has been put up.
+        std::map<std::string, int32_t> shown;
+        std::map<std::string, int32_t> standing;
+        const auto collect = [&] {
+            std::map<std::string, int32_t> now;
+            for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i) {
+                const std::string text = vyk::DebugMessages::MessageText(i).CText();
+                if (text.rfind("watchman", 0) == 0)
+                    ++now[text];
+            }
+            for (const auto& [text, count] : now)
+                if (count > standing[text])
+                    shown[text] += count - standing[text];
+            standing = now;
+        };
+        uint32_t patrolOffset = 0;
+        const int32_t key = vyk::ScriptManager::Instance()->Names().Find("patrol", 6);
+        ASSERT_TRUE(key >= 0 && watchman.script->FindDataOffset(uint16_t(key), patrolOffset));
+        const auto* patrol = vyk::LoadScriptPointer<WaypointList>(watchman.script->Data() + patrolOffset);
+        ASSERT_NE(patrol, nullptr);
+        const PlanPath* kept = nullptr;
+        int32_t frame = 0;
+        for (; frame < 3600 && shown["watchman: patrolled"] < 2; ++frame) {
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+            collect();
+            if (shown["watchman: awake"] == 1 && !kept) {
+                EXPECT_EQ(watchman.script->AIStateNow(), Smonsterscript::None_aiState);
+                kept = watchman.script->KeptRoute(patrol);
+            }
+        }
+        EXPECT_EQ(shown["watchman: awake"], 1) << log.All();
+        EXPECT_EQ(shown["watchman: patrolled"], 2) << "after " << frame << " frames\n" << log.All();
+        ASSERT_NE(kept, nullptr) << "the first walk's route is kept";
+        EXPECT_EQ(watchman.script->KeptRoute(patrol), kept) << "the second walk planned no route of its own";
+        EXPECT_LE((watchman.creature->Position() - vyk::Vec3(-96.0f, 600.0f, 0.0f)).Length(), 6.0f);
+        // The same block with other points is planned anew, though it starts where the kept route did.
+        auto* moved = const_cast<WaypointList*>(patrol);
+        moved->points[0].y = 530.0f;
+        vyk::ScriptWord word = vyk::ScriptWord(moved);
+        vyk::Sequence* walk = watchman.script->WalkWaypoints(watchman.script, {&word}, vyk::String::FromText("walk"));
+        ASSERT_NE(walk, nullptr);
+        EXPECT_NE(watchman.script->KeptRoute(patrol), nullptr);
+        EXPECT_NE(watchman.script->KeptRoute(patrol), kept);
+        walk->Stop();
+        for (const char* complaint : {"== Null", "not found", "Potential A-Bug", "not registered"})
+            EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
+    });
+}
+
+// A blow as malrek's attack sends it: the watchman reacts at priority 300, then walks home at priority 0
+// and rests there.
+TEST_F(GameTest, ABlowOnTheCryptsWatchmanGetsItHitThenSendsItHomeToRest)
+{
+    WithTheCryptsPlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+        const Watchman watchman = FindWatchman();
+        ASSERT_NE(watchman.script, nullptr);
+        watchman.creature->SetFlags(Creature::kUpdateRateAlways);
+        AttackStartingMsg announced;
+        announced.attackId = NextAttackId();
+        announced.attacker = player;
+        announced.attackClass = 1;
+        announced.param = 1;
+        announced.strength = 1;
+        watchman.creature->HandleMsg(announced);
+        GetHitMsg hit;
+        hit.damage = 10.0f;
+        hit.attacker = player;
+        hit.source = -3;
+        EXPECT_TRUE(watchman.creature->HandleMsg(hit));
+        EXPECT_EQ(watchman.script->AIStateNow(), Smonsterscript::GetHit_aiState);
+        EXPECT_EQ(watchman.script->AIPriority(), 300.0f);
+        EXPECT_EQ(hit.result, 2) << "the reaction took the hit";
+        std::vector<int32_t> states{watchman.script->AIStateNow()};
+        for (int32_t frame = 0; frame < 1800 && states.back() != Smonsterscript::None_aiState; ++frame) {
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+            if (watchman.script->AIStateNow() != states.back())
+                states.push_back(watchman.script->AIStateNow());
+        }
+        EXPECT_EQ(states, (std::vector<int32_t>{12, 19, 0}));
+        EXPECT_LE((watchman.creature->Position() - watchman.script->HomePosition()).Length(), 6.0f);
+    });
+}
+
+// A script's attack command: the watchman hunts malrek at command priority 9 and its blows land.
+TEST_F(GameTest, TheCryptsWatchmanCommandedToAttackHuntsMalrekWhoseHealthFalls)
+{
+    WithTheCryptsPlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        const Watchman watchman = FindWatchman();
+        ASSERT_NE(watchman.script, nullptr);
+        watchman.creature->SetFlags(Creature::kUpdateRateAlways);
+        // Its patrol ends with its script's thread; then, within the fight's range of malrek and facing it,
+        // it is given the command as a script of its own would give it.
+        watchman.script->StopObject();
+        vyk::CreatureTick::Instance()->SubscribeCreatureToMsg(vyk::CreatureTick::ProcessMsgName(), watchman.creature);
+        WaypointList* place = WaypointList::Make(2);
+        place->points[0] = vyk::Vec3(0.0f, 160.0f, 0.0f);
+        place->points[1] = player->Position();
+        vyk::ScriptWord word = vyk::ScriptWord(place);
+        EXPECT_EQ(watchman.script->Teleport(watchman.script, {&word}), nullptr);
+        ::operator delete(place);
+        EXPECT_EQ(watchman.creature->Position().y, 160.0f);
+        const float before = root->State().GetHealth()->Health();
+        vyk::Sequence* attack = watchman.script->AttackTarget(watchman.script, vyk::String::FromText("malrek"));
+        auto* hunt = dynamic_cast<vyk::Behavior*>(attack);
+        ASSERT_NE(hunt, nullptr);
+        EXPECT_EQ(hunt->Name(), vyk::String::FromText("hunt"));
+        EXPECT_EQ(watchman.script->CommandPriority(), 9.0f);
+        for (int32_t frame = 0; frame < 1800 && root->State().GetHealth()->Health() >= before; ++frame) {
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+        }
+        EXPECT_LT(root->State().GetHealth()->Health(), before);
+        attack->Stop();
     });
 }
 
@@ -2727,10 +2871,11 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a",     "box_b",      "box_c",     "box_guard",  "crate",
-                                     "crossbow",  "guard",      "keeper",    "lever",      "lord",
-                                     "malrek",    "monk",       "nave_sword", "plan_crypt", "plan_nave",
-                                     "plan_stair", "plan_yard", "vial",      "warden",     "yard_gate"};
+        const Names everyCreature = {"box_a",      "box_b",      "box_c",     "box_guard",  "crate",
+                                     "crossbow",   "guard",      "keeper",    "lever",      "lord",
+                                     "malrek",     "monk",       "nave_sword", "plan_crypt", "plan_nave",
+                                     "plan_stair", "plan_yard",  "vial",      "warden",     "watchman",
+                                     "yard_gate"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);

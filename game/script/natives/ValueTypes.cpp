@@ -5,8 +5,11 @@
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykSys/log/DebugLog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <sstream>
+#include <string>
 
 using scriptbind::Native;
 using vyk::ScriptWord;
@@ -214,6 +217,31 @@ void NTwaypoints::SaveValue(vyk::ChunkOutput& output, ScriptWord value)
     output.WriteUInt32(count);
     if (count)
         output.WriteBytes(list->points, int32_t(count * sizeof(Vec3)));
+}
+
+bool NTwaypoints::ParseInitializer(const uint8_t* bytes, uint32_t size, ScriptWord& value)
+{
+    // The text ends at its zero byte or at the end of the bytes, whichever comes first.
+    const std::string text(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), size));
+    vyk::Array<Vec3> points(vyk::AllocKind::Game);
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(';', start), text.size());
+        std::istringstream numbers(text.substr(start, end - start));
+        Vec3 point;
+        std::string rest;
+        if (!(numbers >> point.x >> point.y >> point.z) || (numbers >> rest)) {
+            DebugPrint("NTwaypoints: the initializer '%s' is not a list of points of three numbers\n", text.c_str());
+            return false;
+        }
+        points.Add(point);
+        start = end + 1;
+    }
+    WaypointList* list = WaypointList::Make(uint32_t(points.Count()));
+    for (int32_t i = 0; i < points.Count(); ++i)
+        list->points[i] = points[i];
+    value = ScriptWord(list);
+    return true;
 }
 
 int32_t NTwaypoints::Count(Slot self) { return self.Value() ? int32_t(self.Value()->count) : 0; }

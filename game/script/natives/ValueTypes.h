@@ -218,6 +218,9 @@ public:
     void DestroyValue(vyk::ScriptWord* /*slot*/) override {}
     void AssignValue(vyk::ScriptWord* slot, vyk::ScriptWord source) override { vyk::StoreScriptWord(slot, source); }
     bool BindNatives(vyk::ScriptType* type) override;
+    // "$x y z;x y z...": the points, three numbers each, separated by ';'. Anything else (a missing or
+    // extra number, no point at all, hexadecimal bytes) is refused with a message.
+    bool ParseInitializer(const uint8_t* bytes, uint32_t size, vyk::ScriptWord& value) override;
 
     static int32_t Count(Slot self);
     // Point index into the destination Position; (0, 0, 0) outside the list.

@@ -52,6 +52,8 @@ bool InteractableBehavior::HandleInteractTest(InteractTestMsg& msg)
 {
     msg.priority = 0;
     msg.interactable = 1;
+    if (m_tune.UsesTargetTest())
+        msg.alignment = &m_targetTest;
     return true;
 }
 

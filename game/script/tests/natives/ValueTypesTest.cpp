@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 // Named, not anonymous: the tests of this folder build as one unit.
 namespace valuetypestest {
@@ -255,6 +256,42 @@ TEST_F(ValueTypesTest, AWaypointCountBeyondItsBytesIsRefused)
         EXPECT_EQ(waypoints.LoadValue(input), 0u) << count;
         ASSERT_EQ(log.lines.size(), 1u) << log.All();
         EXPECT_NE(log.lines[0].find("NTwaypoints::LoadValue"), std::string::npos);
+    }
+}
+
+TEST_F(ValueTypesTest, AWaypointsInitializerGivesItsPointsAndRefusesAnythingElse)
+{
+    NTwaypoints waypoints;
+    const struct {
+        const char* text;
+        std::vector<float> coordinates; // empty: refused
+    } cases[] = {
+        {"-96 520 0;-96 600 0", {-96.0f, 520.0f, 0.0f, -96.0f, 600.0f, 0.0f}},
+        {" 1.5 2 3 ", {1.5f, 2.0f, 3.0f}},
+        {"1 2", {}},
+        {"1 2 3 4", {}},
+        {"1 2 3;", {}},
+        {"", {}},
+        {"a b c", {}},
+    };
+    for (const auto& c : cases) {
+        log.lines.clear();
+        ScriptWord value = 0;
+        const bool taken = waypoints.ParseInitializer(reinterpret_cast<const uint8_t*>(c.text),
+                                                      uint32_t(std::strlen(c.text) + 1), value);
+        EXPECT_EQ(taken, !c.coordinates.empty()) << c.text;
+        if (!taken) {
+            EXPECT_TRUE(log.Has({"NTwaypoints: the initializer", c.text})) << log.All();
+            continue;
+        }
+        const auto* list = reinterpret_cast<const WaypointList*>(value);
+        ASSERT_EQ(list->count * 3, c.coordinates.size()) << c.text;
+        for (uint32_t i = 0; i < list->count; ++i) {
+            EXPECT_EQ(list->points[i].x, c.coordinates[3 * i]);
+            EXPECT_EQ(list->points[i].y, c.coordinates[3 * i + 1]);
+            EXPECT_EQ(list->points[i].z, c.coordinates[3 * i + 2]);
+        }
+        waypoints.FreeValue(value);
     }
 }
 

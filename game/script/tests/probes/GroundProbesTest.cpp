@@ -42,4 +42,30 @@ TEST(GroundProbesTest, TheProbesFindTheFloorWithinTheirReachAndWhatBlocksTheWay)
     EXPECT_TRUE(IsPathClear(jumped, 2)) << "a segment not walked is not probed";
 }
 
+// What the probes reach above the ground: the standing body is a sphere of radius 20 at 40 over the point,
+// and the route is swept 25 above its points.
+TEST(GroundProbesTest, TheBodyAndTheRouteAreProbedAtTheirHeights)
+{
+    const struct {
+        float bottom;
+        float top;
+        bool standClear;
+        bool pathClear;
+    } cases[] = {
+        {55.0f, 65.0f, false, true}, // reaches into the body, passes over the route
+        {62.0f, 70.0f, true, true},  // above the body
+        {10.0f, 20.0f, false, true}, // under the route's sweep, in the line down to the point
+        {20.0f, 30.0f, false, false},
+    };
+    for (const auto& c : cases) {
+        SymbolScope symbols;
+        vyktest::ScopedService<vyk::CollisionManager> manager;
+        staticground::Pieces world(*manager);
+        world.Add(Box({-5, -100, c.bottom}, {5, 100, c.top}), vyk::kCollideableTerrain, kPathProbeMask);
+        EXPECT_EQ(IsStandClear({0, 0, 0}, nullptr, kPathProbeMask), c.standClear) << c.bottom;
+        const PathProbePoint across[] = {{{-100, 0, 0}, 0}, {{100, 0, 0}, 0}};
+        EXPECT_EQ(IsPathClear(across, 2), c.pathClear) << c.bottom;
+    }
+}
+
 } // namespace

@@ -1,0 +1,696 @@
+#include "game/scriptclasses/monster/Smonsterscript.h"
+
+#include "game/ai/movement/GotoCreatureBehavior.h"
+#include "game/ai/reactions/CreatureReactions.h"
+#include "game/ai/sense/CreatureSensor.h"
+#include "game/ai/tests/MonsterFixture.h"
+#include "game/ai/throw/HeldBehaviors.h"
+#include "game/ai/weapons/CreatureWeaponSet.h"
+#include "game/script/tests/ShippedScriptClasses.h"
+#include "game/scriptclasses/monster/SmonsterscriptFactory.h"
+#include "tests/support/LogCapture.h"
+#include "vykScene/message/MsgTypeRegistry.h"
+#include "vykScene/utility/UtilityBehaviors.h"
+#include "vykScene/utility/WaitBehavior.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace monsterscripttest {
+
+using aitest::MonsterClassImage;
+using S = Smonsterscript;
+
+// A monster script that counts what its events tell.
+const char* const kPackage = R"(
+script Recorder : MonsterScript
+{
+    data int signals;
+    data int deaths;
+    data int charmEnds;
+    data int near;
+    data int far;
+    data string ended;
+    event onbehaviorsignal(int value)
+    {
+        set signals = signals * 10 + value + 1;
+    }
+    event ondeath()
+    {
+        set deaths = deaths + 1;
+    }
+    event oncharmended()
+    {
+        set charmEnds = charmEnds + 1;
+    }
+    event onconversationended(string name)
+    {
+        set ended = name;
+    }
+    event onplayernear()
+    {
+        set near = near + 1;
+    }
+    event onplayerfar()
+    {
+        set far = far + 1;
+    }
+}
+)";
+
+std::vector<std::string>& Started()
+{
+    static std::vector<std::string> started;
+    return started;
+}
+
+std::string NameOf(const Creature* creature)
+{
+    return creature ? creature->Name().CText() : "-";
+}
+
+// The names the monster starts its states and commands under, each registered with a recording
+// behaviour that writes one line of its record and runs until the test finishes it.
+const char* const kRecorded[] = {"watch",         "investigate", "cower",  "flee",   "townsfolk_watch_fight",
+                                 "challenge",     "hunt",        "range_hunt", "assassinate", "gotobody",
+                                 "gethit",        "grabbed",     "charmed", "ruptured", "jumpattack_gethit",
+                                 "death",         "idle",        "go_home", "inconversation", "defaultidle",
+                                 "use_interactable"};
+
+class RecordingState final : public vyk::CreatureBehavior {
+public:
+    explicit RecordingState(const char* name) : m_name(name) {}
+    vyk::String Name() override { return vyk::String::FromText(m_name.c_str()); }
+    void Init(const void* initData) override { Started().push_back(m_name + Describe(initData)); }
+
+private:
+    std::string Describe(const void* data) const
+    {
+        std::ostringstream out;
+        const std::string& n = m_name;
+        if (n == "watch") {
+            const auto* r = static_cast<const WatchInitData*>(data);
+            out << " " << NameOf(r->target) << " " << r->time << " " << r->eventState << " " << r->eventKind;
+        } else if (n == "investigate" || n == "cower" || n == "flee" || n == "townsfolk_watch_fight" ||
+                   n == "challenge" || n == "gotobody") {
+            out << " " << NameOf(static_cast<const MonsterTargetInitData*>(data)->target);
+        } else if (n == "hunt" || n == "range_hunt" || n == "assassinate") {
+            const auto* r = static_cast<const HuntInitData*>(data);
+            out << " " << NameOf(r->target) << " " << r->flag << (r->tune ? " tuned" : "");
+        } else if (n == "gethit") {
+            const auto* r = static_cast<const GetHitInitData*>(data);
+            out << " " << NameOf(r->target) << (r->tune ? " tuned" : "");
+        } else if (n == "grabbed") {
+            out << " " << NameOf(static_cast<const GrabbedInitData*>(data)->grabber);
+        } else if (n == "charmed") {
+            const auto* r = static_cast<const CharmedInitData*>(data);
+            out << " " << r->animation.CText() << " " << NameOf(r->charmer);
+        } else if (n == "jumpattack_gethit") {
+            out << " " << NameOf(static_cast<const JumpAttackGetHitInitData*>(data)->attacker);
+        } else if (n == "death") {
+            out << " " << static_cast<const MonsterDeathInitData*>(data)->deathKind.CText();
+        } else if (n == "go_home") {
+            const auto* r = static_cast<const GoHomeInitData*>(data);
+            out << " " << r->goal.x << " " << r->animName.CText() << " " << r->mode << " " << r->waitTime;
+        } else if (n == "inconversation") {
+            const auto* r = static_cast<const InConversationInitData*>(data);
+            out << " " << NameOf(r->partner) << " " << NameOf(r->object) << " " << r->idle.CText() << " " << r->cinematic;
+        }
+        return out.str();
+    }
+
+    std::string m_name;
+};
+
+template <int I>
+vyk::Behavior* MakeRecording()
+{
+    return new (vyk::AllocKind::Behaviors) RecordingState(kRecorded[I]);
+}
+
+template <int... I>
+void RegisterRecording(vyk::BehaviorManager& behaviors, std::integer_sequence<int, I...>)
+{
+    (behaviors.Register(kRecorded[I], MakeRecording<I>), ...);
+}
+
+float s_viewDistance = 0.0f;
+
+float FakeViewDistance(const vyk::Vec3&)
+{
+    return s_viewDistance;
+}
+
+// A monster on the actor fixture: the recording behaviours stand in for the states and commands (they are
+// registered first, so the actor layer's own do not replace them), a fake camera distance, and the
+// shipped declarations compiled with the recorder's package.
+class SmonsterscriptTest : public aitest::ActorFixture {
+protected:
+    SmonsterscriptTest() : scripts(vyk::ScriptManager::Create())
+    {
+        RegisterShippedScriptClasses(*scripts);
+        scripts->RegisterFactory(new SmonsterscriptFactory);
+        RegisterRecording(*behaviors, std::make_integer_sequence<int, int32_t(std::size(kRecorded))>());
+        RegisterActorBehaviors();
+        AddWeaponClass("sword", 1);
+        CrowdControl::Create();
+        AttachedMissileRegistry::Create();
+        Started().clear();
+        s_viewDistance = 5000.0f;
+        S::SetViewDistance(FakeViewDistance);
+    }
+    ~SmonsterscriptTest() override
+    {
+        // The scripts go with their creatures while the script manager stands.
+        for (Creature* scripted : m_scripted)
+            scripted->Demolish();
+        AttachedMissileRegistry::Destroy();
+        CrowdControl::Destroy();
+        S::SetViewDistance(nullptr);
+        packages = SourcePackages();
+        vyk::ScriptManager::Destroy();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(packages.Add("native", ShippedNativeDeclarations({"assets/scripts/native/monster.vys"})));
+        ASSERT_TRUE(packages.Add("test", kPackage, {"native"}));
+        ASSERT_EQ(packages.Compile(), "");
+        box = MakeCreature("box", {100.0f, 0.0f, 0.0f});
+        tick->AddLiveCreature(box);
+    }
+    // A creature of the class running the recorder, activated as a region activates its creatures: its
+    // top level (when it has one) first, then its script.
+    S* StartScripted(const char* name, CreatureFactory* creatureClass, bool topLevel)
+    {
+        DeferCreatureActivation = true;
+        guard = MakeCreature(name, {}, 0.0f, creatureClass, "test/recorder");
+        DeferCreatureActivation = false;
+        m_scripted.push_back(guard);
+        if (topLevel)
+            top = static_cast<TopLevelAIBehavior*>(
+                vyk::CreateBehavior(guard, behaviors->FindName("toplevelai"), nullptr, nullptr));
+        monster = dynamic_cast<S*>(guard->Script());
+        EXPECT_NE(monster, nullptr);
+        guard->Activate();
+        return monster;
+    }
+    S* StartMonster(const MonsterClassImage& given = MonsterClassImage())
+    {
+        return StartScripted("guard", given.MakeClass(), true);
+    }
+    MonsterStateData& Record() { return top->MonsterState(); }
+    int32_t Member(const char* name) const { return ScriptMember<int32_t>(*monster, name); }
+    std::string LastStarted() const { return Started().empty() ? "" : Started().back(); }
+    static scriptwords::NativeSlot<Creature> Slot(vyk::ScriptWord& word, Creature* creature)
+    {
+        word = vyk::ScriptWord(creature);
+        return {&word};
+    }
+
+    vyk::ScriptManager* scripts;
+    SourcePackages packages;
+    LogCapture log;
+    Creature* guard = nullptr;
+    TopLevelAIBehavior* top = nullptr;
+    Creature* box = nullptr;
+    S* monster = nullptr;
+
+private:
+    std::vector<Creature*> m_scripted;
+};
+
+TEST_F(SmonsterscriptTest, ResetMapsTheKindToItsSensedTypeAndTakesTheScriptsHealth)
+{
+    const struct {
+        int32_t kind;
+        int32_t type;
+    } cases[] = {{0, 2}, {1, 1}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 0}, {8, 16}, {-1, 16}};
+    for (const auto& c : cases) {
+        MonsterClassImage image;
+        image.Put(MonsterTuneLayout::kMind + MindBlock::kKind, c.kind);
+        StartMonster(image);
+        EXPECT_EQ(Record().creatureType, c.type) << c.kind;
+        EXPECT_EQ(SensedCreatures::KindOf(guard), c.type) << c.kind;
+    }
+    EXPECT_TRUE(monster->Started());
+    EXPECT_EQ(monster->HealthMember(), 80.0f) << "the class's health is written back";
+    EXPECT_EQ(guard->timeScaleIndex, 3);
+    EXPECT_EQ(monster->AIStateNow(), S::None_aiState);
+    ASSERT_NE(monster->Sensor(), nullptr);
+    EXPECT_EQ(monster->Sensor()->Range(), 800.0f);
+    EXPECT_EQ(monster->Sensor()->Period(), 0.25f);
+
+    monster->SetHealthMember(35.0f);
+    monster->Reset();
+    EXPECT_EQ(Record().health, 35.0f) << "a health above 0 in the script wins";
+}
+
+TEST_F(SmonsterscriptTest, AScriptOnACreatureWithoutTheAITopLevelIsRefusedOnceAndHandlesNothing)
+{
+    StartScripted("stray", nullptr, false);
+    EXPECT_EQ(log.Count("Creature 'stray' running monsterscript must also be running toplevelai behavior."), 1);
+    EXPECT_FALSE(monster->Started());
+    EXPECT_FALSE(monster->IsRunning());
+    vyk::ProcessMsg frame(0.1f, 1.0f);
+    EXPECT_FALSE(monster->HandleMsg(frame));
+    EXPECT_TRUE(tick->DeletionQueue().Contains(guard));
+    tick->DeletionQueue().Clear();
+}
+
+TEST_F(SmonsterscriptTest, EachStateStartsItsBehaviourWithItsRecord)
+{
+    StartMonster();
+    const vyk::String text = vyk::String::FromText("kind");
+    const struct {
+        int32_t state;
+        const char* started;
+    } cases[] = {
+        {S::Watch_aiState, "watch box 10 27 5"},
+        {S::Investigate_aiState, "investigate box"},
+        {S::Cower_aiState, "cower box"},
+        {S::Flee_aiState, "flee box"},
+        {S::TownsfolkWatchFight_aiState, "townsfolk_watch_fight box"},
+        {S::Challenge_aiState, "challenge box"},
+        {S::Hunt_aiState, "hunt box 0 tuned"},
+        {S::RangeHunt_aiState, "range_hunt box 0 tuned"},
+        {S::Assassinate_aiState, "assassinate box 0 tuned"},
+        {S::GotoBody_aiState, "gotobody box"},
+        {S::HuntAlerted_aiState, "hunt box 1 tuned"},
+        {S::GetHit_aiState, "gethit box tuned"},
+        {S::Grabbed_aiState, "grabbed box"},
+        {S::Charmed_aiState, "charmed kind box"},
+        {S::Ruptured_aiState, "ruptured"},
+        {S::JumpAttackGetHit_aiState, "jumpattack_gethit box"},
+        {S::Death_aiState, "death kind"},
+        {S::StealthKilled_aiState, "idle"},
+        {S::Conversation_aiState, "inconversation box guard idle 0"},
+        {S::Cinematic_aiState, "inconversation box guard idle 1"},
+    };
+    for (const auto& c : cases) {
+        Started().clear();
+        monster->SetAIState(c.state, box, 1.0f, text, guard);
+        EXPECT_EQ(LastStarted(), c.started) << c.state;
+        EXPECT_EQ(monster->AIStateNow(), c.state);
+        EXPECT_NE(monster->AIBehavior(), nullptr) << c.state;
+    }
+    for (int32_t none : {int32_t(S::None_aiState), int32_t(S::Invalid_aiState), 40}) {
+        Started().clear();
+        monster->SetAIState(none, nullptr, 0.0f);
+        EXPECT_TRUE(Started().empty()) << none;
+        EXPECT_EQ(monster->AIBehavior(), nullptr) << none;
+    }
+}
+
+TEST_F(SmonsterscriptTest, LeavingRestWalksHomeAtPriorityZeroAndArrivingRestsAgain)
+{
+    StartMonster();
+    Record().animName = vyk::String();
+    guard->SetPosition({40.0f, 0.0f, 0.0f});
+    monster->SetAIState(S::Hunt_aiState, box, 7.5f);
+    EXPECT_EQ(monster->HomePosition().x, 40.0f) << "home is where it left rest";
+    EXPECT_EQ(monster->MoveAnimation(), vyk::String::FromText("walk"));
+    monster->AIBehavior()->Finish();
+    Frame(guard, 0.1f);
+    EXPECT_EQ(monster->AIStateNow(), S::GoHome_aiState);
+    EXPECT_EQ(monster->AIPriority(), 0.0f);
+    EXPECT_EQ(LastStarted(), "go_home 40 walk 1 0.5");
+    monster->AIBehavior()->Finish();
+    Frame(guard, 0.1f);
+    EXPECT_EQ(monster->AIStateNow(), S::None_aiState);
+    EXPECT_EQ(Record().animName, vyk::String::FromText("idle")) << "the saved animation is put back";
+
+    // A state that ends at priority 0 stays; with the AI off any end rests at the highest priority.
+    monster->SetAIState(S::Watch_aiState, box, 0.0f);
+    monster->AIBehavior()->Finish();
+    Frame(guard, 0.1f);
+    EXPECT_EQ(monster->AIStateNow(), S::Watch_aiState);
+    monster->EnableAI(false);
+    EXPECT_EQ(monster->AIPriority(), FLT_MAX);
+}
+
+TEST_F(SmonsterscriptTest, TheCharmedStateEndsWithItsEventAndReturnsHomeOnlyWhenAllowed)
+{
+    StartMonster();
+    const struct {
+        bool refuse;
+        int32_t next;
+    } cases[] = {{false, S::GoHome_aiState}, {true, S::None_aiState}};
+    for (const auto& c : cases) {
+        monster->EnableCharmedReturn(c.refuse);
+        ReactionMsg charm;
+        charm.kind = 2;
+        charm.source = box;
+        charm.name = "charmed_start";
+        EXPECT_TRUE(guard->HandleMsg(charm));
+        EXPECT_TRUE(charm.accepted);
+        EXPECT_EQ(LastStarted(), "charmed charmed_start box");
+        EXPECT_EQ(monster->MoveAnimation(), vyk::String::FromText("run"));
+        monster->AIBehavior()->Finish();
+        Frame(guard, 0.1f);
+        EXPECT_EQ(monster->AIStateNow(), c.next) << c.refuse;
+        monster->SetAIState(S::None_aiState, nullptr, 0.0f);
+    }
+    EXPECT_EQ(Member("charmends"), 2);
+}
+
+TEST_F(SmonsterscriptTest, MessagesForceTheirStatesBelowTheirPriorities)
+{
+    StartMonster();
+    const auto reaction = [&](int32_t kind) {
+        ReactionMsg msg;
+        msg.kind = kind;
+        msg.source = box;
+        const bool handled = guard->HandleMsg(msg);
+        return std::to_string(handled) + std::to_string(msg.accepted);
+    };
+    const auto hit = [&] {
+        GetHitMsg msg;
+        msg.attacker = box;
+        msg.result = 9;
+        guard->HandleMsg(msg);
+        return std::to_string(msg.result);
+    };
+    const struct {
+        float effective;
+        std::function<std::string()> send;
+        std::string answer;
+        int32_t state;
+        float priority;
+    } cases[] = {
+        {0.0f, [&] { return reaction(2); }, "11", S::Charmed_aiState, 200.0f},
+        {200.0f, [&] { return reaction(2); }, "10", S::Watch_aiState, 200.0f},
+        {FLT_MAX, [&] { return reaction(6); }, "11", S::Ruptured_aiState, FLT_MAX},
+        {298.0f, [&] { return reaction(7); }, "11", S::JumpAttackGetHit_aiState, 299.0f},
+        {299.0f, [&] { return reaction(7); }, "10", S::Watch_aiState, 299.0f},
+        {0.0f, [&] { return reaction(5); }, "10", S::Watch_aiState, 0.0f},
+        {299.0f, hit, "9", S::GetHit_aiState, 300.0f},
+        {300.0f, hit, "0", S::Watch_aiState, 300.0f},
+    };
+    for (const auto& c : cases) {
+        monster->SetAIState(S::Watch_aiState, box, c.effective);
+        EXPECT_EQ(c.send(), c.answer) << c.state << " at " << c.effective;
+        EXPECT_EQ(monster->AIStateNow(), c.state) << c.effective;
+        EXPECT_EQ(monster->AIPriority(), c.priority) << c.effective;
+    }
+    monster->SetAIState(S::None_aiState, nullptr, 0.0f);
+    Record().hitsIgnored = true;
+    EXPECT_EQ(hit(), "0") << "ignored hits are refused";
+    EXPECT_EQ(monster->AIStateNow(), S::None_aiState);
+
+    monster->SetAIState(S::None_aiState, nullptr, 0.0f);
+    GrabStartingMsg grab;
+    grab.grabber = box;
+    guard->SetPosition({5.0f, 6.0f, 0.0f});
+    EXPECT_TRUE(guard->HandleMsg(grab));
+    EXPECT_EQ(grab.returnPos.y, 6.0f);
+    EXPECT_EQ(LastStarted(), "grabbed box");
+    EXPECT_EQ(monster->AIPriority(), FLT_MAX);
+
+    monster->SetAIState(S::None_aiState, nullptr, 0.0f);
+    StealthKillStartMsg start;
+    start.killer = box;
+    EXPECT_TRUE(guard->HandleMsg(start));
+    EXPECT_EQ(start.accepted, 1);
+    EXPECT_EQ(monster->AIStateNow(), S::StealthKilled_aiState);
+    EXPECT_EQ(monster->AIPriority(), 8192.0f);
+}
+
+TEST_F(SmonsterscriptTest, EachStealthKillHasItsDeathAndAlignmentAndOthersFallToTheKnees)
+{
+    MonsterClassImage image;
+    for (int32_t kill = 0; kill < 12; ++kill) {
+        image.Put(MonsterTuneLayout::kMind + MindBlock::kStealthAlign + 8 * kill, 10.0f + float(kill));
+        image.Put(MonsterTuneLayout::kMind + MindBlock::kStealthAlign + 8 * kill + 4, -float(kill));
+    }
+    StartMonster(image);
+    const char* const deaths[] = {
+        "stealth_killed_claw_neck_snap",    "stealth_killed_claw_heart_rip",     "stealth_killed_dagger_throat_cut",
+        "stealth_killed_dagger_skull_stab", "stealth_killed_sword_entrail_spill", "stealth_killed_sword_throat_stab",
+        "stealth_killed_mace_decap",        "stealth_killed_mace_cleave_spine",  "stealth_killed_huge_head_cleave",
+        "stealth_killed_huge_waist_cleave", "stealth_killed_polearm_belly_stab", "stealth_killed_polearm_head_stab",
+        "death_fall_to_knees"};
+    for (int32_t kill = 0; kill <= 12; ++kill) {
+        monster->SetAIState(S::None_aiState, nullptr, 0.0f);
+        Record().health = 50.0f;
+        StealthKillFinishMsg finish;
+        finish.value = kill;
+        EXPECT_TRUE(guard->HandleMsg(finish));
+        EXPECT_EQ(LastStarted(), std::string("death ") + deaths[kill]);
+        EXPECT_EQ(Record().health, 0.0f);
+        StealthKillAlignMsg align;
+        align.value = kill;
+        EXPECT_EQ(guard->HandleMsg(align), kill < 12);
+        if (kill < 12) {
+            EXPECT_EQ(align.offset, 10.0f + float(kill));
+            EXPECT_EQ(align.sideOffset, -float(kill));
+        }
+    }
+    EXPECT_EQ(log.Count("guard: unimplemented stealth kill reaction - whichKill=12"), 1);
+    EXPECT_EQ(Member("deaths"), 13) << "each death entered from rest";
+}
+
+TEST_F(SmonsterscriptTest, KillAndTheHealthNativesKeepToTheirLimits)
+{
+    StartMonster();
+    monster->SetHealth(0.0f);
+    monster->SetHealth(-5.0f);
+    EXPECT_EQ(monster->GetHealth(), 80.0f);
+    monster->SetHealth(12.0f);
+    EXPECT_EQ(monster->GetHealth(), 12.0f);
+    monster->Kill(vyk::String::FromText("fall"));
+    EXPECT_EQ(LastStarted(), "death fall");
+    EXPECT_EQ(monster->GetHealth(), 0.0f);
+    Started().clear();
+    monster->Kill(vyk::String::FromText("again"));
+    EXPECT_TRUE(Started().empty()) << "already dying at the highest priority";
+
+    vyk::ScriptWord word = 0;
+    EXPECT_EQ(monster->DistanceTo(Slot(word, nullptr)), FLT_MAX);
+    EXPECT_EQ(monster->DistanceTo(Slot(word, box)), 100.0f);
+    ActivationInfo activation;
+    activation.flag = 1;
+    vyk::ScriptWord result = vyk::ScriptWord(&activation);
+    monster->MakeActivation(7, Slot(word, box), 3.5f, {&result});
+    EXPECT_EQ(activation.valid, 1);
+    EXPECT_EQ(activation.kind, 7);
+    EXPECT_EQ(activation.subject, box);
+    EXPECT_EQ(activation.score, 3.5f);
+    EXPECT_EQ(activation.flag, 1) << "the force flag is left as it was";
+}
+
+TEST_F(SmonsterscriptTest, TheCommandsWithAPriorityRefuseToRunBesideOneAnother)
+{
+    StartMonster();
+    vyk::Sequence* attack = monster->AttackTarget(monster, vyk::String::FromText("box"));
+    ASSERT_NE(attack, nullptr);
+    EXPECT_EQ(LastStarted(), "hunt box 0 tuned");
+    EXPECT_EQ(monster->CommandPriority(), 9.0f);
+    EXPECT_EQ(monster->EffectivePriority(), 9.0f);
+
+    vyk::Sequence* flee = monster->FleeFrom(monster, vyk::String::FromText("box"));
+    EXPECT_EQ(log.Count("Attempting to run AttackTarget in parallel with another priority behavior"), 1);
+    auto* refused = dynamic_cast<vyk::Behavior*>(flee);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->Name(), vyk::String::FromText("waitoneframe"));
+    refused->Stop();
+
+    attack->Stop();
+    EXPECT_EQ(monster->CommandPriority(), 0.0f) << "the command's end takes its priority";
+    vyk::Sequence* accepted = monster->FleeFrom(monster, vyk::String::FromText("box"));
+    EXPECT_EQ(LastStarted(), "flee box");
+    EXPECT_EQ(monster->CommandPriority(), 6.0f);
+    accepted->Stop();
+
+    EXPECT_EQ(monster->AttackTarget(monster, vyk::String::FromText("nobody")), nullptr);
+    EXPECT_EQ(log.Count("guard : attack target 'nobody' not found"), 1);
+    EXPECT_EQ(monster->GotoBody(monster, vyk::String::FromText("nobody")), nullptr);
+    EXPECT_EQ(log.Count("guard : corpse 'nobody' not found"), 1);
+}
+
+TEST_F(SmonsterscriptTest, ACommandOfAnotherScriptIsNotedAndRunAllTheSame)
+{
+    StartMonster();
+    vyk::RefCountPtr<S> other(dynamic_cast<S*>(scripts->CreateObject(vyk::String::FromText("test/recorder"))));
+    vyk::Sequence* watch = monster->WatchTarget(other.Get(), vyk::String::FromText("box"), 2.0f);
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(log.Count("Potential A-Bug: script command in guard is being run by another script."), 1);
+    EXPECT_EQ(LastStarted(), "watch box 2 27 5");
+    watch->Stop();
+    for (vyk::Sequence* quiet : {monster->Wait(other.Get(), 1.0f), monster->Teleport(other.Get(), {}),
+                                 monster->StartCinematic(other.Get(), vyk::String::FromText("box"))})
+        if (quiet)
+            quiet->Stop();
+    EXPECT_EQ(log.Count("Potential A-Bug"), 1) << "Wait, Teleport and StartCinematic are not noted";
+}
+
+TEST_F(SmonsterscriptTest, StartCinematicWithoutItsObjectWaitsAFrame)
+{
+    StartMonster();
+    vyk::Sequence* wait = monster->StartCinematic(monster, vyk::String());
+    EXPECT_EQ(log.Count("cinematic object  not found"), 1);
+    auto* behavior = dynamic_cast<vyk::Behavior*>(wait);
+    ASSERT_NE(behavior, nullptr);
+    EXPECT_EQ(behavior->Name(), vyk::String::FromText("waitoneframe"));
+    behavior->Stop();
+}
+
+TEST_F(SmonsterscriptTest, AConversationHandshakeJoinsBelowPriorityTwoAndItsEndReportsTheObject)
+{
+    StartMonster();
+    Creature* talk = MakeCreature("talk");
+    ConversationHandshakeMsg join;
+    join.value = 0;
+    join.creature = box;
+    join.controlling = talk;
+    EXPECT_TRUE(guard->HandleMsg(join));
+    EXPECT_EQ(LastStarted(), "inconversation box talk idle 0");
+    EXPECT_EQ(monster->AIPriority(), 2.0f);
+    EXPECT_EQ(monster->ConversationObject(), talk);
+
+    ConversationHandshakeMsg end;
+    end.value = 2;
+    EXPECT_TRUE(guard->HandleMsg(end));
+    EXPECT_EQ(monster->AIStateNow(), S::None_aiState);
+    EXPECT_EQ(monster->ConversationObject(), nullptr);
+    EXPECT_EQ(ScriptMember<vyk::String*>(*monster, "ended")->CText(), std::string("talk"));
+
+    monster->SetAIState(S::Hunt_aiState, box, 5.0f);
+    EXPECT_TRUE(guard->HandleMsg(join));
+    EXPECT_EQ(monster->AIStateNow(), S::Hunt_aiState) << "a state above priority 2 keeps on";
+    EXPECT_EQ(monster->ConversationObject(), talk);
+}
+
+TEST_F(SmonsterscriptTest, SignalsQueuedInAFrameAreRaisedInOrderAtTheEndOfTheNextUpdate)
+{
+    StartMonster();
+    // As the attack behaviour hints at blocked blows: through the creature's script.
+    auto* script = dynamic_cast<Sbasescript*>(guard->Script());
+    ASSERT_NE(script, nullptr);
+    script->PushSignal(0);
+    EXPECT_EQ(Member("signals"), 0) << "nothing before the update";
+    Frame(guard, 0.1f);
+    EXPECT_EQ(Member("signals"), 1) << "the hint arrives once, as value 0";
+    Frame(guard, 0.1f);
+    EXPECT_EQ(Member("signals"), 1);
+    script->PushSignal(1);
+    script->PushSignal(0);
+    Frame(guard, 0.1f);
+    EXPECT_EQ(Member("signals"), 121);
+}
+
+TEST_F(SmonsterscriptTest, TheWeaponsComeWithANearCameraAndGoAFifthFurtherUnlessDrawn)
+{
+    s_viewDistance = 2000.0f;
+    StartMonster();
+    CreatureWeaponSet& weapons = *Record().weaponSet;
+    EXPECT_FALSE(weapons.IsMade());
+    EXPECT_EQ(monster->LastViewDistance(), 2000.0f);
+    const struct {
+        float distance;
+        bool made;
+    } steps[] = {{1100.0f, true}, {1300.0f, true}, {1500.0f, false}, {1200.0f, true}};
+    for (const auto& step : steps) {
+        s_viewDistance = step.distance;
+        Frame(guard, 0.3f);
+        EXPECT_EQ(weapons.IsMade(), step.made) << step.distance;
+        EXPECT_EQ(monster->LastViewDistance(), step.distance);
+    }
+    s_viewDistance = 1100.0f;
+    Frame(guard, 0.1f);
+    EXPECT_EQ(monster->LastViewDistance(), 1200.0f) << "checked each quarter second only";
+}
+
+TEST_F(SmonsterscriptTest, AHandledMessageBeyondTheFirst150IdsIsStillDispatched)
+{
+    // Many message types registered before the game's push its ids past 150.
+    GameMsgHandlers::Process().SetIdBase(vyk::MsgTypeRegistry::Process().TakeIds(kGameMsgIdCount + 200) + 200);
+    StartMonster();
+    ReactionMsg charm;
+    ASSERT_GE(charm.TypeId(), 150);
+    charm.kind = 2;
+    charm.source = box;
+    EXPECT_TRUE(guard->HandleMsg(charm));
+    EXPECT_EQ(monster->AIStateNow(), S::Charmed_aiState);
+}
+
+TEST_F(SmonsterscriptTest, DefaultHandlersAnswerOnlyWhatTheBehavioursLeft)
+{
+    StartMonster();
+    CreatureStateMsg state;
+    EXPECT_TRUE(guard->HandleMsg(state));
+    EXPECT_EQ(state.state, 0);
+    StealthKillAlignMsg align;
+    align.value = 12;
+    EXPECT_FALSE(guard->HandleMsg(align));
+}
+
+TEST_F(SmonsterscriptTest, TheEventsSitAtTheDispatchColumnsOfTheirNumbersAndTheNativesAtTheirIndexes)
+{
+    StartMonster();
+    // Declarations 0 and 57 are events the package defines; the rest of the events follow native 58.
+    const struct {
+        int32_t declaration;
+        int32_t column;
+    } events[] = {{0, 2}, {57, 3}, {59, 4}, {60, 5}, {61, 6}, {62, 7}, {63, 8}, {64, 9}, {65, 10},
+                  {66, 11}, {67, 12}, {68, 13}, {69, 14}, {70, 15}};
+    for (const auto& e : events)
+        EXPECT_EQ(S::boundType.Column(e.declaration), e.column) << e.declaration;
+    for (int32_t native : {1, 14, 56, 58})
+        EXPECT_NE(S::boundType.Method(native), nullptr) << native;
+}
+
+TEST_F(SmonsterscriptTest, ACreatureTheMonsterKeepsCanGoWithoutLeavingItAPointer)
+{
+    StartMonster();
+    const vyk::String name = vyk::String::FromText("talk");
+    CreatureCreateInfo info;
+    info.name = &name;
+    auto* talk = ::new (vyk::AllocKind::Creature) Creature(info);
+    ConversationHandshakeMsg join;
+    join.value = 0;
+    join.creature = talk;
+    join.controlling = talk;
+    guard->HandleMsg(join);
+    ContactDoneMsg contact;
+    contact.holder = talk;
+    guard->HandleMsg(contact);
+    EXPECT_EQ(monster->AITarget(), talk);
+    EXPECT_EQ(monster->ConversationObject(), talk);
+    delete talk;
+    EXPECT_EQ(monster->AITarget(), nullptr);
+    EXPECT_EQ(monster->ConversationObject(), nullptr);
+    Frame(guard, 0.1f);
+    monster->SetAIState(S::Hunt_aiState, box, 1.0f);
+    EXPECT_EQ(monster->AIStateNow(), S::Hunt_aiState) << "no handshake goes to the creature that went";
+}
+
+TEST_F(SmonsterscriptTest, TheHighlightLightsWhileThePlayerIsWithinTheSensingRange)
+{
+    MonsterClassImage image;
+    image.Put(MonsterTuneLayout::kMind + MindBlock::kHighlight, int32_t(1));
+    image.Put(MonsterTuneLayout::kMind + MindBlock::kSensingRange, 150.0f);
+    SensedCreatures::Register(box, 0);
+    StartMonster(image);
+    const struct {
+        float distance;
+        int32_t near;
+        int32_t far;
+    } steps[] = {{100.0f, 1, 0}, {120.0f, 1, 0}, {300.0f, 1, 1}, {140.0f, 2, 1}};
+    for (const auto& step : steps) {
+        box->SetPosition({step.distance, 0.0f, 0.0f});
+        // The sensor looks every quarter second, the highlight every half.
+        for (int32_t frame = 0; frame < 4; ++frame)
+            Frame(guard, 0.25f);
+        EXPECT_EQ(Member("near"), step.near) << step.distance;
+        EXPECT_EQ(Member("far"), step.far) << step.distance;
+    }
+    monster->SetAIState(S::Death_aiState, nullptr, FLT_MAX);
+    EXPECT_EQ(Member("far"), 2) << "death takes the highlight away";
+    SensedCreatures::Unregister(box);
+}
+
+} // namespace monsterscripttest
