@@ -357,4 +357,5 @@ void RegisterRangedBehaviors()
     behaviors->Register(ShootBehavior::kBehaviorName, vyk::CreateBehaviorOf<ShootBehavior>);
     behaviors->Register(ReloadBehavior::kBehaviorName, vyk::CreateBehaviorOf<ReloadBehavior>);
     behaviors->Register(RangeHuntLiteBehavior::kBehaviorName, vyk::CreateBehaviorOf<RangeHuntLiteBehavior>);
+    behaviors->Register(RangeHuntBehavior::kBehaviorName, vyk::CreateBehaviorOf<RangeHuntBehavior>);
 }

@@ -126,5 +126,5 @@ public:
 // The result of a range-combat behaviour; 0 for any other behaviour or none.
 int32_t GetRangeCombatResult(vyk::Behavior* behavior);
 
-// Registers "range_combat", "shoot", "reload" and "range_hunt_lite"; nothing without a behaviour manager.
+// Registers "range_combat", "shoot", "reload", "range_hunt_lite" and "range_hunt"; nothing without a behaviour manager.
 void RegisterRangedBehaviors();

@@ -1,6 +1,7 @@
 #include "game/ai/ranged/RangeHuntLiteBehavior.h"
 
 #include "game/ai/ranged/RangeCombatBehaviors.h"
+#include "game/ai/states/MonsterStates.h"
 #include "game/ai/states/WeaponStates.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
 #include "vykScene/creature/Creature.h"
@@ -58,4 +59,22 @@ bool RangeHuntLiteBehavior::HandleCreatureState(CreatureStateMsg& msg)
     const CreatureWeaponSet* weapons = combatState ? combatState->weaponSet.get() : nullptr;
     msg.state = weapons && weapons->IsWeaponDrawn() ? kFightingState : 0;
     return true;
+}
+
+vyk::String RangeHuntBehavior::Name()
+{
+    return vyk::String::FromText(kBehaviorName);
+}
+
+void RangeHuntBehavior::Init(const void* initData)
+{
+    if (!initData) {
+        RangeHuntLiteBehavior::Init(nullptr);
+        return;
+    }
+    const auto& hunt = *static_cast<const RangeHuntInitData*>(initData);
+    RangeHuntLiteInitData record(hunt.state);
+    record.target = hunt.target;
+    record.tune = hunt.tune;
+    RangeHuntLiteBehavior::Init(&record);
 }

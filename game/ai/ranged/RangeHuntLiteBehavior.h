@@ -33,3 +33,13 @@ private:
     // A copy of the view the record lent, which the fight borrows.
     MeleeCombatTune m_tune;
 };
+
+// "range_hunt": a monster's ranged hunt, the light hunter's fight started from the monster's hunt record
+// (its prey and combat block).
+class RangeHuntBehavior final : public RangeHuntLiteBehavior {
+public:
+    static constexpr const char* kBehaviorName = "range_hunt";
+
+    vyk::String Name() override;
+    void Init(const void* initData) override;
+};

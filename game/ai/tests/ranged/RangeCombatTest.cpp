@@ -1,6 +1,7 @@
 #include "game/ai/ranged/RangeCombatBehaviors.h"
 
 #include "game/ai/ranged/RangeHuntLiteBehavior.h"
+#include "game/ai/states/MonsterStates.h"
 #include "game/ai/states/WeaponStates.h"
 #include "game/ai/tests/ranged/RangedFixture.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
@@ -261,6 +262,23 @@ TEST_F(RangeCombatTest, TheLightHunterDrawsFightsAndSheathes)
     EXPECT_TRUE(hunt->IsSubBehaviorOfKind(vyk::CreateBehaviorOf<SheathWeaponBehavior>));
     Frame(archer, 0.1f);
     EXPECT_TRUE(hunt->IsFinished());
+}
+
+// A monster's "range_hunt" is the light hunter's fight, started from the monster's hunt record.
+TEST_F(RangeCombatTest, TheMonstersRangedHuntIsTheLightHuntersFight)
+{
+    const BossClassImage image;
+    TopLevelBossBehavior* top = StartArcher(image);
+    const MeleeCombatTune tune = CombatTune(top);
+    RangeHuntInitData record(nullptr, target, &tune, 0);
+    record.state = &top->BossState();
+    top->ChangeSubBehavior(vyk::CreateBehaviorOf<RangeHuntBehavior>, &record);
+    auto* hunt = dynamic_cast<RangeHuntBehavior*>(top->GetSubBehavior());
+    ASSERT_NE(hunt, nullptr);
+    EXPECT_EQ(hunt->Target(), target);
+    EXPECT_TRUE(hunt->IsSubBehaviorOfKind(vyk::CreateBehaviorOf<DrawWeaponBehavior>));
+    Frame(archer, 0.1f);
+    EXPECT_TRUE(hunt->IsSubBehaviorOfKind(vyk::CreateBehaviorOf<RangeCombatBehavior>));
 }
 
 TEST_F(RangeCombatTest, ALightHunterWithoutTheRangedWordEndsInItsInit)
