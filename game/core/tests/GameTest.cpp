@@ -2481,7 +2481,7 @@ TEST_F(GameTest, TheCryptsWatchmanWakesAtRestAndWalksItsPatrolTwiceTheSecondTime
         EXPECT_EQ(shown["watchman: patrolled"], 2) << "after " << frame << " frames\n" << log.All();
         ASSERT_NE(kept, nullptr) << "the first walk's route is kept";
         EXPECT_EQ(watchman.script->KeptRoute(patrol), kept) << "the second walk planned no route of its own";
-        EXPECT_LE((watchman.creature->Position() - vyk::Vec3(-96.0f, 600.0f, 0.0f)).Length(), 6.0f);
+        EXPECT_LE((watchman.creature->Position() - vyk::Vec3{-96.0f, 600.0f, 0.0f}).Length(), 6.0f);
         // The same block with other points is planned anew, though it starts where the kept route did.
         auto* moved = const_cast<WaypointList*>(patrol);
         moved->points[0].y = 530.0f;
@@ -2543,7 +2543,7 @@ TEST_F(GameTest, TheCryptsWatchmanCommandedToAttackHuntsMalrekWhoseHealthFalls)
         watchman.script->StopObject();
         vyk::CreatureTick::Instance()->SubscribeCreatureToMsg(vyk::CreatureTick::ProcessMsgName(), watchman.creature);
         WaypointList* place = WaypointList::Make(2);
-        place->points[0] = vyk::Vec3(0.0f, 160.0f, 0.0f);
+        place->points[0] = vyk::Vec3{0.0f, 160.0f, 0.0f};
         place->points[1] = player->Position();
         vyk::ScriptWord word = vyk::ScriptWord(place);
         EXPECT_EQ(watchman.script->Teleport(watchman.script, {&word}), nullptr);
