@@ -95,8 +95,10 @@ private:
         if (n == "watch") {
             const auto* r = static_cast<const WatchInitData*>(data);
             out << " " << NameOf(r->target) << " " << r->time << " " << r->eventState << " " << r->eventKind;
-        } else if (n == "investigate" || n == "cower" || n == "flee" || n == "townsfolk_watch_fight" ||
-                   n == "challenge" || n == "gotobody") {
+        } else if (n == "investigate") {
+            out << " " << NameOf(static_cast<const InvestigateInitData*>(data)->target);
+        } else if (n == "cower" || n == "flee" || n == "townsfolk_watch_fight" || n == "challenge" ||
+                   n == "gotobody") {
             out << " " << NameOf(static_cast<const MonsterTargetInitData*>(data)->target);
         } else if (n == "hunt" || n == "range_hunt" || n == "assassinate") {
             const auto* r = static_cast<const HuntInitData*>(data);
