@@ -62,6 +62,20 @@ script Recorder : MonsterScript
 }
 )";
 
+// An interactable that places its user 30 ahead of it and 10 to its left, or refuses as the test says.
+class AligningInteractable final : public ZR2CreatureBehavior {
+public:
+    bool HandleInteractTest(InteractTestMsg& msg) override
+    {
+        msg.alignment = aligns ? &alignment : nullptr;
+        msg.busy = busy;
+        return true;
+    }
+    vyk::TargetTest alignment;
+    bool aligns = true;
+    bool busy = false;
+};
+
 std::vector<std::string>& Started()
 {
     static std::vector<std::string> started;
@@ -79,7 +93,7 @@ const char* const kRecorded[] = {"watch",         "investigate", "cower",  "flee
                                  "challenge",     "hunt",        "range_hunt", "assassinate", "gotobody",
                                  "gethit",        "grabbed",     "charmed", "ruptured", "jumpattack_gethit",
                                  "death",         "idle",        "go_home", "inconversation", "defaultidle",
-                                 "use_interactable"};
+                                 "use_interactable", "gotopos"};
 
 class RecordingState final : public vyk::CreatureBehavior {
 public:
@@ -116,6 +130,10 @@ private:
         } else if (n == "go_home") {
             const auto* r = static_cast<const GoHomeInitData*>(data);
             out << " " << r->goal.x << " " << r->animName.CText() << " " << r->mode << " " << r->waitTime;
+        } else if (n == "gotopos") {
+            const auto* r = static_cast<const GotoposInitData*>(data);
+            out << " " << r->goal.x << " " << r->goal.y << " " << r->goal.z << " " << r->animName.CText() << " "
+                << r->mode << " " << r->heading << " " << r->tolerance << " " << r->maxMiss;
         } else if (n == "inconversation") {
             const auto* r = static_cast<const InConversationInitData*>(data);
             out << " " << NameOf(r->partner) << " " << NameOf(r->object) << " " << r->idle.CText() << " " << r->cinematic;
@@ -691,6 +709,51 @@ TEST_F(SmonsterscriptTest, TheHighlightLightsWhileThePlayerIsWithinTheSensingRan
     monster->SetAIState(S::Death_aiState, nullptr, FLT_MAX);
     EXPECT_EQ(Member("far"), 2) << "death takes the highlight away";
     SensedCreatures::Unregister(box);
+}
+
+TEST_F(SmonsterscriptTest, GotoInteractableWalksToTheUsePlaceTheInteractableGivesOnTheGround)
+{
+    StartMonster();
+    Creature* lever = MakeCreature("lever", {200.0f, 0.0f, 30.0f}, 1.5707964f);
+    auto* used = Start<AligningInteractable>(lever, nullptr);
+    used->alignment.longitudinalOffset = 30.0f;
+    used->alignment.lateralOffset = 10.0f;
+    const vyk::String walk = vyk::String::FromText("walk");
+    vyk::Sequence* going = monster->GotoInteractable(monster, vyk::String::FromText("lever"), walk);
+    ASSERT_NE(going, nullptr);
+    // Turned a quarter, 30 ahead is +y and 10 to the left -x; the probe from 36 above the lever meets the floor.
+    EXPECT_EQ(LastStarted(), "gotopos 190 30 0 walk 1 1.5708 0 8");
+    going->Stop();
+
+    const struct {
+        const char* name;
+        bool aligns;
+        bool busy;
+        bool floor;
+        const char* message;
+    } refusals[] = {
+        {"nothing", true, false, true, "interactable object nothing not found"},
+        {"lever", true, true, true, nullptr},
+        {"lever", false, false, true, "guard : failed to get alignment data for GotoInteractable(lever)"},
+        {"lever", true, false, false, "guard : failed to find a good position for GotoInteractable(lever)"},
+    };
+    for (const auto& r : refusals) {
+        used->aligns = r.aligns;
+        used->busy = r.busy;
+        collision->floorOn = r.floor;
+        Started().clear();
+        EXPECT_EQ(monster->GotoInteractable(monster, vyk::String::FromText(r.name), walk), nullptr) << r.name;
+        EXPECT_TRUE(Started().empty());
+        if (r.message) {
+            EXPECT_EQ(log.Count(r.message), 1) << r.message;
+        }
+    }
+    collision->floorOn = true;
+    lever->SetPosition({200.0f, 0.0f, 80.0f});
+    used->aligns = true;
+    used->busy = false;
+    EXPECT_EQ(monster->GotoInteractable(monster, vyk::String::FromText("lever"), walk), nullptr)
+        << "the floor lies deeper than the probe reaches";
 }
 
 } // namespace monsterscripttest
