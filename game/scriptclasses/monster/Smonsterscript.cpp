@@ -80,21 +80,6 @@ int32_t IdOf()
     return M().TypeId();
 }
 
-// The ids of the messages the default handlers answer, taken when the table is written.
-struct DefaultIds {
-    int32_t getHit = -1;
-    int32_t missileImpact = -1;
-    int32_t stealthKillAlign = -1;
-    int32_t creatureState = -1;
-};
-DefaultIds s_defaultIds;
-
-bool IsDefaultId(int32_t id)
-{
-    return id == s_defaultIds.getHit || id == s_defaultIds.missileImpact || id == s_defaultIds.stealthKillAlign ||
-           id == s_defaultIds.creatureState;
-}
-
 } // namespace
 
 void Smonsterscript::SetViewDistance(ViewDistance distance)
@@ -114,44 +99,55 @@ Smonsterscript::~Smonsterscript()
     highlight.reset();
 }
 
-vyk::Array<Smonsterscript::Handler>& Smonsterscript::Table()
+vyk::Array<Smonsterscript::TableEntry>& Smonsterscript::Table()
 {
-    static vyk::Array<Handler> table(vyk::AllocKind::ScriptInst);
+    static vyk::Array<TableEntry> table(vyk::AllocKind::ScriptInst);
     return table;
 }
 
 void Smonsterscript::FillTable()
 {
-    vyk::Array<Handler>& table = Table();
+    vyk::Array<TableEntry>& table = Table();
     // Every id the process has registered has an entry, so that no handled message is dropped for its id.
     const vyk::MsgTypeRegistry& registry = vyk::MsgTypeRegistry::Process();
     const int32_t size = registry.NextId() > kMinTableSize ? registry.NextId() : kMinTableSize;
     table.Clear();
     for (int32_t i = 0; i < size; ++i)
-        table.Add(nullptr);
+        table.Add(TableEntry());
     const struct {
         int32_t id;
         Handler handler;
     } rows[] = {
-        {vyk::ProcessMsg(0.0f, 1.0f).TypeId(), &Smonsterscript::OnProcess},
-        {IdOf<ReactionMsg>(), &Smonsterscript::OnReaction},
-        {IdOf<ConversationHandshakeMsg>(), &Smonsterscript::OnConversationHandshake},
-        {IdOf<StealthKillStartMsg>(), &Smonsterscript::OnStealthKillStart},
-        {IdOf<StealthKillFinishMsg>(), &Smonsterscript::OnStealthKillFinish},
-        {IdOf<GrabStartingMsg>(), &Smonsterscript::OnGrabStarting},
-        {IdOf<CinematicFinishingMsg>(), &Smonsterscript::OnCinematicFinishing},
-        {IdOf<StringMsg>(), &Smonsterscript::OnString},
-        {IdOf<ContactDoneMsg>(), &Smonsterscript::OnContactDone},
-        {IdOf<GetCaptionedNameMsg>(), &Smonsterscript::OnGetCaptionedName},
-        {IdOf<vyk::PostUnHibernationMsg>(), &Smonsterscript::OnPostUnHibernation},
-        {IdOf<IsSuperjumpTargetableMsg>(), &Smonsterscript::OnIsSuperjumpTargetable},
+        {vyk::ProcessMsg(0.0f, 1.0f).TypeId(), &Call<&Smonsterscript::OnProcess>},
+        {IdOf<ReactionMsg>(), &Call<&Smonsterscript::OnReaction>},
+        {IdOf<ConversationHandshakeMsg>(), &Call<&Smonsterscript::OnConversationHandshake>},
+        {IdOf<StealthKillStartMsg>(), &Call<&Smonsterscript::OnStealthKillStart>},
+        {IdOf<StealthKillFinishMsg>(), &Call<&Smonsterscript::OnStealthKillFinish>},
+        {IdOf<GrabStartingMsg>(), &Call<&Smonsterscript::OnGrabStarting>},
+        {IdOf<CinematicFinishingMsg>(), &Call<&Smonsterscript::OnCinematicFinishing>},
+        {IdOf<StringMsg>(), &Call<&Smonsterscript::OnString>},
+        {IdOf<ContactDoneMsg>(), &Call<&Smonsterscript::OnContactDone>},
+        {IdOf<GetCaptionedNameMsg>(), &Call<&Smonsterscript::OnGetCaptionedName>},
+        {IdOf<vyk::PostUnHibernationMsg>(), &Call<&Smonsterscript::OnPostUnHibernation>},
+        {IdOf<IsSuperjumpTargetableMsg>(), &Call<&Smonsterscript::OnIsSuperjumpTargetable>},
     };
     for (const auto& row : rows)
         if (row.id >= 0 && row.id < table.Count())
-            table[row.id] = row.handler;
-    s_defaultIds = {IdOf<GetHitMsg>(), IdOf<MissileImpactMsg>(), IdOf<StealthKillAlignMsg>(), IdOf<CreatureStateMsg>()};
-    s_handlers = table.begin();
-    s_handlerCount = table.Count();
+            table[row.id].handler = row.handler;
+    const struct {
+        int32_t id;
+        Handler handler;
+    } defaults[] = {
+        {IdOf<GetHitMsg>(), &Call<&Smonsterscript::OnGetHit>},
+        {IdOf<MissileImpactMsg>(), &Call<&Smonsterscript::OnMissileImpact>},
+        {IdOf<StealthKillAlignMsg>(), &Call<&Smonsterscript::OnStealthKillAlign>},
+        {IdOf<CreatureStateMsg>(), &Call<&Smonsterscript::OnCreatureState>},
+    };
+    for (const auto& row : defaults)
+        if (row.id >= 0 && row.id < table.Count())
+            table[row.id].byDefault = row.handler;
+    s_entries = table.begin();
+    s_entryCount = table.Count();
 }
 
 MonsterStateData* Smonsterscript::MonsterState() const
@@ -288,15 +284,15 @@ bool Smonsterscript::HandleMsg(vyk::Msg& msg)
     if (!started)
         return false;
     const int32_t id = msg.TypeId();
-    bool first = false;
-    if (id >= 0 && id < s_handlerCount && s_handlers[id])
-        first = (this->*s_handlers[id])(msg);
+    static const TableEntry kNoEntry;
+    const TableEntry& entry = id >= 0 && id < s_entryCount ? s_entries[id] : kNoEntry;
+    const bool first = entry.handler && entry.handler(*this, msg);
     bool second = false;
     if (aiBehavior)
         second = DispatchMsgToBehaviorChain(aiBehavior, msg, GetOwnerCreature());
     else if (Behaviors().Head())
         second = Sbasecreaturescript::HandleMsg(msg);
-    const bool third = !second && IsDefaultId(id) && HandleByDefault(msg, id);
+    const bool third = !second && entry.byDefault && entry.byDefault(*this, msg);
     return first || second || third;
 }
 
@@ -773,31 +769,34 @@ bool Smonsterscript::OnIsSuperjumpTargetable(vyk::Msg& msg)
     return true;
 }
 
-bool Smonsterscript::HandleByDefault(vyk::Msg& msg, int32_t id)
+bool Smonsterscript::OnGetHit(vyk::Msg& msg)
 {
-    if (id == s_defaultIds.getHit) {
-        auto& hit = static_cast<GetHitMsg&>(msg);
-        return OnHit(hit.attacker, hit.result, msg);
-    }
-    if (id == s_defaultIds.missileImpact) {
-        auto& impact = static_cast<MissileImpactMsg&>(msg);
-        return OnHit(impact.source, impact.result, msg);
-    }
-    if (id == s_defaultIds.stealthKillAlign) {
-        auto& align = static_cast<StealthKillAlignMsg&>(msg);
-        if (align.value < 0 || align.value >= MindBlock::kStealthKills)
-            return false;
-        const MonsterStateData* record = MonsterState();
-        const int32_t pair = MindBlock::kStealthAlign + 8 * align.value;
-        align.offset = record->tune.MindFloat(pair);
-        align.sideOffset = record->tune.MindFloat(pair + 4);
-        return true;
-    }
-    if (id == s_defaultIds.creatureState) {
-        static_cast<CreatureStateMsg&>(msg).state = 0;
-        return true;
-    }
-    return false;
+    auto& hit = static_cast<GetHitMsg&>(msg);
+    return OnHit(hit.attacker, hit.result, msg);
+}
+
+bool Smonsterscript::OnMissileImpact(vyk::Msg& msg)
+{
+    auto& impact = static_cast<MissileImpactMsg&>(msg);
+    return OnHit(impact.source, impact.result, msg);
+}
+
+bool Smonsterscript::OnStealthKillAlign(vyk::Msg& msg)
+{
+    auto& align = static_cast<StealthKillAlignMsg&>(msg);
+    if (align.value < 0 || align.value >= MindBlock::kStealthKills)
+        return false;
+    const MonsterStateData* record = MonsterState();
+    const int32_t pair = MindBlock::kStealthAlign + 8 * align.value;
+    align.offset = record->tune.MindFloat(pair);
+    align.sideOffset = record->tune.MindFloat(pair + 4);
+    return true;
+}
+
+bool Smonsterscript::OnCreatureState(vyk::Msg& msg)
+{
+    static_cast<CreatureStateMsg&>(msg).state = 0;
+    return true;
 }
 
 bool Smonsterscript::OnHit(Creature* attacker, int32_t& accepted, vyk::Msg& msg)

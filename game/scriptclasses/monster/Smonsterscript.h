@@ -211,8 +211,8 @@ public:
     {
     }
 
-    // The message table's handlers, each taking the message its table entry names, and the default
-    // handlers (the third vote), given the message's type id.
+    // The message table's handlers, each taking the message its table entry names: those of the first
+    // vote, then the default handlers of the third.
     bool OnProcess(vyk::Msg& msg);
     bool OnReaction(vyk::Msg& msg);
     bool OnConversationHandshake(vyk::Msg& msg);
@@ -225,16 +225,32 @@ public:
     bool OnGetCaptionedName(vyk::Msg& msg);
     bool OnPostUnHibernation(vyk::Msg& msg);
     bool OnIsSuperjumpTargetable(vyk::Msg& msg);
-    bool HandleByDefault(vyk::Msg& msg, int32_t id);
+    bool OnGetHit(vyk::Msg& msg);
+    bool OnMissileImpact(vyk::Msg& msg);
+    bool OnStealthKillAlign(vyk::Msg& msg);
+    bool OnCreatureState(vyk::Msg& msg);
 
 private:
-    using Handler = bool (Smonsterscript::*)(vyk::Msg& msg);
-    // The process-wide table of handlers by message type id, written by every reset; its entries and
-    // their count are kept at hand for the dispatch of every message.
-    static vyk::Array<Handler>& Table();
+    // A handler as the table calls it: a plain function that calls the member, whose body the compiler
+    // may take in, rather than a pointer to a member, which is a further indirection at every call.
+    using Handler = bool (*)(Smonsterscript& monster, vyk::Msg& msg);
+    template <bool (Smonsterscript::*Member)(vyk::Msg&)>
+    static bool Call(Smonsterscript& monster, vyk::Msg& msg)
+    {
+        return (monster.*Member)(msg);
+    }
+    // One message type's entry of the table: the handler of the first vote and the default handler of
+    // the third, either null.
+    struct TableEntry {
+        Handler handler = nullptr;
+        Handler byDefault = nullptr;
+    };
+    // The process-wide table of entries by message type id, written by every reset; its entries and their
+    // count are kept at hand for the dispatch of every message, so that each vote is one look-up.
+    static vyk::Array<TableEntry>& Table();
     static void FillTable();
-    static inline const Handler* s_handlers = nullptr;
-    static inline int32_t s_handlerCount = 0;
+    static inline const TableEntry* s_entries = nullptr;
+    static inline int32_t s_entryCount = 0;
 
     bool OnHit(Creature* attacker, int32_t& accepted, vyk::Msg& msg);
 
