@@ -1,7 +1,8 @@
-// Drives the natives of the root and creature script classes on live creatures from arbitrary bytes. The
-// shipped classes are compiled once; each input gets a few creatures, some animated, with creature
-// scripts, a script object of the root class and one that acts for no creature, then its bytes pick
-// operations: a native of the creature script class or of the root, called on any of the objects (of
+// Drives the natives of the root, creature and monster script classes on live creatures from arbitrary
+// bytes. The shipped classes are compiled once; each input gets a few creatures, some animated, with
+// creature scripts, a monster on a creature of the AI top level with its state behaviours registered, a
+// script object of the root class and one that acts for no creature, then its bytes pick operations: a
+// native of the creature or monster script class or of a class above them, called on any of the objects (of
 // the right class or not) with arguments from tables that hold NaN, the infinities, the extreme ints,
 // missing values, Null creatures and deleted ones, and Sounds with no instance; a frame stepped with a frame
 // time; a creature deleted.
@@ -9,11 +10,19 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ScriptClassFuzzSupport.h"
+#include "game/ai/actor/ActorPrimitives.h"
+#include "game/ai/movement/MovementBehaviors.h"
+#include "game/ai/states/CrowdControl.h"
+#include "game/ai/states/MonsterStates.h"
+#include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/core/ScriptTypeRegistration.h"
+#include "game/messages/AttachedMissileRegistry.h"
+#include "game/messages/GameMsgTypes.h"
 #include "game/script/classes/Screaturescript.h"
 #include "game/script/natives/SoundTypes.h"
 #include "tests/support/NeutralAnimationInst.h"
 #include "vykApp/frame/GameBase.h"
+#include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/CommonSpaceManager.h"
@@ -43,7 +52,8 @@ namespace {
 using scriptfuzz::Bytes;
 
 constexpr int32_t kMaxOperations = 400;
-constexpr int32_t kCreatures = 3;
+// The last creature is the monster's.
+constexpr int32_t kCreatures = 4;
 // The longest array a native of these classes takes.
 constexpr int32_t kArrayWords = 8;
 
@@ -76,15 +86,22 @@ void MakeWorld()
         RegisterGameScriptTypes();
         scriptfuzz::LoadPackage("native",
                                 {"assets/scripts/native/types.vys", "assets/scripts/native/basescript.vys",
-                                 "assets/scripts/native/creature.vys"},
+                                 "assets/scripts/native/creature.vys", "assets/scripts/native/monster.vys"},
                                 nullptr);
         if (!vyk::Compiler().Run())
             abort();
         (void)scripts;
+        RegisterGameMsgTypes();
         vyk::RegisterCommonMsgTypes();
         vyk::CollisionManager::Create();
         CommonSpaceManager::Create();
         vyk::CreatureTick::Create();
+        vyk::BehaviorManager::Create();
+        RegisterActorBehaviors();
+        RegisterMovementBehaviors();
+        RegisterMonsterStates();
+        CrowdControl::Create();
+        AttachedMissileRegistry::Create();
         return true;
     }();
     (void)made;
@@ -95,14 +112,18 @@ struct Scene {
     Scene()
     {
         vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+        static const char* const kNames[kCreatures] = {"walker", "other", "prop", "monster"};
+        static const char* const kClasses[kCreatures] = {"native/creaturescript", "native/creaturescript",
+                                                         "native/basecreaturescript", "native/monsterscript"};
         for (int32_t i = 0; i < kCreatures; ++i) {
-            const vyk::String name = vyk::String::FromText(i == 0 ? "walker" : i == 1 ? "other" : "prop");
+            const vyk::String name = vyk::String::FromText(kNames[i]);
             CreatureCreateInfo info;
             info.name = &name;
-            info.animation = i < 2 ? &source : nullptr;
+            info.animation = i != 2 ? &source : nullptr;
             Creature* creature = ::new (vyk::AllocKind::Creature) Creature(info);
-            vyk::RefCountPtr<vyk::ScriptObject> script(
-                scripts->CreateObject(vyk::String::FromText(i == 2 ? "native/basecreaturescript" : "native/creaturescript")));
+            if (i == kCreatures - 1)
+                vyk::CreateBehavior(creature, vyk::CreateBehaviorOf<TopLevelAIBehavior>, nullptr, nullptr);
+            vyk::RefCountPtr<vyk::ScriptObject> script(scripts->CreateObject(vyk::String::FromText(kClasses[i])));
             creature->AssignScript(script.Get());
             script->StartObject();
             creatures[size_t(i)] = creature->GetHandle();
@@ -241,7 +262,8 @@ void CallNative(Scene& scene, Bytes& bytes)
     const std::vector<vyk::ScriptObject*> objects = scene.Objects();
     vyk::ScriptObject* owner = objects[bytes.Byte() % objects.size()];
     vyk::ScriptObject* receiver = objects[bytes.Byte() % objects.size()];
-    const vyk::ScriptObject* typed = scene.objects[0].Get();
+    // The natives of the creature script class or of the monster's, with those of the classes above.
+    const vyk::ScriptObject* typed = scene.objects[bytes.Byte() & 1 ? 0 : size_t(kCreatures - 1)].Get();
     if (!owner || !typed || !typed->Type())
         return;
     const std::vector<const vyk::ScriptMethod*> natives = scriptfuzz::NativesOf(typed->Type());

@@ -8,12 +8,26 @@
 // reaction block's hit sounds and names (also through the block view the held creature reads it by),
 // the highlight block's two lists and the mind block's words: the kind, the ranges, the switches and the
 // twelve stealth-kill alignment pairs. The bytes are read again as a boss's record, and both combat blocks'
-// ranged parts with their launch descriptions.
+// ranged parts with their launch descriptions. Last, a monster is reset on a creature of a class whose tune
+// is the image (as much of it as is claimed), as a monster script resets at its start: its kind, its
+// sensor, its highlight and its health come from the record.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/ai/actor/MonsterTune.h"
 #include "game/ai/combat/MeleeCombatBase.h"
+#include "game/ai/states/CrowdControl.h"
+#include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/ai/toplevel/TopLevelBossBehavior.h"
+#include "game/messages/AttachedMissileRegistry.h"
+#include "game/messages/GameMsgTypes.h"
+#include "game/scriptclasses/monster/Smonsterscript.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/collision/CollisionManager.h"
+#include "vykScene/creature/CommonSpaceManager.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScene/message/CommonMsgs.h"
 
 #include <cstdint>
 #include <cstring>
@@ -33,11 +47,50 @@ void CheckName(const char* name, const std::vector<uint8_t>& image, int32_t clai
         abort();
 }
 
+// Resets a monster on a creature of a class whose tune is the image, claimed at its size, then sends it a
+// frame; the monster, the creature and its class go again, in that order.
+void ResetMonster(const std::vector<uint8_t>& image, int32_t claimedSize)
+{
+    void* tune = operator new(image.size() + 1);
+    std::memcpy(tune, image.data(), image.size());
+    auto* factory = new CreatureFactory(vyk::String::FromText("fuzzedclass"), nullptr, nullptr,
+                                        vyk::String::FromText("toplevelai"), tune, vyk::String(), vyk::String(), {},
+                                        nullptr, {});
+    factory->SetTuneDataSize(claimedSize);
+    const vyk::Vec3 at{};
+    CreatureCreateInfo info;
+    info.position = &at;
+    info.rotation = &at;
+    info.creatureClass = factory;
+    Creature* creature = ::new (vyk::AllocKind::Creature) Creature(info);
+    vyk::CreateBehavior(creature, vyk::CreateBehaviorOf<TopLevelAIBehavior>, nullptr, nullptr);
+    {
+        vyk::RefCountPtr<Smonsterscript> monster(new Smonsterscript(nullptr));
+        monster->SetOwnerCreature(creature);
+        monster->Reset();
+        if (!monster->Started())
+            abort();
+        vyk::ProcessMsg frame(0.25f, 1.0f);
+        monster->HandleMsg(frame);
+    }
+    delete creature;
+    delete factory;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
+    fuzz::UseSymbols();
+    RegisterGameMsgTypes();
+    vyk::RegisterCommonMsgTypes();
+    vyk::CreatureTick::Create();
+    vyk::CollisionManager::Create();
+    CommonSpaceManager::Create();
+    vyk::BehaviorManager::Create();
+    CrowdControl::Create();
+    AttachedMissileRegistry::Create();
     return 0;
 }
 
@@ -162,5 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     volatile float combatSink = sum;
     (void)combatSink;
+
+    ResetMonster(image, claimedSize);
     return 0;
 }

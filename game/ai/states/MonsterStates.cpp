@@ -472,7 +472,7 @@ void CharmedBehavior::Steer(float dt)
     const float y = input->Analog(1);
     if (std::sqrt(x * x + y * y) > kDeadZone) {
         StartWalker();
-        MoveBy(vyk::Vec3(x, y, 0.0f) * (kWalkSpeed * dt));
+        MoveBy(vyk::Vec3{x, y, 0.0f} * (kWalkSpeed * dt));
     }
     if (input->Digital(kUseChannel)) {
         Creature* nearest = NearestCreature(self, kUseReach, [](Creature* other) {

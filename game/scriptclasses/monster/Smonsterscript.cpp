@@ -42,9 +42,6 @@ constexpr int32_t kUnknownType = 16;
 constexpr int32_t kSenselessKind = 6;
 constexpr float kSensorRange = 800.0f;
 constexpr float kSensorPeriod = 0.25f;
-// The sensor's flag word: 2 sight, 1 the range bands of a monster that has a sensing range.
-constexpr int32_t kSightFlag = 2;
-constexpr int32_t kRangeFlag = 1;
 // What go home waits before walking.
 constexpr float kHomeWait = 0.5f;
 // The highlight's colours and the material layer it colours.
@@ -214,11 +211,11 @@ void Smonsterscript::Reset()
     SensedCreatures::Register(creature, record->creatureType);
 
     const float sensingRange = record->tune.MindFloat(MindBlock::kSensingRange);
-    const vyk::SenseSettings sense = record->tune.Perception();
-    float senseBlock[4];
-    std::memcpy(senseBlock, &sense, sizeof senseBlock);
-    const int32_t flags = kSightFlag | (sensingRange > 0.0f ? kRangeFlag : 0);
-    sensor.reset(new (vyk::AllocKind::ScriptInst) CreatureSensor(creature, senseBlock, kSensorRange, flags, kSensorPeriod));
+    const int32_t modes = CreatureSensor::kSight | (sensingRange > 0.0f ? CreatureSensor::kBands : 0);
+    sensor.reset(new (vyk::AllocKind::ScriptInst) CreatureSensor(creature, record->tune.Perception(), kSensorRange,
+                                                                 vyk::kTargetTypeMask, modes, kSensorPeriod));
+    if (sensingRange > 0.0f)
+        sensor->SetRange(sensingRange);
 
     pathCache.clear();
     RemoveHighlight();
@@ -327,7 +324,7 @@ void Smonsterscript::ResetSensorEvents()
 {
     // The sensor reports every tracked creature anew at its next update.
     if (sensor)
-        sensor->Update(sensor->Period());
+        sensor->ResetEvents();
 }
 
 vyk::Behavior* Smonsterscript::StartState(const char* name, const void* record)

@@ -175,11 +175,11 @@ vyk::Sequence* Smonsterscript::GotoInteractable(vyk::ScriptObject* owner, const 
     const float s = std::sin(heading);
     const float x = test.alignment->longitudinalOffset;
     const float y = test.alignment->lateralOffset;
-    const vyk::Vec3 from = used->Position() + vyk::Vec3(c * x - s * y, s * x + c * y, kUseHeight);
-    vyk::Vec3 point = from - vyk::Vec3(0.0f, 0.0f, kUseProbeDepth);
+    const vyk::Vec3 from = used->Position() + vyk::Vec3{c * x - s * y, s * x + c * y, kUseHeight};
+    vyk::Vec3 point = from - vyk::Vec3{0.0f, 0.0f, kUseProbeDepth};
     vyk::ProbeResult result;
     const bool ground = vyk::ProbeLine(from, &point, creature, &result, Actor::kGroundProbeMask, vyk::kProbeSolid);
-    const vyk::Vec3 angles(0.0f, 0.0f, heading);
+    const vyk::Vec3 angles{0.0f, 0.0f, heading};
     if (!ground || !test.alignment->TestTarget(point, angles, used->GetAnimationInst(), creature, used)) {
         DebugPrint("%s : failed to find a good position for GotoInteractable(%s), make sure it is placed according "
                    "to the building code\n",
