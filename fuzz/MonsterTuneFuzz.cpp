@@ -52,7 +52,8 @@ void CheckName(const char* name, const std::vector<uint8_t>& image, int32_t clai
 void ResetMonster(const std::vector<uint8_t>& image, int32_t claimedSize)
 {
     void* tune = operator new(image.size() + 1);
-    std::memcpy(tune, image.data(), image.size());
+    if (!image.empty())
+        std::memcpy(tune, image.data(), image.size());
     auto* factory = new CreatureFactory(vyk::String::FromText("fuzzedclass"), nullptr, nullptr,
                                         vyk::String::FromText("toplevelai"), tune, vyk::String(), vyk::String(), {},
                                         nullptr, {});

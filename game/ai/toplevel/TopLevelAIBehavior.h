@@ -33,6 +33,9 @@ struct MonsterStateData : CombatActorStateData {
     bool hitsIgnored = false;
     // The class's intro asks the creature to start active.
     bool startActive = false;
+    // The dead bodies the monster has noticed, and the creatures its senses pass over.
+    vyk::Array<WeakCreature> reportedBodies{vyk::AllocKind::Game};
+    vyk::Array<WeakCreature> ignoredCreatures{vyk::AllocKind::Game};
 };
 
 // "toplevelai", the top level of the AI creatures: fills the creature's state record from its class's tune

@@ -16,6 +16,7 @@
 #include "game/planning/walker/Polywalker.h"
 #include "game/save/CheckpointID.h"
 #include "game/script/probes/GroundProbes.h"
+#include "game/scriptclasses/monster/MonsterResponseTable.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/renderdata/RenderContext.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -51,6 +52,8 @@ constexpr int32_t kHighlightColourKind = 8;
 constexpr int32_t kHighlightLayer = 4;
 // The creature state of a dead creature, which the highlight looks past.
 constexpr int32_t kDeadState = 25;
+// The state a contact is judged as.
+constexpr int32_t kContactState = 16;
 
 const char* const kStealthDeaths[] = {
     "stealth_killed_claw_neck_snap",    "stealth_killed_claw_heart_rip",     "stealth_killed_dagger_throat_cut",
@@ -127,6 +130,7 @@ void Smonsterscript::FillTable()
         {IdOf<GetCaptionedNameMsg>(), &Call<&Smonsterscript::OnGetCaptionedName>},
         {IdOf<vyk::PostUnHibernationMsg>(), &Call<&Smonsterscript::OnPostUnHibernation>},
         {IdOf<IsSuperjumpTargetableMsg>(), &Call<&Smonsterscript::OnIsSuperjumpTargetable>},
+        {IdOf<InterestingEventMsg>(), &Call<&Smonsterscript::OnInterestingEvent>},
     };
     for (const auto& row : rows)
         if (row.id >= 0 && row.id < table.Count())
@@ -139,6 +143,7 @@ void Smonsterscript::FillTable()
         {IdOf<MissileImpactMsg>(), &Call<&Smonsterscript::OnMissileImpact>},
         {IdOf<StealthKillAlignMsg>(), &Call<&Smonsterscript::OnStealthKillAlign>},
         {IdOf<CreatureStateMsg>(), &Call<&Smonsterscript::OnCreatureState>},
+        {IdOf<QueryAwarenessMsg>(), &Call<&Smonsterscript::OnQueryAwareness>},
     };
     for (const auto& row : defaults)
         if (row.id >= 0 && row.id < table.Count())
@@ -228,10 +233,15 @@ void Smonsterscript::Reset()
     }
 
     creature->timeScaleIndex = 3;
+    distanceTimer = 0.0f;
     clock = 0.0f;
     calmTimer = 0.0f;
     calmed = true;
+    corpseNoticed = false;
     rememberedCreature.Set(nullptr);
+    eventSource.Set(nullptr);
+    eventSourceType = kUnknownType;
+    eventSourceState = kNoEventState;
     aiBehavior = nullptr;
     allowCharmedReturn = true;
     allowModeReturn = true;
@@ -291,6 +301,16 @@ bool Smonsterscript::HandleMsg(vyk::Msg& msg)
         second = Sbasecreaturescript::HandleMsg(msg);
     const bool third = !second && entry.byDefault && entry.byDefault(*this, msg);
     return first || second || third;
+}
+
+void Smonsterscript::SetOwnerCreature(Creature* creature)
+{
+    if (!creature && GetOwnerCreature()) {
+        vyk::DeleteBehaviorChain(aiBehavior);
+        SensedCreatures::Unregister(GetOwnerCreature());
+        started = false;
+    }
+    _Smonsterscript::SetOwnerCreature(creature);
 }
 
 void Smonsterscript::Resume(uintptr_t argument)
@@ -485,7 +505,7 @@ void Smonsterscript::ChooseNextState()
     else if (aiState == Charmed_aiState)
         Invokeoncharmended();
     else if (aiState == Flee_aiState)
-        rememberedCreature.Set(nullptr);
+        WipeMemory();
 
     if (!aiEnabled) {
         SetAIState(None_aiState, nullptr, FLT_MAX);
@@ -541,10 +561,8 @@ void Smonsterscript::Update(float dt)
         UpdateHighlight(dt);
     if (EffectivePriority() <= 0.0f) {
         calmTimer += dt;
-        if (calmTimer > record->tune.MindFloat(MindBlock::kCalmDown) && !calmed) {
-            rememberedCreature.Set(nullptr);
-            calmed = true;
-        }
+        if (calmTimer > record->tune.MindFloat(MindBlock::kCalmDown) && !calmed)
+            WipeMemory();
     } else {
         calmTimer = 0.0f;
         calmed = false;
@@ -558,9 +576,13 @@ void Smonsterscript::Update(float dt)
         record->health = 0.0f;
         SetAIState(Death_aiState, nullptr, FLT_MAX, record->deathKind);
     }
+    if (Creature* contact = contactCreature.Get(); contact && record->health > 0.0f)
+        Judge(contact, contactFlag ? MonsterResponse::kContact : MonsterResponse::kTouched, TypeOf(contact),
+              kContactState, creature);
     contactCreature.Set(nullptr);
     if (aiBehavior && aiBehavior->IsFinished())
         ChooseNextState();
+    Perceive(dt);
     while (!signalQueue.empty()) {
         const int32_t value = signalQueue.front();
         signalQueue.pop_front();

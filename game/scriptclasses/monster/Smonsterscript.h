@@ -99,6 +99,8 @@ public:
     void StartObject() override;
     // The state behaviour goes with the thread, while the creature's state record it uses still stands.
     void StopObject() override;
+    // A creature that goes takes the state behaviour, which works on its record, and the monster stops.
+    void SetOwnerCreature(Creature* creature) override;
     // Resumes the script's thread only while no state behaviour runs.
     void Resume(uintptr_t argument) override;
     // The three votes: the table's handler, the state behaviour's chain (or the listened behaviours), and
@@ -111,6 +113,17 @@ public:
 
     // Binds the monster to its creature's state record; again on resurrection.
     void Reset();
+    // Judges one event now, by the table of the monster's kind and by the script's own judgement; true when
+    // that changed the AI state.
+    bool Judge(Creature* source, int32_t kind, int32_t type, int32_t state, Creature* other);
+    // Forgets the creatures remembered and the bodies noticed (those lying now stay reported).
+    void WipeMemory();
+    // The sensed type and creature state of a creature: the current event's, the sensor's, or its answer.
+    int32_t TypeOf(Creature* creature) const;
+    int32_t StateOf(Creature* creature) const;
+    // What the script sees of an event's kind and of a creature state; -1 for any other.
+    static int32_t ScriptKind(int32_t kind);
+    static int32_t ScriptState(int32_t state);
     // The creature's top level's record, null when the top level is not "toplevelai".
     MonsterStateData* MonsterState() const;
     // The state change: the state behaviour of the table replaces the current one.
@@ -131,6 +144,12 @@ public:
     float LastViewDistance() const { return lastViewDistance; }
     CreatureSensor* Sensor() const { return sensor.get(); }
     Creature* ConversationObject() const { return conversationObject.Get(); }
+    uint32_t HostileTypes() const { return hostileTypes; }
+    int32_t QueuedEvents() const { return int32_t(eventQueue.size()); }
+    bool CorpseNoticed() const { return corpseNoticed; }
+    // The remembered priority and state of the creature; false when it is not remembered.
+    bool Remembered(const Creature* creature, float& priority, int32_t& state) const;
+    const vyk::Array<vyk::Vec3>& DebugPath() const { return debugPath; }
     // The route kept for the waypoints block, null when none.
     const PlanPath* KeptRoute(const WaypointList* path) const;
     // The data members the engine reads and writes, found by name in the object's data.
@@ -229,8 +248,12 @@ public:
     bool OnMissileImpact(vyk::Msg& msg);
     bool OnStealthKillAlign(vyk::Msg& msg);
     bool OnCreatureState(vyk::Msg& msg);
+    bool OnInterestingEvent(vyk::Msg& msg);
+    bool OnQueryAwareness(vyk::Msg& msg);
 
 private:
+    // The declaration index of the script's judgement of an event.
+    static constexpr int32_t kEvaluateEventDeclaration = 67;
     // A handler as the table calls it: a plain function that calls the member, whose body the compiler
     // may take in, rather than a pointer to a member, which is a further indirection at every call.
     using Handler = bool (*)(Smonsterscript& monster, vyk::Msg& msg);
@@ -256,6 +279,15 @@ private:
 
     // The per-frame update's steps.
     void Update(float dt);
+    void Perceive(float dt);
+    void JudgeQueuedEvents();
+    void JudgeNewlySeen();
+    void RaiseLeftSight();
+    void JudgeInRange();
+    void RaisePlayerDistances(float dt);
+    // The script's judgement of an event, written into the answer.
+    void EvaluateByScript(Creature* source, int32_t kind, int32_t type, int32_t state, Creature* other,
+                          ActivationInfo& answer);
     void CheckViewDistance(float dt);
     void UpdateHighlight(float dt);
     void SetHighlightLit(bool lit);
@@ -278,10 +310,33 @@ private:
     // The slot of the data member, null when the object's class has none of that name.
     uint8_t* MemberSlot(const char* name) const;
 
+    // An interesting event waiting to be judged, with the script clock it came at.
+    struct QueuedEvent {
+        float arrival = 0.0f;
+        WeakCreature source;
+        int32_t type = 16;
+        int32_t state = 27;
+        float sightLevel = 0.0f;
+        WeakCreature other;
+    };
+    // What the monster would do about a creature it remembers.
+    struct Memory {
+        WeakCreature creature;
+        float priority = 0.0f;
+        int32_t state = 0;
+    };
+
     float clock = 0.0f;
+    float distanceTimer = 0.0f;
+    std::deque<QueuedEvent> eventQueue;
     float calmTimer = 0.0f;
     bool calmed = true;
+    bool corpseNoticed = false;
     WeakCreature rememberedCreature;
+    std::vector<Memory> interestMemory;
+    WeakCreature eventSource;
+    int32_t eventSourceType = 16;
+    int32_t eventSourceState = 27;
     std::unique_ptr<CreatureSensor> sensor;
     vyk::Behavior* aiBehavior = nullptr;
     int32_t aiState = None_aiState;
@@ -325,6 +380,8 @@ private:
     KeptRouteEntry* FindKeptRoute(const WaypointList* block, bool samePoints) const;
     std::vector<std::unique_ptr<KeptRouteEntry>> pathCache;
     std::deque<int32_t> signalQueue;
+    // The sound route of the last hearing test, kept for drawing.
+    vyk::Array<vyk::Vec3> debugPath{vyk::AllocKind::ScriptInst};
     // The class's melee combat block, which the hunts, hits and fights this monster starts borrow.
     MeleeCombatTune combatTune;
 };

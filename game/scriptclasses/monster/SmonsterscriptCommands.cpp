@@ -388,14 +388,16 @@ void Smonsterscript::EnableAI(bool on)
 void Smonsterscript::ResetAI()
 {
     SetAIState(None_aiState, nullptr, 0.0f);
-    rememberedCreature.Set(nullptr);
-    calmed = true;
+    WipeMemory();
     ResetSensorEvents();
 }
 
 void Smonsterscript::TreatPlayerAsHostile(bool on)
 {
     hostileTypes = on ? hostileTypes | 1u : hostileTypes & ~1u;
+    // The player, seen already, is judged again as the hostile it now is.
+    if (on)
+        ResetSensorEvents();
 }
 
 bool Smonsterscript::IsAnyoneNear(scriptwords::NativeSlot<Creature> centre, float radius)
@@ -409,10 +411,12 @@ scriptwords::Reference<Creature> Smonsterscript::GetAnyoneNear(scriptwords::Nati
     if (!around || !sensor)
         return {nullptr};
     vyk::Array<Creature*> near(vyk::AllocKind::ScriptInst);
-    sensor->CollectInRadius(near, ~0u, around->Position(), radius, -1);
-    for (Creature* found : near)
-        if (found != around)
+    sensor->CollectInRadius(near, vyk::kTargetTypeMask, around->Position(), radius, -1);
+    for (Creature* found : near) {
+        const CreatureSensor::Sensed* sensed = sensor->Find(found);
+        if (found != around && found != GetOwnerCreature() && sensed && sensed->inSight)
             return {found};
+    }
     return {nullptr};
 }
 
@@ -427,14 +431,8 @@ float Smonsterscript::DistanceTo(scriptwords::NativeSlot<Creature> other)
 
 bool Smonsterscript::CanSee(const vyk::String& name)
 {
-    if (!sensor)
-        return false;
-    for (const CreatureSensor::Sensed& sensed : sensor->InRange()) {
-        const Creature* seen = sensed.creature.Get();
-        if (seen && sensed.inSight && seen->Name() == name)
-            return true;
-    }
-    return false;
+    const CreatureSensor::Sensed* sensed = sensor ? sensor->Find(name) : nullptr;
+    return sensed && sensed->inSight;
 }
 
 void Smonsterscript::MakeActivation(int32_t state, scriptwords::NativeSlot<Creature> target, float priority,
