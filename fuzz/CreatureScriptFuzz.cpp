@@ -4,8 +4,8 @@
 // script object of the root class and one that acts for no creature, then its bytes pick operations: a
 // native of the creature or monster script class or of a class above them, called on any of the objects (of
 // the right class or not) with arguments from tables that hold NaN, the infinities, the extreme ints,
-// missing values, Null creatures and deleted ones, and Sounds with no instance; a frame stepped with a frame
-// time; a creature deleted.
+// missing values, Null creatures and deleted ones, Sounds with no instance and Waypoints of up to three
+// points; a frame stepped with a frame time; a creature deleted.
 // Nothing may crash or hang, and everything must be let go when the input ends.
 
 #include "fuzz/FuzzSupport.h"
@@ -20,6 +20,7 @@
 #include "game/messages/GameMsgTypes.h"
 #include "game/script/classes/Screaturescript.h"
 #include "game/script/natives/SoundTypes.h"
+#include "game/script/natives/ValueTypes.h"
 #include "tests/support/NeutralAnimationInst.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -44,6 +45,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,8 @@ struct Values {
     std::vector<vyk::Vec4> blocks;
     std::vector<vyk::ScriptWord> slots;
     std::vector<std::array<vyk::ScriptWord, kArrayWords>> arrays;
+    // Waypoints values, which hold their count before their points.
+    std::vector<std::unique_ptr<WaypointList, void (*)(WaypointList*)>> waypoints;
 
     Values()
     {
@@ -216,6 +220,16 @@ struct Values {
     {
         slots.push_back(value);
         return &slots.back();
+    }
+    // Up to three points, or now and then none.
+    vyk::ScriptWord Waypoints(Bytes& bytes)
+    {
+        WaypointList* list = WaypointList::Make(bytes.Byte() % 4);
+        for (uint32_t i = 0; i < list->count; ++i)
+            list->points[i] = {scriptfuzz::FloatArgument(bytes), scriptfuzz::FloatArgument(bytes),
+                               scriptfuzz::FloatArgument(bytes)};
+        waypoints.emplace_back(list, [](WaypointList* made) { ::operator delete(made); });
+        return vyk::ScriptWord(list);
     }
     vyk::ScriptWord Block(Bytes& bytes)
     {
@@ -237,6 +251,8 @@ vyk::ScriptWord NativeArgument(Scene& scene, Values& values, const vyk::ScriptTy
         return vyk::ScriptWord(values.Slot(vyk::ScriptWord(pick < 32 ? nullptr : scene.CreatureAt(pick))));
     if (std::strcmp(name.CText(), "Terrain") == 0)
         return vyk::ScriptWord(values.Slot(0));
+    if (std::strcmp(name.CText(), "Waypoints") == 0)
+        return vyk::ScriptWord(values.Slot(pick < 32 ? 0 : values.Waypoints(bytes)));
     if (std::strcmp(name.CText(), "Sound") == 0)
         return vyk::ScriptWord(values.Slot(vyk::ScriptWord(pick < 32 ? nullptr : scene.silent.Get())));
     return vyk::ScriptWord(values.Slot(pick < 32 ? 0 : values.Block(bytes)));

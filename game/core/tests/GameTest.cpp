@@ -2496,9 +2496,10 @@ TEST_F(GameTest, TheCryptsWatchmanWakesAtRestAndWalksItsPatrolTwiceTheSecondTime
     });
 }
 
-// A blow as malrek's attack sends it: the watchman reacts at priority 300, then walks home at priority 0
-// and rests there.
-TEST_F(GameTest, ABlowOnTheCryptsWatchmanGetsItHitThenSendsItHomeToRest)
+// A blow as malrek's attack sends it: the watchman reacts at priority 300 and sets off home at priority 0;
+// then the blow's contact, reported as the reaction ends, is judged, and a guard touched by malrek hunts
+// it at 9.
+TEST_F(GameTest, ABlowOnTheCryptsWatchmanGetsItHitThenItsContactSendsItAfterMalrek)
 {
     WithTheCryptsPlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
         const Watchman watchman = FindWatchman();
@@ -2520,14 +2521,15 @@ TEST_F(GameTest, ABlowOnTheCryptsWatchmanGetsItHitThenSendsItHomeToRest)
         EXPECT_EQ(watchman.script->AIPriority(), 300.0f);
         EXPECT_EQ(hit.result, 2) << "the reaction took the hit";
         std::vector<int32_t> states{watchman.script->AIStateNow()};
-        for (int32_t frame = 0; frame < 1800 && states.back() != Smonsterscript::None_aiState; ++frame) {
+        for (int32_t frame = 0; frame < 1800 && states.back() != Smonsterscript::Hunt_aiState; ++frame) {
             ++FrameNumber;
             layer->Update(1.0f / 30.0f);
             if (watchman.script->AIStateNow() != states.back())
                 states.push_back(watchman.script->AIStateNow());
         }
-        EXPECT_EQ(states, (std::vector<int32_t>{12, 19, 0}));
-        EXPECT_LE((watchman.creature->Position() - watchman.script->HomePosition()).Length(), 6.0f);
+        EXPECT_EQ(states, (std::vector<int32_t>{12, 19, 7}));
+        EXPECT_EQ(watchman.script->AITarget(), player);
+        EXPECT_EQ(watchman.script->AIPriority(), 9.0f);
     });
 }
 
