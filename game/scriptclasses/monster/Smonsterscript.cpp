@@ -131,6 +131,7 @@ void Smonsterscript::FillTable()
         {IdOf<vyk::PostUnHibernationMsg>(), &Call<&Smonsterscript::OnPostUnHibernation>},
         {IdOf<IsSuperjumpTargetableMsg>(), &Call<&Smonsterscript::OnIsSuperjumpTargetable>},
         {IdOf<InterestingEventMsg>(), &Call<&Smonsterscript::OnInterestingEvent>},
+        {IdOf<vyk::GetSoundNameMsg>(), &Call<&Smonsterscript::OnGetSoundName>},
     };
     for (const auto& row : rows)
         if (row.id >= 0 && row.id < table.Count())
@@ -231,6 +232,8 @@ void Smonsterscript::Reset()
             context->OverrideMaterialLayer(0, kHighlightLayer);
         SetHighlightLit(false);
     }
+
+    PreloadVoice(*record);
 
     creature->timeScaleIndex = 3;
     distanceTimer = 0.0f;

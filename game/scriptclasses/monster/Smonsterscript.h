@@ -7,6 +7,7 @@
 #include "vykScene/creature/WeakCreature.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
+#include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/text/String.h"
 
@@ -23,6 +24,7 @@ struct WaypointList;
 namespace vyk {
 class Msg;
 class ProcessMsg;
+class Sound;
 }
 
 // The monster's mind ("monsterscript"): the AI state the creature is in and the state behaviour that runs
@@ -150,6 +152,11 @@ public:
     // The remembered priority and state of the creature; false when it is not remembered.
     bool Remembered(const Creature* creature, float& priority, int32_t& state) const;
     const vyk::Array<vyk::Vec3>& DebugPath() const { return debugPath; }
+    // The start of the monster's voice sounds' names ("vo/SCRSND/", the voice code, the voice number, "_"),
+    // empty when it has no voice.
+    const vyk::String& VoicePrefix() const { return voicePrefix; }
+    // The voice sounds reset found and keeps loaded.
+    int32_t PreloadedVoices() const { return int32_t(voiceSounds.size()); }
     // The route kept for the waypoints block, null when none.
     const PlanPath* KeptRoute(const WaypointList* path) const;
     // The data members the engine reads and writes, found by name in the object's data.
@@ -249,6 +256,7 @@ public:
     bool OnStealthKillAlign(vyk::Msg& msg);
     bool OnCreatureState(vyk::Msg& msg);
     bool OnInterestingEvent(vyk::Msg& msg);
+    bool OnGetSoundName(vyk::Msg& msg);
     bool OnQueryAwareness(vyk::Msg& msg);
 
 private:
@@ -280,6 +288,8 @@ private:
     // The per-frame update's steps.
     void Update(float dt);
     void Perceive(float dt);
+    // Names the voice from the tune and keeps the sounds of its kind's categories loaded.
+    void PreloadVoice(const MonsterStateData& record);
     void JudgeQueuedEvents();
     void JudgeNewlySeen();
     void RaiseLeftSight();
@@ -380,6 +390,8 @@ private:
     KeptRouteEntry* FindKeptRoute(const WaypointList* block, bool samePoints) const;
     std::vector<std::unique_ptr<KeptRouteEntry>> pathCache;
     std::deque<int32_t> signalQueue;
+    vyk::String voicePrefix;
+    std::vector<vyk::RefCountPtr<vyk::Sound>> voiceSounds;
     // The sound route of the last hearing test, kept for drawing.
     vyk::Array<vyk::Vec3> debugPath{vyk::AllocKind::ScriptInst};
     // The class's melee combat block, which the hunts, hits and fights this monster starts borrow.

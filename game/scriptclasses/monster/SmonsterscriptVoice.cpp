@@ -1,0 +1,114 @@
+// The monster's voice: the names of its voice sounds and the sounds it keeps loaded.
+
+#include "game/scriptclasses/monster/Smonsterscript.h"
+
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/message/CommonMsgs.h"
+#include "vykSound/core/Sound.h"
+#include "vykSound/core/SoundManager.h"
+#include "vykSys/log/DebugLog.h"
+#include "vykSys/text/Symbol.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// The letters of a voice code: the first by the tune's first voice index, the second by the monster kind,
+// the third by the second voice index.
+constexpr char kFirstLetters[] = "MFHA";
+constexpr char kKindLetters[] = "FSCCHMAK";
+constexpr char kLastLetters[] = "WNH";
+constexpr const char* kVoiceFolder = "vo/SCRSND/";
+
+// The categories of voice sounds kept loaded, by the monster kinds that speak them.
+enum class Speakers { Townsfolk, Guards, AllButTownsfolk, All };
+constexpr struct {
+    Speakers speakers;
+    const char* category;
+} kVoiceCategories[] = {
+    {Speakers::Townsfolk, "fear"},       {Speakers::Townsfolk, "help"},       {Speakers::Townsfolk, "scma"},
+    {Speakers::Townsfolk, "scmb"},       {Speakers::Townsfolk, "intm"},       {Speakers::Townsfolk, "anoy"},
+    {Speakers::Guards, "weap"},          {Speakers::Guards, "warn"},          {Speakers::AllButTownsfolk, "comb"},
+    {Speakers::AllButTownsfolk, "open"}, {Speakers::AllButTownsfolk, "spec"}, {Speakers::AllButTownsfolk, "unst"},
+    {Speakers::AllButTownsfolk, "lost"}, {Speakers::All, "sees"},             {Speakers::All, "hear"},
+    {Speakers::All, "deth"},             {Speakers::All, "pain"},             {Speakers::All, "skil"},
+    {Speakers::All, "body"},
+};
+
+bool Speaks(Speakers speakers, int32_t kind)
+{
+    switch (speakers) {
+    case Speakers::Townsfolk:
+        return kind == 0;
+    case Speakers::Guards:
+        return kind == 1;
+    case Speakers::AllButTownsfolk:
+        return kind != 0;
+    case Speakers::All:
+        return true;
+    }
+    return false;
+}
+
+// The letter of the index, 0 when the index lies outside the letters.
+char LetterAt(const char* letters, size_t count, int32_t index)
+{
+    return index >= 0 && size_t(index) < count ? letters[index] : '\0';
+}
+
+} // namespace
+
+void Smonsterscript::PreloadVoice(const MonsterStateData& record)
+{
+    voiceSounds.clear();
+    voicePrefix = vyk::String();
+    const MonsterTune& tune = record.tune;
+    if (tune.MindWord(MindBlock::kVoiceOff) == 1)
+        return;
+    const int32_t kind = tune.MindWord(MindBlock::kKind);
+    char code[4] = {};
+    const char* text = tune.Text(MonsterTuneLayout::kMind, MindBlock::kVoiceCode);
+    if (!text || !*text) {
+        code[0] = LetterAt(kFirstLetters, std::size(kFirstLetters) - 1, tune.MindWord(MindBlock::kVoiceFirst));
+        code[1] = LetterAt(kKindLetters, std::size(kKindLetters) - 1, kind);
+        code[2] = LetterAt(kLastLetters, std::size(kLastLetters) - 1, tune.MindWord(MindBlock::kVoiceSecond));
+        // An index outside its letters names no sound: the monster stays voiceless, as one whose voice is off.
+        if (!code[0] || !code[1] || !code[2]) {
+            const Creature* creature = GetOwnerCreature();
+            const CreatureFactory* creatureClass = creature ? creature->GetClass() : nullptr;
+            DebugPrint("Smonsterscript::PreloadVoice: a voice index of class '%s' lies outside its letters; the "
+                       "monster has no voice\n",
+                       creatureClass ? creatureClass->GetClassName().CText() : "");
+            return;
+        }
+        text = code;
+    }
+    char prefix[128];
+    if (tune.MindWord(MindBlock::kVoiceNoNumber) != 0)
+        std::snprintf(prefix, sizeof prefix, "%s%s_", kVoiceFolder, text);
+    else
+        std::snprintf(prefix, sizeof prefix, "%s%s%2.2d_", kVoiceFolder, text, record.voiceNumber);
+    voicePrefix = vyk::String::FromText(prefix);
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    if (!sounds)
+        return;
+    for (const auto& entry : kVoiceCategories) {
+        if (!Speaks(entry.speakers, kind) || !*entry.category)
+            continue;
+        const vyk::String name = vyk::String::FromText(prefix) + vyk::String::FromText(entry.category);
+        if (vyk::RefCountPtr<vyk::Sound> sound = sounds->GetSound(vyk::Symbol::FromText(name.CText())))
+            voiceSounds.push_back(sound);
+    }
+}
+
+bool Smonsterscript::OnGetSoundName(vyk::Msg& msg)
+{
+    if (voicePrefix.IsEmpty())
+        return false;
+    auto& question = static_cast<vyk::GetSoundNameMsg&>(msg);
+    question.answer = voicePrefix + question.name;
+    return true;
+}
