@@ -329,12 +329,12 @@ void CallNative(Scene& scene, Bytes& bytes)
         return;
     }
     // The answer slot as the interpreter keeps it: a handle for an object, a string for a string, a value
-    // block (or none) for a native type.
+    // block (or none) for a native type, as large as the largest record a native answers (an activation).
     const int32_t kind = declaration->returnType.Kind();
     vyk::String text;
-    vyk::Vec4 block{};
+    alignas(16) uint8_t block[64] = {};
     vyk::ScriptWord slot = kind == vyk::kTypeString ? vyk::ScriptWord(&text)
-                           : kind == vyk::kTypeNative && bytes.Byte() & 1 ? vyk::ScriptWord(&block)
+                           : kind == vyk::kTypeNative && bytes.Byte() & 1 ? vyk::ScriptWord(block)
                                                                           : 0;
     method->nativeFunction(receiver, count, arguments.data(), declaration->ReturnsValue() ? &slot : nullptr);
     scriptfuzz::KeepAnswer(kind, slot, scene.answers);

@@ -20,6 +20,7 @@
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/renderdata/RenderContext.h"
 #include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/bone/BoneOrientHandle.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/message/CommonMsgs.h"
@@ -33,6 +34,7 @@
 #include <cstring>
 
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 
 namespace {
@@ -52,6 +54,17 @@ constexpr int32_t kHighlightColourKind = 8;
 constexpr int32_t kHighlightLayer = 4;
 // The creature state of a dead creature, which the highlight looks past.
 constexpr int32_t kDeadState = 25;
+// The head tracking: the bones of the head-look block, the eye joint and machine of its handle, its blend
+// time and turn limit.
+constexpr int32_t kHeadBones = 4;
+constexpr int32_t kHeadEyeJoint = 16;
+constexpr int32_t kHeadMachine = 7;
+constexpr float kHeadBlendTime = 0.25f;
+constexpr float kHeadTurnLimit = 1.5707964f;
+// The texture frames asked for keys 1 to 3 and those chosen, and the frame key 2 never draws.
+const char* const kFrameMembers[] = {"textureframe1", "textureframe2", "textureframe3"};
+const char* const kChosenFrameMembers[] = {"chosenframe1", "chosenframe2", "chosenframe3"};
+constexpr int32_t kExcludedFrame = 11;
 // The state a contact is judged as.
 constexpr int32_t kContactState = 16;
 
@@ -94,6 +107,7 @@ Smonsterscript::~Smonsterscript()
     pathCache.clear();
     if (Creature* creature = GetOwnerCreature())
         SensedCreatures::Unregister(creature);
+    vyk::DeleteBehaviorChain(retiredBehavior);
     vyk::DeleteBehaviorChain(aiBehavior);
     sensor.reset();
     highlight.reset();
@@ -132,6 +146,8 @@ void Smonsterscript::FillTable()
         {IdOf<IsSuperjumpTargetableMsg>(), &Call<&Smonsterscript::OnIsSuperjumpTargetable>},
         {IdOf<InterestingEventMsg>(), &Call<&Smonsterscript::OnInterestingEvent>},
         {IdOf<vyk::GetSoundNameMsg>(), &Call<&Smonsterscript::OnGetSoundName>},
+        {IdOf<PhraseHandshakeMsg>(), &Call<&Smonsterscript::OnPhraseHandshake>},
+        {IdOf<vyk::GetWaypointsMsg>(), &Call<&Smonsterscript::OnGetWaypoints>},
     };
     for (const auto& row : rows)
         if (row.id >= 0 && row.id < table.Count())
@@ -182,6 +198,12 @@ void Smonsterscript::SetHealthMember(float health)
 {
     if (uint8_t* slot = MemberSlot(kHealthMember))
         std::memcpy(slot, &health, sizeof health);
+}
+
+void Smonsterscript::SetMemberInt(const char* name, int32_t value)
+{
+    if (uint8_t* slot = MemberSlot(name))
+        std::memcpy(slot, &value, sizeof value);
 }
 
 int32_t Smonsterscript::MemberInt(const char* name) const
@@ -255,6 +277,8 @@ void Smonsterscript::Reset()
     lastViewDistance = s_viewDistance(creature->Position());
     if (lastViewDistance <= kWeaponViewDistance && record->weaponSet)
         record->weaponSet->MakeWeapons();
+    if (lastViewDistance <= kHeadViewDistance)
+        BuildHeadTracking(*record);
 
     Actor::SetDefaultCollision(creature, *record);
     Actor::SetStandardCollisionMasks(creature);
@@ -264,6 +288,11 @@ void Smonsterscript::Reset()
     if (!record->walker)
         record->walker = std::make_unique<Polywalker>();
     Actor::PlaceWalker(*record->walker, *creature, creature->Position());
+
+    // The texture frames that give the monster its look: those asked for, or drawn (key 2 never frame 11).
+    SetMemberInt(kChosenFrameMembers[0], ChooseTextureFrame(MemberInt(kFrameMembers[0]), 1));
+    SetMemberInt(kChosenFrameMembers[1], ChooseTextureFrame(MemberInt(kFrameMembers[1]), 2, {kExcludedFrame}));
+    SetMemberInt(kChosenFrameMembers[2], ChooseTextureFrame(MemberInt(kFrameMembers[2]), 3));
 
     if (HealthMember() > 0.0f)
         record->health = HealthMember();
@@ -285,6 +314,7 @@ void Smonsterscript::StartObject()
 
 void Smonsterscript::StopObject()
 {
+    vyk::DeleteBehaviorChain(retiredBehavior);
     vyk::DeleteBehaviorChain(aiBehavior);
     _Smonsterscript::StopObject();
 }
@@ -309,6 +339,7 @@ bool Smonsterscript::HandleMsg(vyk::Msg& msg)
 void Smonsterscript::SetOwnerCreature(Creature* creature)
 {
     if (!creature && GetOwnerCreature()) {
+        vyk::DeleteBehaviorChain(retiredBehavior);
         vyk::DeleteBehaviorChain(aiBehavior);
         SensedCreatures::Unregister(GetOwnerCreature());
         started = false;
@@ -546,6 +577,7 @@ void Smonsterscript::Update(float dt)
     Creature* creature = GetOwnerCreature();
     if (!record || !creature)
         return;
+    vyk::DeleteBehaviorChain(retiredBehavior);
     clock += dt;
     if (sensor && record->tune.MindWord(MindBlock::kKind) != kSenselessKind)
         sensor->Update(dt);
@@ -609,12 +641,35 @@ void Smonsterscript::CheckViewDistance(float dt)
     const float weaponsGone = kWeaponViewDistance * kViewHysteresis;
     if (weapons && d > weaponsGone && p <= weaponsGone && !weapons->IsWeaponDrawn())
         weapons->DeleteWeapons();
+    if (d <= kHeadViewDistance && p > kHeadViewDistance)
+        BuildHeadTracking(*record);
     const float headGone = kHeadViewDistance * kViewHysteresis;
     if (d > headGone && p <= headGone) {
         Actor::DeleteLookHandle(*record);
         record->lookTarget.Set(nullptr);
     }
     lastViewDistance = d;
+}
+
+void Smonsterscript::BuildHeadTracking(MonsterStateData& record)
+{
+    Creature* creature = GetOwnerCreature();
+    if (record.lookHandle || !creature)
+        return;
+    // The head-look block lists the bones that turn (-1: none), each at full weight.
+    vyk::Map<uint16_t, float> weights;
+    for (int32_t i = 0; i < kHeadBones; ++i) {
+        const int32_t bone = record.tune.Word(MonsterTuneLayout::kHeadLook, 4 * i);
+        if (bone >= 0 && bone <= UINT16_MAX)
+            weights[uint16_t(bone)] = 1.0f;
+    }
+    if (weights.Count() == 0)
+        return;
+    record.lookHandle =
+        std::make_unique<BoneOrientHandle>(creature, kHeadEyeJoint, kHeadMachine, creature->GetAnimationInst(), nullptr);
+    Actor::SetLookBlendTime(record, kHeadBlendTime);
+    Actor::SetLookTurnLimit(record, kHeadTurnLimit);
+    record.lookHandle->SetBoneWeights(weights);
 }
 
 void Smonsterscript::UpdateHighlight(float dt)

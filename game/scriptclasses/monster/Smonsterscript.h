@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -157,6 +158,12 @@ public:
     const vyk::String& VoicePrefix() const { return voicePrefix; }
     // The voice sounds reset found and keeps loaded.
     int32_t PreloadedVoices() const { return int32_t(voiceSounds.size()); }
+    bool Speaking() const { return speaking; }
+    bool Animating() const { return animating; }
+    // Sets the frame of the texture animated under the key: the request when at least 0, else a frame
+    // drawn at random but never one of the excluded; the request unchanged when the model has no such
+    // texture or not that many frames. Answers the frame.
+    int32_t ChooseTextureFrame(int32_t frame, int32_t key, std::initializer_list<int32_t> excluded = {});
     // The route kept for the waypoints block, null when none.
     const PlanPath* KeptRoute(const WaypointList* path) const;
     // The data members the engine reads and writes, found by name in the object's data.
@@ -166,6 +173,7 @@ public:
     float HealthMember() const;
     void SetHealthMember(float health);
     int32_t MemberInt(const char* name) const;
+    void SetMemberInt(const char* name, int32_t value);
     vyk::String CaptionedName() const;
 
     // Natives.
@@ -216,7 +224,7 @@ public:
     void SetHealth(float health);
     void SetModelShadowFlag(bool on);
     scriptwords::Reference<Creature> GetCreature() { return {GetOwnerCreature()}; }
-    scriptwords::Reference<Creature> CreatureByName(const vyk::String& name) { return {FindByName(name)}; }
+    scriptwords::Reference<Creature> CreatureByName(const vyk::String& name);
     scriptwords::Reference<Creature> GetPlayer();
     scriptwords::Owned<vyk::Vec3> GetBonePosition(scriptwords::NativeSlot<Creature> creature, int32_t bone);
     void Hibernate(scriptwords::NativeSlot<Creature> creature);
@@ -257,6 +265,8 @@ public:
     bool OnCreatureState(vyk::Msg& msg);
     bool OnInterestingEvent(vyk::Msg& msg);
     bool OnGetSoundName(vyk::Msg& msg);
+    bool OnPhraseHandshake(vyk::Msg& msg);
+    bool OnGetWaypoints(vyk::Msg& msg);
     bool OnQueryAwareness(vyk::Msg& msg);
 
 private:
@@ -300,6 +310,8 @@ private:
                           ActivationInfo& answer);
     void CheckViewDistance(float dt);
     void UpdateHighlight(float dt);
+    // Makes the head tracking from the class's head-look bones, unless it is there.
+    void BuildHeadTracking(MonsterStateData& record);
     void SetHighlightLit(bool lit);
     void RemoveHighlight();
     void ChooseNextState();
@@ -391,6 +403,11 @@ private:
     std::vector<std::unique_ptr<KeptRouteEntry>> pathCache;
     std::deque<int32_t> signalQueue;
     vyk::String voicePrefix;
+    bool speaking = false;
+    bool animating = false;
+    // A state behaviour a phrase's end replaced, deleted at the next update.
+    vyk::Behavior* retiredBehavior = nullptr;
+    vyk::Array<vyk::Vec3> collectedWaypoints{vyk::AllocKind::ScriptInst};
     std::vector<vyk::RefCountPtr<vyk::Sound>> voiceSounds;
     // The sound route of the last hearing test, kept for drawing.
     vyk::Array<vyk::Vec3> debugPath{vyk::AllocKind::ScriptInst};

@@ -1,15 +1,21 @@
-// The monster's voice: the names of its voice sounds and the sounds it keeps loaded.
+// The monster's voice and its part in conversations: the names of its voice sounds, the sounds it keeps
+// loaded, the phrases it speaks and animates; and the waypoints it offers.
 
 #include "game/scriptclasses/monster/Smonsterscript.h"
 
+#include "game/script/natives/ValueTypes.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykScene/utility/UtilityBehaviors.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/runtime/ScriptDataCursor.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -110,5 +116,70 @@ bool Smonsterscript::OnGetSoundName(vyk::Msg& msg)
         return false;
     auto& question = static_cast<vyk::GetSoundNameMsg&>(msg);
     question.answer = voicePrefix + question.name;
+    return true;
+}
+
+bool Smonsterscript::OnPhraseHandshake(vyk::Msg& msg)
+{
+    const int32_t kind = static_cast<PhraseHandshakeMsg&>(msg).kind;
+    bool ending = false;
+    switch (kind) {
+    case PhraseHandshakeMsg::kSpeakingStarts:
+        speaking = true;
+        break;
+    case PhraseHandshakeMsg::kSpeakingEnds:
+        speaking = false;
+        ending = true;
+        break;
+    case PhraseHandshakeMsg::kAnimatingStarts:
+        animating = true;
+        break;
+    case PhraseHandshakeMsg::kAnimatingEnds:
+        animating = false;
+        ending = true;
+        break;
+    default:
+        break;
+    }
+    const bool talking = aiState == Conversation_aiState || aiState == Cinematic_aiState;
+    if (!talking || !ending || speaking || animating)
+        return true;
+    // Its part done, the monster leaves the conversation and waits a frame at the highest priority; the
+    // state behaviour goes at the next update, as it may be what handed on this message.
+    if (Creature* talked = conversationObject.Get()) {
+        RemoveFromConversationMsg leave;
+        leave.creature = GetOwnerCreature();
+        talked->HandleMsg(leave);
+    }
+    vyk::DeleteBehaviorChain(retiredBehavior);
+    retiredBehavior = aiBehavior;
+    aiBehavior = vyk::CreateBehavior(GetOwnerCreature(), vyk::CreateWaitOneFrameBehavior, nullptr, this);
+    aiPriority = FLT_MAX;
+    return true;
+}
+
+bool Smonsterscript::OnGetWaypoints(vyk::Msg& msg)
+{
+    auto& answer = static_cast<vyk::GetWaypointsMsg&>(msg);
+    if (collectedWaypoints.IsEmpty()) {
+        const Creature* creature = GetOwnerCreature();
+        if (creature)
+            collectedWaypoints.Add(creature->Position());
+        // Then the points of every data member of the native type "waypoints", in declaration order.
+        static constexpr char kWaypointsType[] = "waypoints";
+        const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+        const int32_t key = scripts ? scripts->Names().Find(kWaypointsType, uint32_t(sizeof kWaypointsType - 1)) : -1;
+        if (key >= 0 && Data()) {
+            vyk::ScriptTypeDesc waypointsType;
+            waypointsType.SetNativeType(vyk::ScriptName{uint16_t(key), uint16_t(key)});
+            for (vyk::ScriptDataIterator member(this, waypointsType); !member.Done();
+                 member.Cursor().Next(), member.Next())
+                if (const auto* block = vyk::LoadScriptPointer<WaypointList>(Data() + member->offset))
+                    for (uint32_t i = 0; i < block->count; ++i)
+                        collectedWaypoints.Add(block->points[i]);
+        }
+    }
+    answer.count = collectedWaypoints.Count();
+    answer.points = collectedWaypoints.IsEmpty() ? nullptr : collectedWaypoints.begin();
     return true;
 }
