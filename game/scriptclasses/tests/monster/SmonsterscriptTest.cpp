@@ -59,6 +59,7 @@ script Recorder : MonsterScript
     {
         set far = far + 1;
     }
+    data Waypoints route = "$1 2 3;4 5 6";
     data int judged;
     data int answerState;
     data float answerPriority;
@@ -101,6 +102,19 @@ public:
     vyk::TargetTest alignment;
     bool aligns = true;
     bool busy = false;
+};
+
+// A conversation object that keeps who left it.
+class LeaveRecorder final : public ZR2CreatureBehavior {
+public:
+    bool HandleRemoveFromConversation(RemoveFromConversationMsg& msg) override
+    {
+        ++left;
+        leaver = msg.creature;
+        return true;
+    }
+    int32_t left = 0;
+    Creature* leaver = nullptr;
 };
 
 // A creature that lies dead.
@@ -1026,6 +1040,121 @@ TEST_F(PerceivingMonsterTest, GetAnyoneNearTakesTheSeenAndDropsTheMonsterAndTheC
     EXPECT_FALSE(monster->IsAnyoneNear(Slot(word, box), 10.0f)) << "the centre itself does not count";
     EXPECT_FALSE(monster->IsAnyoneNear(Slot(word, nullptr), 500.0f));
     SensedCreatures::Unregister(other);
+}
+
+TEST_F(SmonsterscriptTest, TheVoiceIsNamedFromItsLettersOrItsCodeAndANumberUnlessItIsOff)
+{
+    const struct {
+        int32_t kind;
+        int32_t first;
+        int32_t second;
+        const char* code;
+        int32_t noNumber;
+        int32_t off;
+        const char* answer;
+    } cases[] = {
+        {1, 1, 0, nullptr, 0, 0, "vo/SCRSND/FSW07_sees"},
+        {0, 3, 2, nullptr, 0, 0, "vo/SCRSND/AFH07_sees"},
+        {7, 0, 1, nullptr, 1, 0, "vo/SCRSND/MKN_sees"},
+        {1, 1, 0, "XYZW", 0, 0, "vo/SCRSND/XYZW07_sees"},
+        {1, 1, 0, nullptr, 0, 1, nullptr},
+        {1, 4, 0, nullptr, 0, 0, nullptr}, // a first index past its letters: voiceless
+        {1, 0, 3, nullptr, 0, 0, nullptr},
+        {8, 0, 0, nullptr, 0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        MonsterClassImage image;
+        using namespace MonsterTuneLayout;
+        image.Put(kMind + MindBlock::kKind, c.kind);
+        image.Put(kMind + MindBlock::kVoiceFirst, c.first);
+        image.Put(kMind + MindBlock::kVoiceSecond, c.second);
+        image.Put(kMind + MindBlock::kVoiceNoNumber, c.noNumber);
+        image.Put(kMind + MindBlock::kVoiceOff, c.off);
+        if (c.code)
+            image.PutText(kMind + MindBlock::kVoiceCode, c.code);
+        StartMonster(image);
+        Record().voiceNumber = 7;
+        monster->Reset();
+        vyk::GetSoundNameMsg question(vyk::String::FromText("sees"));
+        EXPECT_EQ(monster->HandleMsg(question), c.answer != nullptr) << c.kind << c.first << c.second;
+        if (c.answer) {
+            EXPECT_EQ(std::string(question.answer.CText()), c.answer);
+        }
+    }
+    EXPECT_EQ(log.Count("lies outside its letters"), 6) << "each voiceless class told at each of its two resets";
+    EXPECT_EQ(log.Count("of class 'guardclass"), 6);
+}
+
+TEST_F(SmonsterscriptTest, APhraseEndsTheMonstersPartOnlyWhenItNeitherSpeaksNorAnimates)
+{
+    StartMonster();
+    Creature* talk = MakeCreature("talk");
+    auto* object = Start<LeaveRecorder>(talk, nullptr);
+    ConversationHandshakeMsg join;
+    join.value = 0;
+    join.creature = box;
+    join.controlling = talk;
+    guard->HandleMsg(join);
+    ASSERT_EQ(monster->AIStateNow(), S::Conversation_aiState);
+    const auto phrase = [&](int32_t kind) {
+        PhraseHandshakeMsg msg;
+        msg.kind = kind;
+        return monster->HandleMsg(msg);
+    };
+    EXPECT_TRUE(phrase(PhraseHandshakeMsg::kAnimatingStarts));
+    EXPECT_TRUE(phrase(PhraseHandshakeMsg::kSpeakingStarts));
+    EXPECT_TRUE(phrase(PhraseHandshakeMsg::kSpeakingEnds));
+    EXPECT_TRUE(phrase(PhraseHandshakeMsg::kListeningStarts));
+    EXPECT_TRUE(monster->Animating());
+    EXPECT_EQ(object->left, 0) << "still animating";
+    vyk::Behavior* talking = monster->AIBehavior();
+    EXPECT_TRUE(phrase(PhraseHandshakeMsg::kAnimatingEnds));
+    EXPECT_EQ(object->left, 1);
+    EXPECT_EQ(object->leaver, guard);
+    ASSERT_NE(monster->AIBehavior(), nullptr);
+    EXPECT_NE(monster->AIBehavior(), talking);
+    EXPECT_EQ(monster->AIBehavior()->Name(), vyk::String::FromText("waitoneframe"));
+    EXPECT_EQ(monster->AIPriority(), FLT_MAX);
+    for (int32_t frame = 0; frame < 5 && monster->AIStateNow() == S::Conversation_aiState; ++frame)
+        Frame(guard, 0.1f);
+    EXPECT_NE(monster->AIStateNow(), S::Conversation_aiState) << "the frame waited, the monster moves on";
+    EXPECT_TRUE(phrase(PhraseHandshakeMsg::kSpeakingEnds));
+    EXPECT_EQ(object->left, 1) << "outside a conversation a phrase's end changes nothing";
+}
+
+TEST_F(SmonsterscriptTest, TheWaypointsOfferedAreThePositionThenEveryWaypointsMember)
+{
+    StartMonster();
+    guard->SetPosition({9.0f, 8.0f, 0.0f});
+    vyk::GetWaypointsMsg ask;
+    EXPECT_TRUE(guard->HandleMsg(ask));
+    ASSERT_EQ(ask.count, 3);
+    EXPECT_EQ(ask.points[0].x, 9.0f);
+    EXPECT_EQ(ask.points[1].z, 3.0f);
+    EXPECT_EQ(ask.points[2].y, 5.0f);
+    guard->SetPosition({1.0f, 1.0f, 0.0f});
+    vyk::GetWaypointsMsg again;
+    guard->HandleMsg(again);
+    EXPECT_EQ(again.points[0].x, 9.0f) << "gathered once";
+}
+
+TEST_F(SmonsterscriptTest, LookUpsFindCreaturesByLowerCaseNameAndTellWhatTheyMiss)
+{
+    StartMonster();
+    EXPECT_EQ(monster->CreatureByName(vyk::String::FromText("BoX")).value, box);
+    EXPECT_EQ(monster->CreatureByName(vyk::String::FromText("Nobody")).value, nullptr);
+    EXPECT_EQ(log.Count("CreatureByName: Script 'guard' could not find creature named 'Nobody'"), 1);
+    EXPECT_EQ(monster->CreatureByName(vyk::String()).value, nullptr);
+    EXPECT_EQ(log.Count("CreatureByName: Script 'guard' could not find creature with no name"), 1);
+    EXPECT_LE(monster->GetCheckpointLevelOrder(vyk::String::FromText("nolevel"), vyk::String::FromText("none")), 0.0f);
+    EXPECT_EQ(log.Count("GetCheckpointLevelOrder(nolevel,none) did not find level-ordered checkpoint."), 1);
+
+    vyk::ScriptWord word = 0;
+    monster->LookAt(Slot(word, nullptr), 2.0f);
+    EXPECT_NE(Record().lookMode, ActorStateData::kLookAtTarget) << "nobody to look at";
+    monster->LookAt(Slot(word, box), 0.0f);
+    EXPECT_EQ(Record().lookMode, ActorStateData::kLookAtTarget);
+    EXPECT_EQ(Record().lookTimer, FLT_MAX) << "without a time it looks until told otherwise";
 }
 
 } // namespace monsterscripttest
