@@ -9,8 +9,9 @@
 // the highlight block's two lists and the mind block's words: the kind, the ranges, the switches and the
 // twelve stealth-kill alignment pairs. The bytes are read again as a boss's record, and both combat blocks'
 // ranged parts with their launch descriptions. Last, a monster is reset on a creature of a class whose tune
-// is the image (as much of it as is claimed), as a monster script resets at its start: its kind, its
-// sensor, its highlight and its health come from the record.
+// is the image (as much of it as is claimed), as a monster script resets at its start, with a camera near
+// enough for its weapons and head tracking: its kind, its sensor, its highlight, its voice (the code's
+// letters or text, the sounds it preloads), its head-look bones and its health come from the record.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/ai/actor/MonsterTune.h"
@@ -71,6 +72,9 @@ void ResetMonster(const std::vector<uint8_t>& image, int32_t claimedSize)
         monster->Reset();
         if (!monster->Started())
             abort();
+        // A voice name is the folder, the code and the number; never past the buffer it is made in.
+        if (monster->VoicePrefix().Length() > 127)
+            abort();
         vyk::ProcessMsg frame(0.25f, 1.0f);
         monster->HandleMsg(frame);
     }
@@ -92,6 +96,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     vyk::BehaviorManager::Create();
     CrowdControl::Create();
     AttachedMissileRegistry::Create();
+    Smonsterscript::SetViewDistance([](const vyk::Vec3&) { return 100.0f; });
     return 0;
 }
 
@@ -174,8 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (tune.Block(MonsterTuneLayout::kHighlight, 24) && claimedSize < MonsterTuneLayout::kHighlight + 24)
         abort();
+    // The voice's code text lies inside the image.
+    CheckName(tune.Text(MonsterTuneLayout::kMind, MindBlock::kVoiceCode), image, claimedSize);
     // The mind block: a word or float outside the image reads as 0.
-    for (int32_t offset = -4; offset <= MindBlock::kStealthAlign + 8 * MindBlock::kStealthKills; offset += 4) {
+    for (int32_t offset = -4; offset <= MindBlock::kVoiceOff + 4; offset += 4) {
         const int64_t at = MonsterTuneLayout::kMind + offset;
         const int32_t word = tune.MindWord(offset);
         if ((at < 0 || at + 4 > claimedSize) && (word != 0 || tune.MindFloat(offset) != 0.0f))

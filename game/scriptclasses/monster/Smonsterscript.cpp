@@ -148,6 +148,7 @@ void Smonsterscript::FillTable()
         {IdOf<vyk::GetSoundNameMsg>(), &Call<&Smonsterscript::OnGetSoundName>},
         {IdOf<PhraseHandshakeMsg>(), &Call<&Smonsterscript::OnPhraseHandshake>},
         {IdOf<vyk::GetWaypointsMsg>(), &Call<&Smonsterscript::OnGetWaypoints>},
+        {IdOf<ResurrectCreatureMsg>(), &Call<&Smonsterscript::OnResurrect>},
     };
     for (const auto& row : rows)
         if (row.id >= 0 && row.id < table.Count())

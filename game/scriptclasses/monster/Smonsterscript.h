@@ -267,6 +267,7 @@ public:
     bool OnGetSoundName(vyk::Msg& msg);
     bool OnPhraseHandshake(vyk::Msg& msg);
     bool OnGetWaypoints(vyk::Msg& msg);
+    bool OnResurrect(vyk::Msg& msg);
     bool OnQueryAwareness(vyk::Msg& msg);
 
 private:

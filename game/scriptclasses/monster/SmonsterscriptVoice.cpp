@@ -1,5 +1,5 @@
 // The monster's voice and its part in conversations: the names of its voice sounds, the sounds it keeps
-// loaded, the phrases it speaks and animates; and the waypoints it offers.
+// loaded, the phrases it speaks and animates; the waypoints it offers and its return from the dead.
 
 #include "game/scriptclasses/monster/Smonsterscript.h"
 
@@ -181,5 +181,28 @@ bool Smonsterscript::OnGetWaypoints(vyk::Msg& msg)
     }
     answer.count = collectedWaypoints.Count();
     answer.points = collectedWaypoints.IsEmpty() ? nullptr : collectedWaypoints.begin();
+    return true;
+}
+
+bool Smonsterscript::OnResurrect(vyk::Msg&)
+{
+    if (aiState != Death_aiState) {
+        DebugPrint("monster '%s' can't be resurrected because it's not dead.\n", MonsterName());
+        return true;
+    }
+    vyk::DeleteBehaviorChain(retiredBehavior);
+    vyk::DeleteBehaviorChain(aiBehavior);
+    aiPriority = 0.0f;
+    Reset();
+    // The creature's top level starts again from its placement's record, with a fresh state record.
+    Creature* creature = GetOwnerCreature();
+    if (creature && creature->GetTopCreator())
+        vyk::CreateBehavior(creature, creature->GetTopCreator(), creature->GetInitData(), nullptr);
+    // The script begins again: its data made anew, its start code run until it first waits, then stopped.
+    _Smonsterscript::StopObject();
+    FreeData();
+    InitData();
+    _Smonsterscript::StartObject();
+    _Smonsterscript::StopObject();
     return true;
 }

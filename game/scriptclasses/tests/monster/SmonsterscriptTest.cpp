@@ -1157,4 +1157,22 @@ TEST_F(SmonsterscriptTest, LookUpsFindCreaturesByLowerCaseNameAndTellWhatTheyMis
     EXPECT_EQ(Record().lookTimer, FLT_MAX) << "without a time it looks until told otherwise";
 }
 
+TEST_F(SmonsterscriptTest, OnlyADeadMonsterIsResurrectedAndItsScriptBeginsAgain)
+{
+    StartMonster();
+    ResurrectCreatureMsg early;
+    EXPECT_TRUE(guard->HandleMsg(early));
+    EXPECT_EQ(log.Count("monster 'guard' can't be resurrected because it's not dead."), 1);
+    SetScriptMember(*monster, "signals", int32_t(5));
+    monster->Kill(vyk::String::FromText("fall"));
+    ASSERT_EQ(monster->AIStateNow(), S::Death_aiState);
+    ResurrectCreatureMsg back;
+    EXPECT_TRUE(guard->HandleMsg(back));
+    EXPECT_EQ(monster->AIStateNow(), S::None_aiState);
+    EXPECT_EQ(monster->AIPriority(), 0.0f);
+    EXPECT_NE(monster->MonsterState(), nullptr);
+    EXPECT_EQ(Member("signals"), 0) << "the script's data were made anew";
+    EXPECT_FALSE(monster->IsRunning());
+}
+
 } // namespace monsterscripttest
