@@ -107,7 +107,7 @@ int32_t VotedFrame(Monsters& all, std::vector<Frame>& frames)
     return handled;
 }
 
-// The yardstick: one switch on the type id, calling the handler the table holds for it or the default
+// The yardstick: one switch on the type id, calling the handler the table holds for it or its default
 // handler.
 bool SwitchedMessage(Smonsterscript& monster, vyk::Msg& msg)
 {
@@ -121,8 +121,9 @@ bool SwitchedMessage(Smonsterscript& monster, vyk::Msg& msg)
     case ConversationHandshakeMsg::kGameIndex:
         return monster.OnConversationHandshake(msg);
     case CreatureStateMsg::kGameIndex:
+        return monster.OnCreatureState(msg);
     case StealthKillAlignMsg::kGameIndex:
-        return monster.HandleByDefault(msg, id);
+        return monster.OnStealthKillAlign(msg);
     default:
         return false;
     }

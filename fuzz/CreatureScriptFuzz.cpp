@@ -1,19 +1,29 @@
-// Drives the natives of the root and creature script classes on live creatures from arbitrary bytes. The
-// shipped classes are compiled once; each input gets a few creatures, some animated, with creature
-// scripts, a script object of the root class and one that acts for no creature, then its bytes pick
-// operations: a native of the creature script class or of the root, called on any of the objects (of
+// Drives the natives of the root, creature and monster script classes on live creatures from arbitrary
+// bytes. The shipped classes are compiled once; each input gets a few creatures, some animated, with
+// creature scripts, a monster on a creature of the AI top level with its state behaviours registered, a
+// script object of the root class and one that acts for no creature, then its bytes pick operations: a
+// native of the creature or monster script class or of a class above them, called on any of the objects (of
 // the right class or not) with arguments from tables that hold NaN, the infinities, the extreme ints,
-// missing values, Null creatures and deleted ones, and Sounds with no instance; a frame stepped with a frame
-// time; a creature deleted.
+// missing values, Null creatures and deleted ones, Sounds with no instance and Waypoints of up to three
+// points; a frame stepped with a frame time; a creature deleted.
 // Nothing may crash or hang, and everything must be let go when the input ends.
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ScriptClassFuzzSupport.h"
+#include "game/ai/actor/ActorPrimitives.h"
+#include "game/ai/movement/MovementBehaviors.h"
+#include "game/ai/states/CrowdControl.h"
+#include "game/ai/states/MonsterStates.h"
+#include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/core/ScriptTypeRegistration.h"
+#include "game/messages/AttachedMissileRegistry.h"
+#include "game/messages/GameMsgTypes.h"
 #include "game/script/classes/Screaturescript.h"
 #include "game/script/natives/SoundTypes.h"
+#include "game/script/natives/ValueTypes.h"
 #include "tests/support/NeutralAnimationInst.h"
 #include "vykApp/frame/GameBase.h"
+#include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/CommonSpaceManager.h"
@@ -35,6 +45,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +54,8 @@ namespace {
 using scriptfuzz::Bytes;
 
 constexpr int32_t kMaxOperations = 400;
-constexpr int32_t kCreatures = 3;
+// The last creature is the monster's.
+constexpr int32_t kCreatures = 4;
 // The longest array a native of these classes takes.
 constexpr int32_t kArrayWords = 8;
 
@@ -76,15 +88,22 @@ void MakeWorld()
         RegisterGameScriptTypes();
         scriptfuzz::LoadPackage("native",
                                 {"assets/scripts/native/types.vys", "assets/scripts/native/basescript.vys",
-                                 "assets/scripts/native/creature.vys"},
+                                 "assets/scripts/native/creature.vys", "assets/scripts/native/monster.vys"},
                                 nullptr);
         if (!vyk::Compiler().Run())
             abort();
         (void)scripts;
+        RegisterGameMsgTypes();
         vyk::RegisterCommonMsgTypes();
         vyk::CollisionManager::Create();
         CommonSpaceManager::Create();
         vyk::CreatureTick::Create();
+        vyk::BehaviorManager::Create();
+        RegisterActorBehaviors();
+        RegisterMovementBehaviors();
+        RegisterMonsterStates();
+        CrowdControl::Create();
+        AttachedMissileRegistry::Create();
         return true;
     }();
     (void)made;
@@ -95,14 +114,18 @@ struct Scene {
     Scene()
     {
         vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+        static const char* const kNames[kCreatures] = {"walker", "other", "prop", "monster"};
+        static const char* const kClasses[kCreatures] = {"native/creaturescript", "native/creaturescript",
+                                                         "native/basecreaturescript", "native/monsterscript"};
         for (int32_t i = 0; i < kCreatures; ++i) {
-            const vyk::String name = vyk::String::FromText(i == 0 ? "walker" : i == 1 ? "other" : "prop");
+            const vyk::String name = vyk::String::FromText(kNames[i]);
             CreatureCreateInfo info;
             info.name = &name;
-            info.animation = i < 2 ? &source : nullptr;
+            info.animation = i != 2 ? &source : nullptr;
             Creature* creature = ::new (vyk::AllocKind::Creature) Creature(info);
-            vyk::RefCountPtr<vyk::ScriptObject> script(
-                scripts->CreateObject(vyk::String::FromText(i == 2 ? "native/basecreaturescript" : "native/creaturescript")));
+            if (i == kCreatures - 1)
+                vyk::CreateBehavior(creature, vyk::CreateBehaviorOf<TopLevelAIBehavior>, nullptr, nullptr);
+            vyk::RefCountPtr<vyk::ScriptObject> script(scripts->CreateObject(vyk::String::FromText(kClasses[i])));
             creature->AssignScript(script.Get());
             script->StartObject();
             creatures[size_t(i)] = creature->GetHandle();
@@ -183,6 +206,8 @@ struct Values {
     std::vector<vyk::Vec4> blocks;
     std::vector<vyk::ScriptWord> slots;
     std::vector<std::array<vyk::ScriptWord, kArrayWords>> arrays;
+    // Waypoints values, which hold their count before their points.
+    std::vector<std::unique_ptr<WaypointList, void (*)(WaypointList*)>> waypoints;
 
     Values()
     {
@@ -195,6 +220,16 @@ struct Values {
     {
         slots.push_back(value);
         return &slots.back();
+    }
+    // Up to three points, or now and then none.
+    vyk::ScriptWord Waypoints(Bytes& bytes)
+    {
+        WaypointList* list = WaypointList::Make(bytes.Byte() % 4);
+        for (uint32_t i = 0; i < list->count; ++i)
+            list->points[i] = {scriptfuzz::FloatArgument(bytes), scriptfuzz::FloatArgument(bytes),
+                               scriptfuzz::FloatArgument(bytes)};
+        waypoints.emplace_back(list, [](WaypointList* made) { ::operator delete(made); });
+        return vyk::ScriptWord(list);
     }
     vyk::ScriptWord Block(Bytes& bytes)
     {
@@ -216,6 +251,8 @@ vyk::ScriptWord NativeArgument(Scene& scene, Values& values, const vyk::ScriptTy
         return vyk::ScriptWord(values.Slot(vyk::ScriptWord(pick < 32 ? nullptr : scene.CreatureAt(pick))));
     if (std::strcmp(name.CText(), "Terrain") == 0)
         return vyk::ScriptWord(values.Slot(0));
+    if (std::strcmp(name.CText(), "Waypoints") == 0)
+        return vyk::ScriptWord(values.Slot(pick < 32 ? 0 : values.Waypoints(bytes)));
     if (std::strcmp(name.CText(), "Sound") == 0)
         return vyk::ScriptWord(values.Slot(vyk::ScriptWord(pick < 32 ? nullptr : scene.silent.Get())));
     return vyk::ScriptWord(values.Slot(pick < 32 ? 0 : values.Block(bytes)));
@@ -241,7 +278,8 @@ void CallNative(Scene& scene, Bytes& bytes)
     const std::vector<vyk::ScriptObject*> objects = scene.Objects();
     vyk::ScriptObject* owner = objects[bytes.Byte() % objects.size()];
     vyk::ScriptObject* receiver = objects[bytes.Byte() % objects.size()];
-    const vyk::ScriptObject* typed = scene.objects[0].Get();
+    // The natives of the creature script class or of the monster's, with those of the classes above.
+    const vyk::ScriptObject* typed = scene.objects[bytes.Byte() & 1 ? 0 : size_t(kCreatures - 1)].Get();
     if (!owner || !typed || !typed->Type())
         return;
     const std::vector<const vyk::ScriptMethod*> natives = scriptfuzz::NativesOf(typed->Type());
@@ -291,12 +329,12 @@ void CallNative(Scene& scene, Bytes& bytes)
         return;
     }
     // The answer slot as the interpreter keeps it: a handle for an object, a string for a string, a value
-    // block (or none) for a native type.
+    // block (or none) for a native type, as large as the largest record a native answers (an activation).
     const int32_t kind = declaration->returnType.Kind();
     vyk::String text;
-    vyk::Vec4 block{};
+    alignas(16) uint8_t block[64] = {};
     vyk::ScriptWord slot = kind == vyk::kTypeString ? vyk::ScriptWord(&text)
-                           : kind == vyk::kTypeNative && bytes.Byte() & 1 ? vyk::ScriptWord(&block)
+                           : kind == vyk::kTypeNative && bytes.Byte() & 1 ? vyk::ScriptWord(block)
                                                                           : 0;
     method->nativeFunction(receiver, count, arguments.data(), declaration->ReturnsValue() ? &slot : nullptr);
     scriptfuzz::KeepAnswer(kind, slot, scene.answers);

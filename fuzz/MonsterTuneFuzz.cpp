@@ -8,12 +8,27 @@
 // reaction block's hit sounds and names (also through the block view the held creature reads it by),
 // the highlight block's two lists and the mind block's words: the kind, the ranges, the switches and the
 // twelve stealth-kill alignment pairs. The bytes are read again as a boss's record, and both combat blocks'
-// ranged parts with their launch descriptions.
+// ranged parts with their launch descriptions. Last, a monster is reset on a creature of a class whose tune
+// is the image (as much of it as is claimed), as a monster script resets at its start, with a camera near
+// enough for its weapons and head tracking: its kind, its sensor, its highlight, its voice (the code's
+// letters or text, the sounds it preloads), its head-look bones and its health come from the record.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/ai/actor/MonsterTune.h"
 #include "game/ai/combat/MeleeCombatBase.h"
+#include "game/ai/states/CrowdControl.h"
+#include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/ai/toplevel/TopLevelBossBehavior.h"
+#include "game/messages/AttachedMissileRegistry.h"
+#include "game/messages/GameMsgTypes.h"
+#include "game/scriptclasses/monster/Smonsterscript.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/collision/CollisionManager.h"
+#include "vykScene/creature/CommonSpaceManager.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScene/message/CommonMsgs.h"
 
 #include <cstdint>
 #include <cstring>
@@ -33,11 +48,55 @@ void CheckName(const char* name, const std::vector<uint8_t>& image, int32_t clai
         abort();
 }
 
+// Resets a monster on a creature of a class whose tune is the image, claimed at its size, then sends it a
+// frame; the monster, the creature and its class go again, in that order.
+void ResetMonster(const std::vector<uint8_t>& image, int32_t claimedSize)
+{
+    void* tune = operator new(image.size() + 1);
+    if (!image.empty())
+        std::memcpy(tune, image.data(), image.size());
+    auto* factory = new CreatureFactory(vyk::String::FromText("fuzzedclass"), nullptr, nullptr,
+                                        vyk::String::FromText("toplevelai"), tune, vyk::String(), vyk::String(), {},
+                                        nullptr, {});
+    factory->SetTuneDataSize(claimedSize);
+    const vyk::Vec3 at{};
+    CreatureCreateInfo info;
+    info.position = &at;
+    info.rotation = &at;
+    info.creatureClass = factory;
+    Creature* creature = ::new (vyk::AllocKind::Creature) Creature(info);
+    vyk::CreateBehavior(creature, vyk::CreateBehaviorOf<TopLevelAIBehavior>, nullptr, nullptr);
+    {
+        vyk::RefCountPtr<Smonsterscript> monster(new Smonsterscript(nullptr));
+        monster->SetOwnerCreature(creature);
+        monster->Reset();
+        if (!monster->Started())
+            abort();
+        // A voice name is the folder, the code and the number; never past the buffer it is made in.
+        if (monster->VoicePrefix().Length() > 127)
+            abort();
+        vyk::ProcessMsg frame(0.25f, 1.0f);
+        monster->HandleMsg(frame);
+    }
+    delete creature;
+    delete factory;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
+    fuzz::UseSymbols();
+    RegisterGameMsgTypes();
+    vyk::RegisterCommonMsgTypes();
+    vyk::CreatureTick::Create();
+    vyk::CollisionManager::Create();
+    CommonSpaceManager::Create();
+    vyk::BehaviorManager::Create();
+    CrowdControl::Create();
+    AttachedMissileRegistry::Create();
+    Smonsterscript::SetViewDistance([](const vyk::Vec3&) { return 100.0f; });
     return 0;
 }
 
@@ -120,8 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (tune.Block(MonsterTuneLayout::kHighlight, 24) && claimedSize < MonsterTuneLayout::kHighlight + 24)
         abort();
+    // The voice's code text lies inside the image.
+    CheckName(tune.Text(MonsterTuneLayout::kMind, MindBlock::kVoiceCode), image, claimedSize);
     // The mind block: a word or float outside the image reads as 0.
-    for (int32_t offset = -4; offset <= MindBlock::kStealthAlign + 8 * MindBlock::kStealthKills; offset += 4) {
+    for (int32_t offset = -4; offset <= MindBlock::kVoiceOff + 4; offset += 4) {
         const int64_t at = MonsterTuneLayout::kMind + offset;
         const int32_t word = tune.MindWord(offset);
         if ((at < 0 || at + 4 > claimedSize) && (word != 0 || tune.MindFloat(offset) != 0.0f))
@@ -162,5 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     volatile float combatSink = sum;
     (void)combatSink;
+
+    ResetMonster(image, claimedSize);
     return 0;
 }

@@ -87,6 +87,9 @@ SOUNDS = {
     "sfx/scriptedsnd/general/mnu_hint_fadeout": lambda: spl(chime([880.0, 587.33], 0.07, 25.0)),
     # The HUD's blood drop leaving the vial.
     "sfx/scriptedsnd/general/gn_drip": lambda: spl(drip(0.12)),
+    # The crypt's watchman's voice (a guard's, voice number 1): seeing someone, and pain.
+    "vo/SCRSND/FSW01_sees": lambda: spl(chime([220.0, 293.66], 0.12, 12.0)),
+    "vo/SCRSND/FSW01_pain": lambda: spl(chime([329.63, 196.0], 0.1, 15.0)),
 }
 
 

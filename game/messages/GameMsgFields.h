@@ -798,6 +798,12 @@ struct GameMsgFields<54> {
     uint8_t flag = 0;
 };
 
+// A participant leaving a conversation or cinematic before its end: the creature that leaves.
+template <>
+struct GameMsgFields<55> {
+    Creature* creature = nullptr;
+};
+
 // Crowd control's word to a walking creature: the speed factor to walk at (0 holds it) and, for
 // instruction 1, a re-plan around the others whose success the walker answers.
 template <>

@@ -11,7 +11,9 @@
 // telekinesis reticle bone); the head-look bones; the mind the monster's script reads (the monster kind,
 // the seconds after which it forgets, its sensing and highlight range, the radius it protects, whether it
 // ignores everything, whether it lights up as the player nears, and the killer's offsets along and across
-// the line between the two for each of the twelve stealth kills).
+// the line between the two for each of the twelve stealth kills, and the voice: the indexes of the voice
+// code's first and last letters, the code's text in their place, whether the voice number stays out of the
+// sounds' names and whether the creature has no voice).
 // The fields follow each other without padding, four bytes each, in the order the game reads them.
 struct TopLevelAIExtraWeapon
 {
@@ -294,6 +296,11 @@ TopLevelAIStealthAlign stealth8;
 TopLevelAIStealthAlign stealth9;
 TopLevelAIStealthAlign stealth10;
 TopLevelAIStealthAlign stealth11;
+int32 voiceFirst;
+int32 voiceSecond;
+char* voiceCode;
+int32 voiceNoNumber;
+int32 voiceOff;
 };
 struct TopLevelAITune
 {

@@ -40,13 +40,15 @@ inline constexpr int64_t kReaction = kPerception + int64_t(sizeof(vyk::SenseSett
 inline constexpr int64_t kHighlight = kReaction + 208;
 inline constexpr int64_t kHeadLook = kHighlight + 24;
 inline constexpr int64_t kMind = kHeadLook + 16;
-inline constexpr int64_t kEnd = kMind + 120;
+inline constexpr int64_t kEnd = kMind + 140;
 } // namespace MonsterTuneLayout
 
 // Byte offsets in the mind block: the monster kind (0 to 7, the sensed type it is registered with follows
 // from it), the seconds without alarm after which it forgets, the range of its sensing and highlight (0:
 // none), the radius it protects, whether it ignores everything, whether it lights up as the player nears,
-// and for each of the 12 stealth kills the killer's offsets along and across the line between the two.
+// for each of the 12 stealth kills the killer's offsets along and across the line between the two, and its
+// voice: the two indexes of its voice code's letters, the code's text in their place when there is one,
+// whether the voice number stays out of its sounds' names, and whether it has no voice at all (1).
 namespace MindBlock {
 inline constexpr int32_t kKind = 0;
 inline constexpr int32_t kCalmDown = 4;
@@ -56,6 +58,11 @@ inline constexpr int32_t kIgnoreEverything = 16;
 inline constexpr int32_t kHighlight = 20;
 inline constexpr int32_t kStealthAlign = 24;
 inline constexpr int32_t kStealthKills = 12;
+inline constexpr int32_t kVoiceFirst = 120;
+inline constexpr int32_t kVoiceSecond = 124;
+inline constexpr int32_t kVoiceCode = 128;
+inline constexpr int32_t kVoiceNoNumber = 132;
+inline constexpr int32_t kVoiceOff = 136;
 } // namespace MindBlock
 
 // Byte offsets in the reaction block: word 0 zero makes the creature vulnerable; from word 1 the hit

@@ -1,8 +1,11 @@
 #include "game/ai/sense/CreatureSensor.h"
 
+#include "game/messages/AITimingCounters.h"
 #include "vykScene/creature/Creature.h"
-#include "vykScene/creature/LineOfSight.h"
 #include "vykScene/query/CreatureQueries.h"
+#include "vykSys/time/Timer.h"
+
+#include <cmath>
 
 namespace {
 
@@ -46,11 +49,10 @@ const vyk::Array<SensedCreatures::Entry>& SensedCreatures::Entries()
     return Registered();
 }
 
-CreatureSensor::CreatureSensor(Creature* owner, const float senseBlock[4], float range, int32_t checks, float period)
-    : m_owner(owner), m_range(range), m_checks(checks), m_period(period)
+CreatureSensor::CreatureSensor(Creature* owner, const vyk::SenseSettings& settings, float range, uint32_t typeMask,
+                               int32_t modes, float period)
+    : m_owner(owner), m_settings(settings), m_range(range), m_typeMask(typeMask), m_modes(modes), m_period(period)
 {
-    for (int32_t i = 0; i < 4; ++i)
-        m_senseBlock[i] = senseBlock[i];
 }
 
 void CreatureSensor::Update(float dt)
@@ -62,31 +64,107 @@ void CreatureSensor::Update(float dt)
     Sense();
 }
 
+void CreatureSensor::ResetEvents()
+{
+    m_reportAnew = true;
+    m_countdown = 0.0f;
+}
+
+const CreatureSensor::Sensed* CreatureSensor::Find(const vyk::String& name) const
+{
+    for (const Sensed& sensed : m_inRange)
+        if (const Creature* creature = sensed.creature.Get(); creature && creature->Name() == name)
+            return &sensed;
+    return nullptr;
+}
+
+const CreatureSensor::Sensed* CreatureSensor::Find(const Creature* creature) const
+{
+    for (const Sensed& sensed : m_inRange)
+        if (creature && sensed.creature.Get() == creature)
+            return &sensed;
+    return nullptr;
+}
+
+void CreatureSensor::AddMark(float distance)
+{
+    int32_t at = 0;
+    while (at < m_marks.Count() && m_marks[at] < distance)
+        ++at;
+    if (at < m_marks.Count() && m_marks[at] == distance)
+        return;
+    m_marks.Insert(at, distance);
+}
+
+int32_t CreatureSensor::BandOf(float distance) const
+{
+    int32_t band = 0;
+    for (float mark : m_marks)
+        band += mark <= distance ? 1 : 0;
+    return band;
+}
+
 void CreatureSensor::Sense()
 {
+    const uint64_t passStamp = ReadCycleCounter64();
+    vyk::Array<Sensed> previous(vyk::AllocKind::Game);
+    if (!m_reportAnew)
+        previous = m_inRange;
+    m_reportAnew = false;
     m_inRange.Clear();
+    m_intoSight.Clear();
+    m_outOfSight.Clear();
+    m_changed.Clear();
     Creature* owner = m_owner.Get();
     if (!owner)
         return;
+
+    const uint64_t listStamp = ReadCycleCounter64();
     const float rangeSquared = m_range * m_range;
     for (const SensedCreatures::Entry& entry : SensedCreatures::Entries()) {
         Creature* creature = entry.creature.Get();
-        if (!creature || creature == owner)
+        const bool inMask = entry.kind >= 0 && entry.kind < 32 && (m_typeMask & (1u << uint32_t(entry.kind))) != 0;
+        if (!creature || creature == owner || !inMask)
             continue;
-        const vyk::Vec3& a = owner->Position();
-        const vyk::Vec3& b = creature->Position();
-        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-        if (dx * dx + dy * dy + dz * dz > rangeSquared)
+        const vyk::Vec3 d = creature->Position() - owner->Position();
+        const float distanceSquared = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (distanceSquared > rangeSquared)
             continue;
         Sensed sensed;
         sensed.creature.Set(creature);
-        sensed.inSight = vyk::HasLineOfSight(owner, creature);
+        sensed.kind = entry.kind;
+        sensed.distance = std::sqrt(distanceSquared);
         vyk::CreatureStateAnswer answer;
         vyk::AskCreatureState(creature, &answer);
         sensed.state = answer.state;
-        sensed.kind = entry.kind;
         m_inRange.Add(sensed);
     }
+    AITimingFrame::Add(AITimingCounter::GetList, uint32_t(ElapsedMicroseconds64(listStamp)));
+    AITimingFrame::Add(AITimingCounter::ListUpdates, uint32_t(ElapsedMicroseconds64(listStamp)));
+
+    const uint64_t sightStamp = ReadCycleCounter64();
+    for (Sensed& sensed : m_inRange) {
+        Creature* creature = sensed.creature.Get();
+        sensed.inSight = (m_modes & kSight) != 0 && vyk::CreatureCanSeeCreature(owner, creature, m_settings, 0);
+        sensed.band = (m_modes & kBands) != 0 ? BandOf(sensed.distance) : 0;
+        const Sensed* before = nullptr;
+        for (const Sensed& old : previous)
+            if (old.creature.Get() == creature)
+                before = &old;
+        if (sensed.inSight && (!before || !before->inSight))
+            m_intoSight.Add(sensed);
+        else if (!sensed.inSight && before && before->inSight)
+            m_outOfSight.Add(sensed);
+        if (!before || before->band != sensed.band || before->state != sensed.state)
+            m_changed.Add(sensed);
+    }
+    // A creature that went out of range while seen has left sight too, at the distance last kept for it.
+    for (const Sensed& old : previous)
+        if (old.inSight && old.creature.Get() && !Find(old.creature.Get()))
+            m_outOfSight.Add(old);
+    AITimingFrame::Add(AITimingCounter::EnemyUpdates, uint32_t(ElapsedMicroseconds64(sightStamp)));
+    AITimingFrame::Add(AITimingCounter::EnemyCount, uint32_t(m_inRange.Count()));
+    AITimingFrame::Add(AITimingCounter::SightChecks, uint32_t(ElapsedMicroseconds64(passStamp)));
 }
 
 void CreatureSensor::CollectInRadius(vyk::Array<Creature*>& list, uint32_t kindMask, const vyk::Vec3& centre,

@@ -43,9 +43,10 @@ void TopLevelAIBehavior::Start(const void* initData, const void* classData)
     const int32_t size = classData && factory && factory->GetTuneData() == classData ? factory->TuneDataSize() : 0;
     tune = MonsterTune(classData, size);
     m_state.tune = tune;
-    // The intro record (toplevelaiIntro.h): its one word asks the monster to start active.
-    const auto* intro = static_cast<const int32_t*>(vyk::CheckedInitRecord(*this, initData, sizeof(int32_t), kBehaviorName));
-    m_state.startActive = intro && *intro != 0;
+    // The intro record (toplevelaiIntro.h): whether the monster starts active, and its voice number.
+    const auto* intro = static_cast<const int32_t*>(vyk::CheckedInitRecord(*this, initData, kIntroSize, kBehaviorName));
+    m_state.startActive = intro && intro[0] != 0;
+    m_state.voiceNumber = intro ? intro[1] : 0;
     if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
         tick->SubscribeCreatureToMsg(vyk::CreatureTick::ProcessMsgName(), creature);
 

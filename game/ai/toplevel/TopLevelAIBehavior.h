@@ -31,8 +31,12 @@ struct MonsterStateData : CombatActorStateData {
     bool alert = false;
     // While set, hits and missiles leave the AI state alone.
     bool hitsIgnored = false;
-    // The class's intro asks the creature to start active.
+    // The class's intro asks the creature to start active, and numbers its voice sounds.
     bool startActive = false;
+    int32_t voiceNumber = 0;
+    // The dead bodies the monster has noticed, and the creatures its senses pass over.
+    vyk::Array<WeakCreature> reportedBodies{vyk::AllocKind::Game};
+    vyk::Array<WeakCreature> ignoredCreatures{vyk::AllocKind::Game};
 };
 
 // "toplevelai", the top level of the AI creatures: fills the creature's state record from its class's tune
@@ -42,6 +46,8 @@ public:
     static constexpr const char* kBehaviorName = "toplevelai";
     // A height difference above this loses the target.
     static constexpr float kLoseHeight = 64.0f;
+    // The intro record's size: its start-active and voice-number words.
+    static constexpr int32_t kIntroSize = 8;
 
     TopLevelAIBehavior();
     ~TopLevelAIBehavior() override;

@@ -42,6 +42,7 @@
 #include "game/scriptclasses/creature/Szr2creaturescript.h"
 #include "game/scriptclasses/hud/Shud.h"
 #include "game/scriptclasses/monster/Smonsterscript.h"
+#include "game/ai/sense/CreatureSensor.h"
 #include "game/scriptclasses/world/Sbasedropperemitterscript.h"
 #include "game/world/droppers/DropperBehavior.h"
 #include "game/scriptclasses/hud/Shudhint.h"
@@ -2496,9 +2497,10 @@ TEST_F(GameTest, TheCryptsWatchmanWakesAtRestAndWalksItsPatrolTwiceTheSecondTime
     });
 }
 
-// A blow as malrek's attack sends it: the watchman reacts at priority 300, then walks home at priority 0
-// and rests there.
-TEST_F(GameTest, ABlowOnTheCryptsWatchmanGetsItHitThenSendsItHomeToRest)
+// A blow as malrek's attack sends it: the watchman reacts at priority 300 and sets off home at priority 0;
+// then the blow's contact, reported as the reaction ends, is judged, and a guard touched by malrek hunts
+// it at 9.
+TEST_F(GameTest, ABlowOnTheCryptsWatchmanGetsItHitThenItsContactSendsItAfterMalrek)
 {
     WithTheCryptsPlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
         const Watchman watchman = FindWatchman();
@@ -2520,14 +2522,15 @@ TEST_F(GameTest, ABlowOnTheCryptsWatchmanGetsItHitThenSendsItHomeToRest)
         EXPECT_EQ(watchman.script->AIPriority(), 300.0f);
         EXPECT_EQ(hit.result, 2) << "the reaction took the hit";
         std::vector<int32_t> states{watchman.script->AIStateNow()};
-        for (int32_t frame = 0; frame < 1800 && states.back() != Smonsterscript::None_aiState; ++frame) {
+        for (int32_t frame = 0; frame < 1800 && states.back() != Smonsterscript::Hunt_aiState; ++frame) {
             ++FrameNumber;
             layer->Update(1.0f / 30.0f);
             if (watchman.script->AIStateNow() != states.back())
                 states.push_back(watchman.script->AIStateNow());
         }
-        EXPECT_EQ(states, (std::vector<int32_t>{12, 19, 0}));
-        EXPECT_LE((watchman.creature->Position() - watchman.script->HomePosition()).Length(), 6.0f);
+        EXPECT_EQ(states, (std::vector<int32_t>{12, 19, 7}));
+        EXPECT_EQ(watchman.script->AITarget(), player);
+        EXPECT_EQ(watchman.script->AIPriority(), 9.0f);
     });
 }
 
@@ -2562,6 +2565,84 @@ TEST_F(GameTest, TheCryptsWatchmanCommandedToAttackHuntsMalrekWhoseHealthFalls)
         EXPECT_LT(root->State().GetHealth()->Health(), before);
         attack->Stop();
     });
+}
+
+// Malrek put 200 in front of the watchman: it sees and judges him within half a second and tells his
+// distance four times a second. Told "guard" first, it takes him for a foe and hunts him at 7.5; else it
+// stays at rest. Its voice names its sounds from its code "FSW" and number 1.
+class WatchmanMeetingTest : public GameTest {
+protected:
+    void Meet(bool guarding)
+    {
+        WithTheCryptsPlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+            const Watchman watchman = FindWatchman();
+            ASSERT_NE(watchman.script, nullptr);
+            watchman.creature->SetFlags(Creature::kUpdateRateAlways);
+            if (guarding) {
+                StringMsg guard;
+                guard.text = vyk::String::FromText("guard");
+                guard.sender = player;
+                EXPECT_TRUE(watchman.creature->HandleMsg(guard));
+            }
+            // Turned towards the nave, the watchman has malrek put 200 in front of it as a teleport puts him
+            // (malrek takes a TeleportMsg only in a cinematic).
+            const float heading = -1.5707964f;
+            watchman.creature->SetRotation(vyk::Vec3{0.0f, 0.0f, heading});
+            const vyk::Vec3 front = watchman.creature->Position() +
+                                    vyk::Vec3{200.0f * std::cos(heading), 200.0f * std::sin(heading), 0.0f};
+            player->SetPosRot(front, vyk::Vec3{0.0f, 0.0f, heading + 3.1415927f});
+            // The texts of the last three seconds: all that the meeting posts.
+            const auto lines = [&] {
+                std::vector<std::string> texts;
+                for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i)
+                    texts.push_back(vyk::DebugMessages::MessageText(i).CText());
+                return texts;
+            };
+            const auto count = [&](const std::string& text) {
+                const std::vector<std::string> texts = lines();
+                return std::count(texts.begin(), texts.end(), text);
+            };
+            for (int32_t frame = 0; frame < 15; ++frame) {
+                ++FrameNumber;
+                layer->Update(1.0f / 30.0f);
+            }
+            std::vector<std::string> seen = lines();
+            const auto sees = std::find(seen.begin(), seen.end(), "watchman: sees");
+            ASSERT_NE(sees, seen.end()) << guarding;
+            ASSERT_LT(sees + 2, seen.end());
+            EXPECT_EQ(*(sees + 1), "malrek");
+            EXPECT_EQ(*(sees + 2), "0.000000") << "malrek's state";
+            EXPECT_GE(count("watchman: judging"), 1);
+            if (guarding) {
+                EXPECT_EQ(watchman.script->AIStateNow(), Smonsterscript::Hunt_aiState);
+                EXPECT_EQ(watchman.script->AITarget(), player);
+                EXPECT_EQ(watchman.script->AIPriority(), 7.5f);
+            } else {
+                EXPECT_EQ(watchman.script->AIStateNow(), Smonsterscript::None_aiState);
+            }
+            const int64_t distances = count("watchman: player at");
+            for (int32_t frame = 0; frame < 30; ++frame) {
+                ++FrameNumber;
+                layer->Update(1.0f / 30.0f);
+            }
+            EXPECT_GE(count("watchman: player at") - distances, 3) << "a second tells it every quarter second";
+            EXPECT_LE(count("watchman: player at") - distances, 4);
+            vyk::GetSoundNameMsg sound(vyk::String::FromText("sees"));
+            EXPECT_TRUE(watchman.creature->HandleMsg(sound));
+            EXPECT_EQ(std::string(sound.answer.CText()), "vo/SCRSND/FSW01_sees");
+            EXPECT_EQ(watchman.script->PreloadedVoices(), 2) << "its two sounds are kept loaded";
+        });
+    }
+};
+
+TEST_F(WatchmanMeetingTest, ToldToGuardTheCryptsWatchmanHuntsMalrekPutInFrontOfIt)
+{
+    Meet(true);
+}
+
+TEST_F(WatchmanMeetingTest, UntoldTheCryptsWatchmanSeesMalrekPutInFrontOfItAndRests)
+{
+    Meet(false);
 }
 
 // Once it has walked its beat, the warden sounds its chime and waits for it to end, then brings the sound

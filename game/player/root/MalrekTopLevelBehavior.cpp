@@ -88,6 +88,7 @@ MalrekTopLevelBehavior::~MalrekTopLevelBehavior()
         SavedGamePlayerLink::SetInstance(nullptr);
     if (Creature* player = Player()) {
         AttachedMissileRegistry::ReleaseTarget(player);
+        SensedCreatures::Unregister(player);
     }
     if (GameUI* ui = GetGameUI(); ui && ui->PlayerState() == &m_state)
         ui->SetPlayerState(nullptr);
@@ -145,6 +146,8 @@ void MalrekTopLevelBehavior::Start(const void* initData, const void* classData)
     CreateEngageMarker();
 
     m_state.RebuildSensor();
+    // The monsters' sensors find the player as the creature of type 0.
+    SensedCreatures::Register(player, 0);
     if (player)
         m_state.mobRecord = MobMgr::ForTarget(player);
     StartClassCreatures();

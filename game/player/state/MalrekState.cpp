@@ -791,11 +791,13 @@ void MalrekState::SetMobEnabled(int32_t enabled)
 void MalrekState::RebuildSensor()
 {
     m_sensor.reset();
-    float block[4];
-    for (int32_t i = 0; i < 4; ++i)
-        block[i] = m_classData.SenseValue(i);
-    const float range = std::max(block[0], m_classData.SenseRange());
-    m_sensor.reset(new (vyk::AllocKind::Player) CreatureSensor(creature, block, range, kSensorChecks, kSensorPeriod));
+    // The class's sense block is the sensor's view: its range, yaw and pitch limits.
+    vyk::SenseSettings settings{};
+    settings.normal = {m_classData.SenseValue(0), m_classData.SenseValue(1), m_classData.SenseValue(2),
+                       m_classData.SenseValue(3)};
+    const float range = std::max(settings.normal.range, m_classData.SenseRange());
+    m_sensor.reset(new (vyk::AllocKind::Player) CreatureSensor(creature, settings, range, vyk::kTargetTypeMask,
+                                                               kSensorModes, kSensorPeriod));
 }
 
 float MalrekState::GetChargeThreshold() const

@@ -123,7 +123,8 @@ public:
     static constexpr int32_t kAttackEvent = 14;
     static constexpr int32_t kWeaponAttackEvent = 15;
     // The player's sensor checks this many sightings an update, every this many seconds.
-    static constexpr int32_t kSensorChecks = 3;
+    // The sensor's range bands and sight.
+    static constexpr int32_t kSensorModes = CreatureSensor::kBands | CreatureSensor::kSight;
     static constexpr float kSensorPeriod = 0.25f;
     // A dropped weapon falls onto what a line from 30 units above it to 80 below meets of this mask, and
     // lies one unit above the hit.

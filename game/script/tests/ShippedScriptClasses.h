@@ -58,6 +58,16 @@ T ScriptMember(const vyk::ScriptObject& object, const char* name)
     return value;
 }
 
+// Writes a data member of a script object, as the script would.
+template <typename T>
+void SetScriptMember(vyk::ScriptObject& object, const char* name, T value)
+{
+    uint32_t offset = 0;
+    const int32_t key = vyk::ScriptManager::Instance()->Names().Find(name, uint32_t(std::strlen(name)));
+    ASSERT_TRUE(key >= 0 && object.FindDataOffset(uint16_t(key), offset) && object.Data()) << name;
+    std::memcpy(object.Data() + offset, &value, sizeof value);
+}
+
 // A script manager with the shipped classes, and the shipped declarations compiled with a test's package
 // over them; both go with the object.
 class ShippedScriptPackages {

@@ -16,9 +16,11 @@
 #include "game/planning/walker/Polywalker.h"
 #include "game/save/CheckpointID.h"
 #include "game/script/probes/GroundProbes.h"
+#include "game/scriptclasses/monster/MonsterResponseTable.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/renderdata/RenderContext.h"
 #include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/bone/BoneOrientHandle.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/message/CommonMsgs.h"
@@ -32,6 +34,7 @@
 #include <cstring>
 
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 
 namespace {
@@ -42,9 +45,6 @@ constexpr int32_t kUnknownType = 16;
 constexpr int32_t kSenselessKind = 6;
 constexpr float kSensorRange = 800.0f;
 constexpr float kSensorPeriod = 0.25f;
-// The sensor's flag word: 2 sight, 1 the range bands of a monster that has a sensing range.
-constexpr int32_t kSightFlag = 2;
-constexpr int32_t kRangeFlag = 1;
 // What go home waits before walking.
 constexpr float kHomeWait = 0.5f;
 // The highlight's colours and the material layer it colours.
@@ -54,6 +54,19 @@ constexpr int32_t kHighlightColourKind = 8;
 constexpr int32_t kHighlightLayer = 4;
 // The creature state of a dead creature, which the highlight looks past.
 constexpr int32_t kDeadState = 25;
+// The head tracking: the bones of the head-look block, the eye joint and machine of its handle, its blend
+// time and turn limit.
+constexpr int32_t kHeadBones = 4;
+constexpr int32_t kHeadEyeJoint = 16;
+constexpr int32_t kHeadMachine = 7;
+constexpr float kHeadBlendTime = 0.25f;
+constexpr float kHeadTurnLimit = 1.5707964f;
+// The texture frames asked for keys 1 to 3 and those chosen, and the frame key 2 never draws.
+const char* const kFrameMembers[] = {"textureframe1", "textureframe2", "textureframe3"};
+const char* const kChosenFrameMembers[] = {"chosenframe1", "chosenframe2", "chosenframe3"};
+constexpr int32_t kExcludedFrame = 11;
+// The state a contact is judged as.
+constexpr int32_t kContactState = 16;
 
 const char* const kStealthDeaths[] = {
     "stealth_killed_claw_neck_snap",    "stealth_killed_claw_heart_rip",     "stealth_killed_dagger_throat_cut",
@@ -80,21 +93,6 @@ int32_t IdOf()
     return M().TypeId();
 }
 
-// The ids of the messages the default handlers answer, taken when the table is written.
-struct DefaultIds {
-    int32_t getHit = -1;
-    int32_t missileImpact = -1;
-    int32_t stealthKillAlign = -1;
-    int32_t creatureState = -1;
-};
-DefaultIds s_defaultIds;
-
-bool IsDefaultId(int32_t id)
-{
-    return id == s_defaultIds.getHit || id == s_defaultIds.missileImpact || id == s_defaultIds.stealthKillAlign ||
-           id == s_defaultIds.creatureState;
-}
-
 } // namespace
 
 void Smonsterscript::SetViewDistance(ViewDistance distance)
@@ -109,49 +107,67 @@ Smonsterscript::~Smonsterscript()
     pathCache.clear();
     if (Creature* creature = GetOwnerCreature())
         SensedCreatures::Unregister(creature);
+    vyk::DeleteBehaviorChain(retiredBehavior);
     vyk::DeleteBehaviorChain(aiBehavior);
     sensor.reset();
     highlight.reset();
 }
 
-vyk::Array<Smonsterscript::Handler>& Smonsterscript::Table()
+vyk::Array<Smonsterscript::TableEntry>& Smonsterscript::Table()
 {
-    static vyk::Array<Handler> table(vyk::AllocKind::ScriptInst);
+    static vyk::Array<TableEntry> table(vyk::AllocKind::ScriptInst);
     return table;
 }
 
 void Smonsterscript::FillTable()
 {
-    vyk::Array<Handler>& table = Table();
+    vyk::Array<TableEntry>& table = Table();
     // Every id the process has registered has an entry, so that no handled message is dropped for its id.
     const vyk::MsgTypeRegistry& registry = vyk::MsgTypeRegistry::Process();
     const int32_t size = registry.NextId() > kMinTableSize ? registry.NextId() : kMinTableSize;
     table.Clear();
     for (int32_t i = 0; i < size; ++i)
-        table.Add(nullptr);
+        table.Add(TableEntry());
     const struct {
         int32_t id;
         Handler handler;
     } rows[] = {
-        {vyk::ProcessMsg(0.0f, 1.0f).TypeId(), &Smonsterscript::OnProcess},
-        {IdOf<ReactionMsg>(), &Smonsterscript::OnReaction},
-        {IdOf<ConversationHandshakeMsg>(), &Smonsterscript::OnConversationHandshake},
-        {IdOf<StealthKillStartMsg>(), &Smonsterscript::OnStealthKillStart},
-        {IdOf<StealthKillFinishMsg>(), &Smonsterscript::OnStealthKillFinish},
-        {IdOf<GrabStartingMsg>(), &Smonsterscript::OnGrabStarting},
-        {IdOf<CinematicFinishingMsg>(), &Smonsterscript::OnCinematicFinishing},
-        {IdOf<StringMsg>(), &Smonsterscript::OnString},
-        {IdOf<ContactDoneMsg>(), &Smonsterscript::OnContactDone},
-        {IdOf<GetCaptionedNameMsg>(), &Smonsterscript::OnGetCaptionedName},
-        {IdOf<vyk::PostUnHibernationMsg>(), &Smonsterscript::OnPostUnHibernation},
-        {IdOf<IsSuperjumpTargetableMsg>(), &Smonsterscript::OnIsSuperjumpTargetable},
+        {vyk::ProcessMsg(0.0f, 1.0f).TypeId(), &Call<&Smonsterscript::OnProcess>},
+        {IdOf<ReactionMsg>(), &Call<&Smonsterscript::OnReaction>},
+        {IdOf<ConversationHandshakeMsg>(), &Call<&Smonsterscript::OnConversationHandshake>},
+        {IdOf<StealthKillStartMsg>(), &Call<&Smonsterscript::OnStealthKillStart>},
+        {IdOf<StealthKillFinishMsg>(), &Call<&Smonsterscript::OnStealthKillFinish>},
+        {IdOf<GrabStartingMsg>(), &Call<&Smonsterscript::OnGrabStarting>},
+        {IdOf<CinematicFinishingMsg>(), &Call<&Smonsterscript::OnCinematicFinishing>},
+        {IdOf<StringMsg>(), &Call<&Smonsterscript::OnString>},
+        {IdOf<ContactDoneMsg>(), &Call<&Smonsterscript::OnContactDone>},
+        {IdOf<GetCaptionedNameMsg>(), &Call<&Smonsterscript::OnGetCaptionedName>},
+        {IdOf<vyk::PostUnHibernationMsg>(), &Call<&Smonsterscript::OnPostUnHibernation>},
+        {IdOf<IsSuperjumpTargetableMsg>(), &Call<&Smonsterscript::OnIsSuperjumpTargetable>},
+        {IdOf<InterestingEventMsg>(), &Call<&Smonsterscript::OnInterestingEvent>},
+        {IdOf<vyk::GetSoundNameMsg>(), &Call<&Smonsterscript::OnGetSoundName>},
+        {IdOf<PhraseHandshakeMsg>(), &Call<&Smonsterscript::OnPhraseHandshake>},
+        {IdOf<vyk::GetWaypointsMsg>(), &Call<&Smonsterscript::OnGetWaypoints>},
+        {IdOf<ResurrectCreatureMsg>(), &Call<&Smonsterscript::OnResurrect>},
     };
     for (const auto& row : rows)
         if (row.id >= 0 && row.id < table.Count())
-            table[row.id] = row.handler;
-    s_defaultIds = {IdOf<GetHitMsg>(), IdOf<MissileImpactMsg>(), IdOf<StealthKillAlignMsg>(), IdOf<CreatureStateMsg>()};
-    s_handlers = table.begin();
-    s_handlerCount = table.Count();
+            table[row.id].handler = row.handler;
+    const struct {
+        int32_t id;
+        Handler handler;
+    } defaults[] = {
+        {IdOf<GetHitMsg>(), &Call<&Smonsterscript::OnGetHit>},
+        {IdOf<MissileImpactMsg>(), &Call<&Smonsterscript::OnMissileImpact>},
+        {IdOf<StealthKillAlignMsg>(), &Call<&Smonsterscript::OnStealthKillAlign>},
+        {IdOf<CreatureStateMsg>(), &Call<&Smonsterscript::OnCreatureState>},
+        {IdOf<QueryAwarenessMsg>(), &Call<&Smonsterscript::OnQueryAwareness>},
+    };
+    for (const auto& row : defaults)
+        if (row.id >= 0 && row.id < table.Count())
+            table[row.id].byDefault = row.handler;
+    s_entries = table.begin();
+    s_entryCount = table.Count();
 }
 
 MonsterStateData* Smonsterscript::MonsterState() const
@@ -183,6 +199,12 @@ void Smonsterscript::SetHealthMember(float health)
 {
     if (uint8_t* slot = MemberSlot(kHealthMember))
         std::memcpy(slot, &health, sizeof health);
+}
+
+void Smonsterscript::SetMemberInt(const char* name, int32_t value)
+{
+    if (uint8_t* slot = MemberSlot(name))
+        std::memcpy(slot, &value, sizeof value);
 }
 
 int32_t Smonsterscript::MemberInt(const char* name) const
@@ -218,11 +240,11 @@ void Smonsterscript::Reset()
     SensedCreatures::Register(creature, record->creatureType);
 
     const float sensingRange = record->tune.MindFloat(MindBlock::kSensingRange);
-    const vyk::SenseSettings sense = record->tune.Perception();
-    float senseBlock[4];
-    std::memcpy(senseBlock, &sense, sizeof senseBlock);
-    const int32_t flags = kSightFlag | (sensingRange > 0.0f ? kRangeFlag : 0);
-    sensor.reset(new (vyk::AllocKind::ScriptInst) CreatureSensor(creature, senseBlock, kSensorRange, flags, kSensorPeriod));
+    const int32_t modes = CreatureSensor::kSight | (sensingRange > 0.0f ? CreatureSensor::kBands : 0);
+    sensor.reset(new (vyk::AllocKind::ScriptInst) CreatureSensor(creature, record->tune.Perception(), kSensorRange,
+                                                                 vyk::kTargetTypeMask, modes, kSensorPeriod));
+    if (sensingRange > 0.0f)
+        sensor->SetRange(sensingRange);
 
     pathCache.clear();
     RemoveHighlight();
@@ -234,11 +256,18 @@ void Smonsterscript::Reset()
         SetHighlightLit(false);
     }
 
+    PreloadVoice(*record);
+
     creature->timeScaleIndex = 3;
+    distanceTimer = 0.0f;
     clock = 0.0f;
     calmTimer = 0.0f;
     calmed = true;
+    corpseNoticed = false;
     rememberedCreature.Set(nullptr);
+    eventSource.Set(nullptr);
+    eventSourceType = kUnknownType;
+    eventSourceState = kNoEventState;
     aiBehavior = nullptr;
     allowCharmedReturn = true;
     allowModeReturn = true;
@@ -249,6 +278,8 @@ void Smonsterscript::Reset()
     lastViewDistance = s_viewDistance(creature->Position());
     if (lastViewDistance <= kWeaponViewDistance && record->weaponSet)
         record->weaponSet->MakeWeapons();
+    if (lastViewDistance <= kHeadViewDistance)
+        BuildHeadTracking(*record);
 
     Actor::SetDefaultCollision(creature, *record);
     Actor::SetStandardCollisionMasks(creature);
@@ -258,6 +289,11 @@ void Smonsterscript::Reset()
     if (!record->walker)
         record->walker = std::make_unique<Polywalker>();
     Actor::PlaceWalker(*record->walker, *creature, creature->Position());
+
+    // The texture frames that give the monster its look: those asked for, or drawn (key 2 never frame 11).
+    SetMemberInt(kChosenFrameMembers[0], ChooseTextureFrame(MemberInt(kFrameMembers[0]), 1));
+    SetMemberInt(kChosenFrameMembers[1], ChooseTextureFrame(MemberInt(kFrameMembers[1]), 2, {kExcludedFrame}));
+    SetMemberInt(kChosenFrameMembers[2], ChooseTextureFrame(MemberInt(kFrameMembers[2]), 3));
 
     if (HealthMember() > 0.0f)
         record->health = HealthMember();
@@ -279,6 +315,7 @@ void Smonsterscript::StartObject()
 
 void Smonsterscript::StopObject()
 {
+    vyk::DeleteBehaviorChain(retiredBehavior);
     vyk::DeleteBehaviorChain(aiBehavior);
     _Smonsterscript::StopObject();
 }
@@ -288,16 +325,27 @@ bool Smonsterscript::HandleMsg(vyk::Msg& msg)
     if (!started)
         return false;
     const int32_t id = msg.TypeId();
-    bool first = false;
-    if (id >= 0 && id < s_handlerCount && s_handlers[id])
-        first = (this->*s_handlers[id])(msg);
+    static const TableEntry kNoEntry;
+    const TableEntry& entry = id >= 0 && id < s_entryCount ? s_entries[id] : kNoEntry;
+    const bool first = entry.handler && entry.handler(*this, msg);
     bool second = false;
     if (aiBehavior)
         second = DispatchMsgToBehaviorChain(aiBehavior, msg, GetOwnerCreature());
     else if (Behaviors().Head())
         second = Sbasecreaturescript::HandleMsg(msg);
-    const bool third = !second && IsDefaultId(id) && HandleByDefault(msg, id);
+    const bool third = !second && entry.byDefault && entry.byDefault(*this, msg);
     return first || second || third;
+}
+
+void Smonsterscript::SetOwnerCreature(Creature* creature)
+{
+    if (!creature && GetOwnerCreature()) {
+        vyk::DeleteBehaviorChain(retiredBehavior);
+        vyk::DeleteBehaviorChain(aiBehavior);
+        SensedCreatures::Unregister(GetOwnerCreature());
+        started = false;
+    }
+    _Smonsterscript::SetOwnerCreature(creature);
 }
 
 void Smonsterscript::Resume(uintptr_t argument)
@@ -331,7 +379,7 @@ void Smonsterscript::ResetSensorEvents()
 {
     // The sensor reports every tracked creature anew at its next update.
     if (sensor)
-        sensor->Update(sensor->Period());
+        sensor->ResetEvents();
 }
 
 vyk::Behavior* Smonsterscript::StartState(const char* name, const void* record)
@@ -492,7 +540,7 @@ void Smonsterscript::ChooseNextState()
     else if (aiState == Charmed_aiState)
         Invokeoncharmended();
     else if (aiState == Flee_aiState)
-        rememberedCreature.Set(nullptr);
+        WipeMemory();
 
     if (!aiEnabled) {
         SetAIState(None_aiState, nullptr, FLT_MAX);
@@ -530,6 +578,7 @@ void Smonsterscript::Update(float dt)
     Creature* creature = GetOwnerCreature();
     if (!record || !creature)
         return;
+    vyk::DeleteBehaviorChain(retiredBehavior);
     clock += dt;
     if (sensor && record->tune.MindWord(MindBlock::kKind) != kSenselessKind)
         sensor->Update(dt);
@@ -548,10 +597,8 @@ void Smonsterscript::Update(float dt)
         UpdateHighlight(dt);
     if (EffectivePriority() <= 0.0f) {
         calmTimer += dt;
-        if (calmTimer > record->tune.MindFloat(MindBlock::kCalmDown) && !calmed) {
-            rememberedCreature.Set(nullptr);
-            calmed = true;
-        }
+        if (calmTimer > record->tune.MindFloat(MindBlock::kCalmDown) && !calmed)
+            WipeMemory();
     } else {
         calmTimer = 0.0f;
         calmed = false;
@@ -565,9 +612,13 @@ void Smonsterscript::Update(float dt)
         record->health = 0.0f;
         SetAIState(Death_aiState, nullptr, FLT_MAX, record->deathKind);
     }
+    if (Creature* contact = contactCreature.Get(); contact && record->health > 0.0f)
+        Judge(contact, contactFlag ? MonsterResponse::kContact : MonsterResponse::kTouched, TypeOf(contact),
+              kContactState, creature);
     contactCreature.Set(nullptr);
     if (aiBehavior && aiBehavior->IsFinished())
         ChooseNextState();
+    Perceive(dt);
     while (!signalQueue.empty()) {
         const int32_t value = signalQueue.front();
         signalQueue.pop_front();
@@ -591,12 +642,35 @@ void Smonsterscript::CheckViewDistance(float dt)
     const float weaponsGone = kWeaponViewDistance * kViewHysteresis;
     if (weapons && d > weaponsGone && p <= weaponsGone && !weapons->IsWeaponDrawn())
         weapons->DeleteWeapons();
+    if (d <= kHeadViewDistance && p > kHeadViewDistance)
+        BuildHeadTracking(*record);
     const float headGone = kHeadViewDistance * kViewHysteresis;
     if (d > headGone && p <= headGone) {
         Actor::DeleteLookHandle(*record);
         record->lookTarget.Set(nullptr);
     }
     lastViewDistance = d;
+}
+
+void Smonsterscript::BuildHeadTracking(MonsterStateData& record)
+{
+    Creature* creature = GetOwnerCreature();
+    if (record.lookHandle || !creature)
+        return;
+    // The head-look block lists the bones that turn (-1: none), each at full weight.
+    vyk::Map<uint16_t, float> weights;
+    for (int32_t i = 0; i < kHeadBones; ++i) {
+        const int32_t bone = record.tune.Word(MonsterTuneLayout::kHeadLook, 4 * i);
+        if (bone >= 0 && bone <= UINT16_MAX)
+            weights[uint16_t(bone)] = 1.0f;
+    }
+    if (weights.Count() == 0)
+        return;
+    record.lookHandle =
+        std::make_unique<BoneOrientHandle>(creature, kHeadEyeJoint, kHeadMachine, creature->GetAnimationInst(), nullptr);
+    Actor::SetLookBlendTime(record, kHeadBlendTime);
+    Actor::SetLookTurnLimit(record, kHeadTurnLimit);
+    record.lookHandle->SetBoneWeights(weights);
 }
 
 void Smonsterscript::UpdateHighlight(float dt)
@@ -773,31 +847,34 @@ bool Smonsterscript::OnIsSuperjumpTargetable(vyk::Msg& msg)
     return true;
 }
 
-bool Smonsterscript::HandleByDefault(vyk::Msg& msg, int32_t id)
+bool Smonsterscript::OnGetHit(vyk::Msg& msg)
 {
-    if (id == s_defaultIds.getHit) {
-        auto& hit = static_cast<GetHitMsg&>(msg);
-        return OnHit(hit.attacker, hit.result, msg);
-    }
-    if (id == s_defaultIds.missileImpact) {
-        auto& impact = static_cast<MissileImpactMsg&>(msg);
-        return OnHit(impact.source, impact.result, msg);
-    }
-    if (id == s_defaultIds.stealthKillAlign) {
-        auto& align = static_cast<StealthKillAlignMsg&>(msg);
-        if (align.value < 0 || align.value >= MindBlock::kStealthKills)
-            return false;
-        const MonsterStateData* record = MonsterState();
-        const int32_t pair = MindBlock::kStealthAlign + 8 * align.value;
-        align.offset = record->tune.MindFloat(pair);
-        align.sideOffset = record->tune.MindFloat(pair + 4);
-        return true;
-    }
-    if (id == s_defaultIds.creatureState) {
-        static_cast<CreatureStateMsg&>(msg).state = 0;
-        return true;
-    }
-    return false;
+    auto& hit = static_cast<GetHitMsg&>(msg);
+    return OnHit(hit.attacker, hit.result, msg);
+}
+
+bool Smonsterscript::OnMissileImpact(vyk::Msg& msg)
+{
+    auto& impact = static_cast<MissileImpactMsg&>(msg);
+    return OnHit(impact.source, impact.result, msg);
+}
+
+bool Smonsterscript::OnStealthKillAlign(vyk::Msg& msg)
+{
+    auto& align = static_cast<StealthKillAlignMsg&>(msg);
+    if (align.value < 0 || align.value >= MindBlock::kStealthKills)
+        return false;
+    const MonsterStateData* record = MonsterState();
+    const int32_t pair = MindBlock::kStealthAlign + 8 * align.value;
+    align.offset = record->tune.MindFloat(pair);
+    align.sideOffset = record->tune.MindFloat(pair + 4);
+    return true;
+}
+
+bool Smonsterscript::OnCreatureState(vyk::Msg& msg)
+{
+    static_cast<CreatureStateMsg&>(msg).state = 0;
+    return true;
 }
 
 bool Smonsterscript::OnHit(Creature* attacker, int32_t& accepted, vyk::Msg& msg)

@@ -7,11 +7,13 @@
 #include "vykScene/creature/WeakCreature.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
+#include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct WaypointList;
 namespace vyk {
 class Msg;
 class ProcessMsg;
+class Sound;
 }
 
 // The monster's mind ("monsterscript"): the AI state the creature is in and the state behaviour that runs
@@ -99,6 +102,8 @@ public:
     void StartObject() override;
     // The state behaviour goes with the thread, while the creature's state record it uses still stands.
     void StopObject() override;
+    // A creature that goes takes the state behaviour, which works on its record, and the monster stops.
+    void SetOwnerCreature(Creature* creature) override;
     // Resumes the script's thread only while no state behaviour runs.
     void Resume(uintptr_t argument) override;
     // The three votes: the table's handler, the state behaviour's chain (or the listened behaviours), and
@@ -111,6 +116,17 @@ public:
 
     // Binds the monster to its creature's state record; again on resurrection.
     void Reset();
+    // Judges one event now, by the table of the monster's kind and by the script's own judgement; true when
+    // that changed the AI state.
+    bool Judge(Creature* source, int32_t kind, int32_t type, int32_t state, Creature* other);
+    // Forgets the creatures remembered and the bodies noticed (those lying now stay reported).
+    void WipeMemory();
+    // The sensed type and creature state of a creature: the current event's, the sensor's, or its answer.
+    int32_t TypeOf(Creature* creature) const;
+    int32_t StateOf(Creature* creature) const;
+    // What the script sees of an event's kind and of a creature state; -1 for any other.
+    static int32_t ScriptKind(int32_t kind);
+    static int32_t ScriptState(int32_t state);
     // The creature's top level's record, null when the top level is not "toplevelai".
     MonsterStateData* MonsterState() const;
     // The state change: the state behaviour of the table replaces the current one.
@@ -131,6 +147,23 @@ public:
     float LastViewDistance() const { return lastViewDistance; }
     CreatureSensor* Sensor() const { return sensor.get(); }
     Creature* ConversationObject() const { return conversationObject.Get(); }
+    uint32_t HostileTypes() const { return hostileTypes; }
+    int32_t QueuedEvents() const { return int32_t(eventQueue.size()); }
+    bool CorpseNoticed() const { return corpseNoticed; }
+    // The remembered priority and state of the creature; false when it is not remembered.
+    bool Remembered(const Creature* creature, float& priority, int32_t& state) const;
+    const vyk::Array<vyk::Vec3>& DebugPath() const { return debugPath; }
+    // The start of the monster's voice sounds' names ("vo/SCRSND/", the voice code, the voice number, "_"),
+    // empty when it has no voice.
+    const vyk::String& VoicePrefix() const { return voicePrefix; }
+    // The voice sounds reset found and keeps loaded.
+    int32_t PreloadedVoices() const { return int32_t(voiceSounds.size()); }
+    bool Speaking() const { return speaking; }
+    bool Animating() const { return animating; }
+    // Sets the frame of the texture animated under the key: the request when at least 0, else a frame
+    // drawn at random but never one of the excluded; the request unchanged when the model has no such
+    // texture or not that many frames. Answers the frame.
+    int32_t ChooseTextureFrame(int32_t frame, int32_t key, std::initializer_list<int32_t> excluded = {});
     // The route kept for the waypoints block, null when none.
     const PlanPath* KeptRoute(const WaypointList* path) const;
     // The data members the engine reads and writes, found by name in the object's data.
@@ -140,6 +173,7 @@ public:
     float HealthMember() const;
     void SetHealthMember(float health);
     int32_t MemberInt(const char* name) const;
+    void SetMemberInt(const char* name, int32_t value);
     vyk::String CaptionedName() const;
 
     // Natives.
@@ -190,7 +224,7 @@ public:
     void SetHealth(float health);
     void SetModelShadowFlag(bool on);
     scriptwords::Reference<Creature> GetCreature() { return {GetOwnerCreature()}; }
-    scriptwords::Reference<Creature> CreatureByName(const vyk::String& name) { return {FindByName(name)}; }
+    scriptwords::Reference<Creature> CreatureByName(const vyk::String& name);
     scriptwords::Reference<Creature> GetPlayer();
     scriptwords::Owned<vyk::Vec3> GetBonePosition(scriptwords::NativeSlot<Creature> creature, int32_t bone);
     void Hibernate(scriptwords::NativeSlot<Creature> creature);
@@ -211,8 +245,8 @@ public:
     {
     }
 
-    // The message table's handlers, each taking the message its table entry names, and the default
-    // handlers (the third vote), given the message's type id.
+    // The message table's handlers, each taking the message its table entry names: those of the first
+    // vote, then the default handlers of the third.
     bool OnProcess(vyk::Msg& msg);
     bool OnReaction(vyk::Msg& msg);
     bool OnConversationHandshake(vyk::Msg& msg);
@@ -225,23 +259,60 @@ public:
     bool OnGetCaptionedName(vyk::Msg& msg);
     bool OnPostUnHibernation(vyk::Msg& msg);
     bool OnIsSuperjumpTargetable(vyk::Msg& msg);
-    bool HandleByDefault(vyk::Msg& msg, int32_t id);
+    bool OnGetHit(vyk::Msg& msg);
+    bool OnMissileImpact(vyk::Msg& msg);
+    bool OnStealthKillAlign(vyk::Msg& msg);
+    bool OnCreatureState(vyk::Msg& msg);
+    bool OnInterestingEvent(vyk::Msg& msg);
+    bool OnGetSoundName(vyk::Msg& msg);
+    bool OnPhraseHandshake(vyk::Msg& msg);
+    bool OnGetWaypoints(vyk::Msg& msg);
+    bool OnResurrect(vyk::Msg& msg);
+    bool OnQueryAwareness(vyk::Msg& msg);
 
 private:
-    using Handler = bool (Smonsterscript::*)(vyk::Msg& msg);
-    // The process-wide table of handlers by message type id, written by every reset; its entries and
-    // their count are kept at hand for the dispatch of every message.
-    static vyk::Array<Handler>& Table();
+    // The declaration index of the script's judgement of an event.
+    static constexpr int32_t kEvaluateEventDeclaration = 67;
+    // A handler as the table calls it: a plain function that calls the member, whose body the compiler
+    // may take in, rather than a pointer to a member, which is a further indirection at every call.
+    using Handler = bool (*)(Smonsterscript& monster, vyk::Msg& msg);
+    template <bool (Smonsterscript::*Member)(vyk::Msg&)>
+    static bool Call(Smonsterscript& monster, vyk::Msg& msg)
+    {
+        return (monster.*Member)(msg);
+    }
+    // One message type's entry of the table: the handler of the first vote and the default handler of
+    // the third, either null.
+    struct TableEntry {
+        Handler handler = nullptr;
+        Handler byDefault = nullptr;
+    };
+    // The process-wide table of entries by message type id, written by every reset; its entries and their
+    // count are kept at hand for the dispatch of every message, so that each vote is one look-up.
+    static vyk::Array<TableEntry>& Table();
     static void FillTable();
-    static inline const Handler* s_handlers = nullptr;
-    static inline int32_t s_handlerCount = 0;
+    static inline const TableEntry* s_entries = nullptr;
+    static inline int32_t s_entryCount = 0;
 
     bool OnHit(Creature* attacker, int32_t& accepted, vyk::Msg& msg);
 
     // The per-frame update's steps.
     void Update(float dt);
+    void Perceive(float dt);
+    // Names the voice from the tune and keeps the sounds of its kind's categories loaded.
+    void PreloadVoice(const MonsterStateData& record);
+    void JudgeQueuedEvents();
+    void JudgeNewlySeen();
+    void RaiseLeftSight();
+    void JudgeInRange();
+    void RaisePlayerDistances(float dt);
+    // The script's judgement of an event, written into the answer.
+    void EvaluateByScript(Creature* source, int32_t kind, int32_t type, int32_t state, Creature* other,
+                          ActivationInfo& answer);
     void CheckViewDistance(float dt);
     void UpdateHighlight(float dt);
+    // Makes the head tracking from the class's head-look bones, unless it is there.
+    void BuildHeadTracking(MonsterStateData& record);
     void SetHighlightLit(bool lit);
     void RemoveHighlight();
     void ChooseNextState();
@@ -262,10 +333,33 @@ private:
     // The slot of the data member, null when the object's class has none of that name.
     uint8_t* MemberSlot(const char* name) const;
 
+    // An interesting event waiting to be judged, with the script clock it came at.
+    struct QueuedEvent {
+        float arrival = 0.0f;
+        WeakCreature source;
+        int32_t type = 16;
+        int32_t state = 27;
+        float sightLevel = 0.0f;
+        WeakCreature other;
+    };
+    // What the monster would do about a creature it remembers.
+    struct Memory {
+        WeakCreature creature;
+        float priority = 0.0f;
+        int32_t state = 0;
+    };
+
     float clock = 0.0f;
+    float distanceTimer = 0.0f;
+    std::deque<QueuedEvent> eventQueue;
     float calmTimer = 0.0f;
     bool calmed = true;
+    bool corpseNoticed = false;
     WeakCreature rememberedCreature;
+    std::vector<Memory> interestMemory;
+    WeakCreature eventSource;
+    int32_t eventSourceType = 16;
+    int32_t eventSourceState = 27;
     std::unique_ptr<CreatureSensor> sensor;
     vyk::Behavior* aiBehavior = nullptr;
     int32_t aiState = None_aiState;
@@ -309,6 +403,15 @@ private:
     KeptRouteEntry* FindKeptRoute(const WaypointList* block, bool samePoints) const;
     std::vector<std::unique_ptr<KeptRouteEntry>> pathCache;
     std::deque<int32_t> signalQueue;
+    vyk::String voicePrefix;
+    bool speaking = false;
+    bool animating = false;
+    // A state behaviour a phrase's end replaced, deleted at the next update.
+    vyk::Behavior* retiredBehavior = nullptr;
+    vyk::Array<vyk::Vec3> collectedWaypoints{vyk::AllocKind::ScriptInst};
+    std::vector<vyk::RefCountPtr<vyk::Sound>> voiceSounds;
+    // The sound route of the last hearing test, kept for drawing.
+    vyk::Array<vyk::Vec3> debugPath{vyk::AllocKind::ScriptInst};
     // The class's melee combat block, which the hunts, hits and fights this monster starts borrow.
     MeleeCombatTune combatTune;
 };

@@ -8,6 +8,7 @@
 #include "game/ai/movement/WalkwaypointsBehavior.h"
 #include "game/ai/sense/CreatureSensor.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
+#include "game/messages/GameRand.h"
 #include "game/messages/RumbleManager.h"
 #include "game/planning/path/PlanPath.h"
 #include "game/planning/walker/Polywalker.h"
@@ -24,6 +25,7 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykApp/frame/GameBase.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -348,10 +350,10 @@ vyk::Sequence* Smonsterscript::Teleport(vyk::ScriptObject*, scriptwords::NativeS
 void Smonsterscript::LookAt(scriptwords::NativeSlot<Creature> target, float seconds)
 {
     MonsterStateData* record = MonsterState();
-    if (!record)
+    if (!record || !target.Value())
         return;
     lookTarget.Set(target.Value());
-    record->lookTimer = seconds;
+    record->lookTimer = seconds > 0.0f ? seconds : FLT_MAX;
     Actor::SetLookMode(*record, ActorStateData::kLookAtTarget);
 }
 
@@ -388,14 +390,16 @@ void Smonsterscript::EnableAI(bool on)
 void Smonsterscript::ResetAI()
 {
     SetAIState(None_aiState, nullptr, 0.0f);
-    rememberedCreature.Set(nullptr);
-    calmed = true;
+    WipeMemory();
     ResetSensorEvents();
 }
 
 void Smonsterscript::TreatPlayerAsHostile(bool on)
 {
     hostileTypes = on ? hostileTypes | 1u : hostileTypes & ~1u;
+    // The player, seen already, is judged again as the hostile it now is.
+    if (on)
+        ResetSensorEvents();
 }
 
 bool Smonsterscript::IsAnyoneNear(scriptwords::NativeSlot<Creature> centre, float radius)
@@ -409,10 +413,12 @@ scriptwords::Reference<Creature> Smonsterscript::GetAnyoneNear(scriptwords::Nati
     if (!around || !sensor)
         return {nullptr};
     vyk::Array<Creature*> near(vyk::AllocKind::ScriptInst);
-    sensor->CollectInRadius(near, ~0u, around->Position(), radius, -1);
-    for (Creature* found : near)
-        if (found != around)
+    sensor->CollectInRadius(near, vyk::kTargetTypeMask, around->Position(), radius, -1);
+    for (Creature* found : near) {
+        const CreatureSensor::Sensed* sensed = sensor->Find(found);
+        if (found != around && found != GetOwnerCreature() && sensed && sensed->inSight)
             return {found};
+    }
     return {nullptr};
 }
 
@@ -427,14 +433,8 @@ float Smonsterscript::DistanceTo(scriptwords::NativeSlot<Creature> other)
 
 bool Smonsterscript::CanSee(const vyk::String& name)
 {
-    if (!sensor)
-        return false;
-    for (const CreatureSensor::Sensed& sensed : sensor->InRange()) {
-        const Creature* seen = sensed.creature.Get();
-        if (seen && sensed.inSight && seen->Name() == name)
-            return true;
-    }
-    return false;
+    const CreatureSensor::Sensed* sensed = sensor ? sensor->Find(name) : nullptr;
+    return sensed && sensed->inSight;
 }
 
 void Smonsterscript::MakeActivation(int32_t state, scriptwords::NativeSlot<Creature> target, float priority,
@@ -500,14 +500,34 @@ void Smonsterscript::Unhibernate(scriptwords::NativeSlot<Creature> creature)
         tick->ScheduleCreatureUnhibernation(creature.Value());
 }
 
-void Smonsterscript::SetTextureFrame(int32_t frame, int32_t key)
+int32_t Smonsterscript::ChooseTextureFrame(int32_t frame, int32_t key, std::initializer_list<int32_t> excluded)
 {
     Creature* creature = GetOwnerCreature();
     vyk::RenderContext* context = creature ? creature->GetModelInstance().GetRenderContext() : nullptr;
-    if (context && context->OverrideMaterialLayer(key, 0)) {
+    const int32_t count = context ? context->GetTextureFrameCount(key, 0) : 0;
+    if (count <= 0 || frame >= count)
+        return frame;
+    if (frame < 0) {
+        int32_t allowed = 0;
+        for (int32_t i = 0; i < count; ++i)
+            allowed += std::find(excluded.begin(), excluded.end(), i) == excluded.end() ? 1 : 0;
+        if (allowed == 0)
+            return frame;
+        do {
+            const float r = float(GameRand::Next()) / float(GameRand::kMax + 1);
+            frame = std::min(int32_t(r * float(count)), count - 1);
+        } while (std::find(excluded.begin(), excluded.end(), frame) != excluded.end());
+    }
+    if (context->OverrideMaterialLayer(key, 0)) {
         context->SetTextureFrame(key, frame, 0);
         context->Commit();
     }
+    return frame;
+}
+
+void Smonsterscript::SetTextureFrame(int32_t frame, int32_t key)
+{
+    ChooseTextureFrame(frame, key);
 }
 
 bool Smonsterscript::IsSimulated()
@@ -523,7 +543,23 @@ vyk::Sequence* Smonsterscript::Wait(vyk::ScriptObject*, float seconds)
 
 float Smonsterscript::GetCheckpointLevelOrder(const vyk::String& level, const vyk::String& checkpoint)
 {
-    return CheckpointID(level, checkpoint).order;
+    const float order = CheckpointID(level, checkpoint).order;
+    if (order <= 0.0f)
+        DebugPrint("GetCheckpointLevelOrder(%s,%s) did not find level-ordered checkpoint.\n", level.CText(),
+                   checkpoint.CText());
+    return order;
+}
+
+scriptwords::Reference<Creature> Smonsterscript::CreatureByName(const vyk::String& name)
+{
+    vyk::String lower = name;
+    lower.ToLower();
+    Creature* found = FindByName(lower);
+    if (!found && !name.IsEmpty())
+        DebugPrint("CreatureByName: Script '%s' could not find creature named '%s'\n", MonsterName(), name.CText());
+    else if (!found)
+        DebugPrint("CreatureByName: Script '%s' could not find creature with no name\n", MonsterName());
+    return {found};
 }
 
 void Smonsterscript::PlayRumble(const vyk::String& effect)

@@ -363,8 +363,7 @@ TEST_F(ActorBehaviorTest, LookingAtTheNearestTakesTheStrictlyNearestSeenCreature
     SensedCreatures::Register(equal, 1);
     SensedCreatures::Register(unseen, 1);
     SensedCreatures::Register(behind, 1);
-    const float block[4] = {};
-    CreatureSensor sensor(creature, block, 100.0f, 1, 1.0f);
+    CreatureSensor sensor(creature, vyk::SenseSettings{}, 100.0f, vyk::kTargetTypeMask, CreatureSensor::kBands, 1.0f);
     sensor.Update(1.0f);
     ASSERT_EQ(sensor.InRange().Count(), 4);
     // The sensor's sight is its own business: the test says which it currently sees.

@@ -2,6 +2,8 @@
 
 #include "game/ai/sense/CreatureSensor.h"
 #include "game/ai/tests/MonsterFixture.h"
+#include "tests/support/PadInput.h"
+#include "vykInput/tests/InputTestCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,92 @@ TEST_F(MonsterStatesTest, TheDeadMonsterIsFedOnThroughGetSucked)
     EXPECT_EQ(query.answer, 1);
     ASSERT_NE(running->SubBehavior(), nullptr);
     EXPECT_EQ(running->SubBehavior()->Name(), vyk::String::FromText("getsucked"));
+}
+
+TEST_F(MonsterStatesTest, TheCharmedMonsterPlaysItsCharmThenWalksAndFightsOnItsCharmersControls)
+{
+    PadInput pad;
+    Input::SetEnabled(true);
+    Animation(guard).moreStates.push_back("charmed_start");
+    const CharmedInitData record(&Record(), vyk::String::FromText("charmed_start"), box);
+    auto* charmed = Run<CharmedBehavior>(&record);
+    EXPECT_EQ(Animation(guard).StateName(), "charmed_start");
+    RunOut(0.1f, 2.0f);
+    EXPECT_FALSE(running->IsFinished()) << "the charm lasts until it is ended";
+    EXPECT_EQ(Animation(guard).StateName(), "idle");
+
+    // The stick pushed up walks the creature towards -y; nothing moves it while the stick rests.
+    const vyk::Vec3 before = guard->Position();
+    pad.Key(kUp, true);
+    pad.Frame();
+    RunOut(0.1f, 0.5f);
+    EXPECT_LT(guard->Position().y, before.y - 10.0f);
+    pad.Key(kUp, false);
+    pad.Frame();
+    const vyk::Vec3 rested = guard->Position();
+    RunOut(0.1f, 0.3f);
+    EXPECT_NEAR(guard->Position().y, rested.y, 0.01f);
+
+    // The attack button fights the nearest living creature within 96.
+    box->SetPosition(guard->Position() + vyk::Vec3{90.0f, 0.0f, 0.0f});
+    pad.Key(kSpace, true);
+    pad.Frame();
+    RunOut(0.1f, 0.1f);
+    ASSERT_NE(charmed->SubBehavior(), nullptr);
+    EXPECT_EQ(charmed->SubBehavior()->Name(), vyk::String::FromText("combat"));
+
+    EndCharmMsg end;
+    EXPECT_TRUE(DispatchMsgToBehaviorChain(running, end, guard));
+    EXPECT_TRUE(running->IsFinished());
+    Input::SetEnabled(false);
+}
+
+TEST_F(MonsterStatesTest, TheCharmedMonsterAttacksNothingBeyondItsReach)
+{
+    PadInput pad;
+    Input::SetEnabled(true);
+    box->SetPosition({97.0f, 0.0f, 0.0f});
+    const CharmedInitData record(&Record(), vyk::String(), box);
+    auto* charmed = Run<CharmedBehavior>(&record);
+    pad.Key(kSpace, true);
+    pad.Frame();
+    RunOut(0.1f, 0.3f);
+    ASSERT_NE(charmed->SubBehavior(), nullptr);
+    EXPECT_EQ(charmed->SubBehavior()->Name(), vyk::String::FromText("idle"));
+    Input::SetEnabled(false);
+}
+
+TEST_F(MonsterStatesTest, InConversationFacesItsPartnerSpeaksAndAnimatesThePhrasesAndReportsItsObject)
+{
+    box->SetPosition({0.0f, 100.0f, 0.0f});
+    Creature* talk = MakeCreature("talk", {-50.0f, 0.0f, 0.0f});
+    Animation(guard).moreStates.push_back("talk_idle");
+    Animation(guard).moreStates.push_back("shrug");
+    const InConversationInitData record(&Record(), box, talk, vyk::String::FromText("talk_idle"), 0);
+    auto* talking = Run<InConversationBehavior>(&record);
+    RunOut(0.1f, 1.0f);
+    EXPECT_NEAR(guard->Rotation().z, 1.5707964f, 0.05f) << "it faces the partner";
+    EXPECT_EQ(Animation(guard).StateName(), "talk_idle");
+    EXPECT_FALSE(running->IsFinished());
+
+    const struct {
+        int32_t kind;
+        bool handled;
+    } phrases[] = {{PhraseHandshakeMsg::kSpeakingStarts, true},
+                   {PhraseHandshakeMsg::kSpeakingEnds, false},
+                   {PhraseHandshakeMsg::kAnimatingEnds, false},
+                   {PhraseHandshakeMsg::kListeningStarts, false},
+                   {PhraseHandshakeMsg::kAnimatingStarts, true}};
+    for (const auto& p : phrases) {
+        PhraseHandshakeMsg phrase;
+        phrase.kind = p.kind;
+        phrase.animation = vyk::String::FromText("shrug");
+        EXPECT_EQ(DispatchMsgToBehaviorChain(running, phrase, guard), p.handled) << p.kind;
+    }
+    EXPECT_EQ(Animation(guard).StateName(), "shrug") << "the phrase's animation plays";
+    EXPECT_EQ(talking->ReportedName(), vyk::String::FromText("talk"));
+    EXPECT_EQ(GetConversationName(running), vyk::String::FromText("talk"));
+    EXPECT_EQ(GetConversationName(nullptr), vyk::String());
 }
 
 } // namespace

@@ -801,8 +801,8 @@ TEST_F(MalrekStateTest, TheSensorReachesTheLargerRangeAndTheMobRecordSwitches)
     state->RebuildSensor();
     ASSERT_NE(state->Sensor(), nullptr);
     EXPECT_EQ(state->Sensor()->Range(), 120.0f);
-    EXPECT_EQ(state->Sensor()->SenseValue(0), 80.0f);
-    EXPECT_EQ(state->Sensor()->Checks(), 3);
+    EXPECT_EQ(state->Sensor()->Settings().normal.range, 80.0f);
+    EXPECT_EQ(state->Sensor()->Modes(), 3);
     EXPECT_EQ(state->Sensor()->Period(), 0.25f);
     Creature* near = Make(Vec3{100.0f, 0.0f, 0.0f}, 0.0f);
     SensedCreatures::Register(near, 2);

@@ -59,8 +59,73 @@ script Recorder : MonsterScript
     {
         set far = far + 1;
     }
+    data Waypoints route = "$1 2 3;4 5 6";
+    data int judged;
+    data int answerState;
+    data float answerPriority;
+    data int seen;
+    data int left;
+    data int distances;
+    function activation_info onevaluateevent(Creature source, int kind, int type, int creatureState, Creature other)
+    {
+        set judged = judged * 10 + kind + 1;
+        if (answerState > 0)
+        {
+            return MakeActivation(answerState, source, answerPriority);
+        }
+        return MakeActivation(20, source, -1.0);
+    }
+    event oncreatureinsight(string name, int type, int creatureState, float distance)
+    {
+        set seen = seen + 1;
+    }
+    event oncreatureleftsight(string name, int type, int creatureState, float distance)
+    {
+        set left = left + 1;
+    }
+    event onplayerdistance(float distance)
+    {
+        set distances = distances + 1;
+    }
 }
 )";
+
+// An interactable that places its user 30 ahead of it and 10 to its left, or refuses as the test says.
+class AligningInteractable final : public ZR2CreatureBehavior {
+public:
+    bool HandleInteractTest(InteractTestMsg& msg) override
+    {
+        msg.alignment = aligns ? &alignment : nullptr;
+        msg.busy = busy;
+        return true;
+    }
+    vyk::TargetTest alignment;
+    bool aligns = true;
+    bool busy = false;
+};
+
+// A conversation object that keeps who left it.
+class LeaveRecorder final : public ZR2CreatureBehavior {
+public:
+    bool HandleRemoveFromConversation(RemoveFromConversationMsg& msg) override
+    {
+        ++left;
+        leaver = msg.creature;
+        return true;
+    }
+    int32_t left = 0;
+    Creature* leaver = nullptr;
+};
+
+// A creature that lies dead.
+class DeadBody final : public ZR2CreatureBehavior {
+public:
+    bool HandleCreatureState(CreatureStateMsg& msg) override
+    {
+        msg.state = vyk::kDeadCreatureState;
+        return true;
+    }
+};
 
 std::vector<std::string>& Started()
 {
@@ -79,7 +144,7 @@ const char* const kRecorded[] = {"watch",         "investigate", "cower",  "flee
                                  "challenge",     "hunt",        "range_hunt", "assassinate", "gotobody",
                                  "gethit",        "grabbed",     "charmed", "ruptured", "jumpattack_gethit",
                                  "death",         "idle",        "go_home", "inconversation", "defaultidle",
-                                 "use_interactable"};
+                                 "use_interactable", "gotopos"};
 
 class RecordingState final : public vyk::CreatureBehavior {
 public:
@@ -118,6 +183,10 @@ private:
         } else if (n == "go_home") {
             const auto* r = static_cast<const GoHomeInitData*>(data);
             out << " " << r->goal.x << " " << r->animName.CText() << " " << r->mode << " " << r->waitTime;
+        } else if (n == "gotopos") {
+            const auto* r = static_cast<const GotoposInitData*>(data);
+            out << " " << r->goal.x << " " << r->goal.y << " " << r->goal.z << " " << r->animName.CText() << " "
+                << r->mode << " " << r->heading << " " << r->tolerance << " " << r->maxMiss;
         } else if (n == "inconversation") {
             const auto* r = static_cast<const InConversationInitData*>(data);
             out << " " << NameOf(r->partner) << " " << NameOf(r->object) << " " << r->idle.CText() << " " << r->cinematic;
@@ -693,6 +762,419 @@ TEST_F(SmonsterscriptTest, TheHighlightLightsWhileThePlayerIsWithinTheSensingRan
     monster->SetAIState(S::Death_aiState, nullptr, FLT_MAX);
     EXPECT_EQ(Member("far"), 2) << "death takes the highlight away";
     SensedCreatures::Unregister(box);
+}
+
+TEST_F(SmonsterscriptTest, GotoInteractableWalksToTheUsePlaceTheInteractableGivesOnTheGround)
+{
+    StartMonster();
+    Creature* lever = MakeCreature("lever", {200.0f, 0.0f, 30.0f}, 1.5707964f);
+    auto* used = Start<AligningInteractable>(lever, nullptr);
+    used->alignment.longitudinalOffset = 30.0f;
+    used->alignment.lateralOffset = 10.0f;
+    const vyk::String walk = vyk::String::FromText("walk");
+    vyk::Sequence* going = monster->GotoInteractable(monster, vyk::String::FromText("lever"), walk);
+    ASSERT_NE(going, nullptr);
+    // Turned a quarter, 30 ahead is +y and 10 to the left -x; the probe from 36 above the lever meets the floor.
+    EXPECT_EQ(LastStarted(), "gotopos 190 30 0 walk 1 1.5708 0 8");
+    going->Stop();
+
+    const struct {
+        const char* name;
+        bool aligns;
+        bool busy;
+        bool floor;
+        const char* message;
+    } refusals[] = {
+        {"nothing", true, false, true, "interactable object nothing not found"},
+        {"lever", true, true, true, nullptr},
+        {"lever", false, false, true, "guard : failed to get alignment data for GotoInteractable(lever)"},
+        {"lever", true, false, false, "guard : failed to find a good position for GotoInteractable(lever)"},
+    };
+    for (const auto& r : refusals) {
+        used->aligns = r.aligns;
+        used->busy = r.busy;
+        collision->floorOn = r.floor;
+        Started().clear();
+        EXPECT_EQ(monster->GotoInteractable(monster, vyk::String::FromText(r.name), walk), nullptr) << r.name;
+        EXPECT_TRUE(Started().empty());
+        if (r.message) {
+            EXPECT_EQ(log.Count(r.message), 1) << r.message;
+        }
+    }
+    collision->floorOn = true;
+    lever->SetPosition({200.0f, 0.0f, 80.0f});
+    used->aligns = true;
+    used->busy = false;
+    EXPECT_EQ(monster->GotoInteractable(monster, vyk::String::FromText("lever"), walk), nullptr)
+        << "the floor lies deeper than the probe reaches";
+}
+
+// A monster of the guard kind that sees all around, with the box as the player.
+class PerceivingMonsterTest : public SmonsterscriptTest {
+protected:
+    S* StartGuard(int32_t kind = 1)
+    {
+        MonsterClassImage image;
+        image.Put(MonsterTuneLayout::kMind + MindBlock::kKind, kind);
+        image.Put(MonsterTuneLayout::kMind + MindBlock::kProtectRadius, 256.0f);
+        image.Put(MonsterTuneLayout::kPerception, vyk::SightEntry{1000.0f, 180.0f, 90.0f, 90.0f});
+        image.Put(MonsterTuneLayout::kPerception + offsetof(vyk::SenseSettings, hearingRange), 1000.0f);
+        image.Put(MonsterTuneLayout::kPerception + offsetof(vyk::SenseSettings, hearingFactor), 1.0f);
+        SensedCreatures::Register(box, 0);
+        return StartMonster(image);
+    }
+    ~PerceivingMonsterTest() override { SensedCreatures::Unregister(box); }
+    void Interesting(Creature* source, int32_t type, int32_t state, Creature* other = nullptr)
+    {
+        InterestingEventMsg event;
+        event.source = source;
+        event.reserved = type;
+        event.kind = state;
+        event.loudness = 0.5f;
+        event.other = other;
+        EXPECT_TRUE(guard->HandleMsg(event));
+    }
+    void Answer(int32_t state, float priority)
+    {
+        SetScriptMember(*monster, "answerstate", state);
+        SetScriptMember(*monster, "answerpriority", priority);
+    }
+};
+
+TEST_F(PerceivingMonsterTest, AnEventIsJudgedInTheFirstFrameAfterAQuarterSecondSeenThenHeard)
+{
+    StartGuard();
+    Frame(guard, 0.1f);
+    SetScriptMember(*monster, "judged", int32_t(0));
+    Interesting(box, 3, 12);
+    EXPECT_EQ(monster->QueuedEvents(), 1);
+    Frame(guard, 0.125f);
+    Frame(guard, 0.125f);
+    EXPECT_EQ(Member("judged"), 0) << "not at a quarter second";
+    Frame(guard, 0.01f);
+    EXPECT_EQ(Member("judged"), 12) << "seen (kind 0), then heard (kind 1)";
+    EXPECT_EQ(monster->QueuedEvents(), 0);
+    EXPECT_EQ(monster->AIStateNow(), S::Hunt_aiState) << "a guard that sees a fight hunts";
+    EXPECT_EQ(monster->AIPriority(), 7.0f);
+}
+
+TEST_F(PerceivingMonsterTest, AnEventWhoseSourceWentOrThatCameFromAnotherRegionIsDropped)
+{
+    StartGuard();
+    const vyk::String name = vyk::String::FromText("gone");
+    CreatureCreateInfo info;
+    info.name = &name;
+    auto* gone = ::new (vyk::AllocKind::Creature) Creature(info);
+    Frame(guard, 0.25f);
+    Interesting(gone, 3, 12);
+    delete gone;
+    SetScriptMember(*monster, "judged", int32_t(0));
+    Frame(guard, 0.3f);
+    EXPECT_EQ(Member("judged"), 0);
+    EXPECT_EQ(monster->AIStateNow(), S::None_aiState);
+}
+
+TEST_F(PerceivingMonsterTest, TheScriptsAnswerWinsOnlyAboveTheTables)
+{
+    StartGuard();
+    const struct {
+        int32_t state;
+        float priority;
+        int32_t expected;
+        float expectedPriority;
+    } cases[] = {
+        {1, 5.0f, S::Watch_aiState, 5.0f},        // above the table's 4.9
+        {1, 4.9f, S::Investigate_aiState, 4.9f},  // the table's equal wins
+        {0, 0.0f, S::Investigate_aiState, 4.9f},  // no answer of its own
+    };
+    for (const auto& c : cases) {
+        monster->SetAIState(S::None_aiState, nullptr, 0.0f);
+        Answer(c.state, c.priority);
+        EXPECT_EQ(monster->Judge(box, 1, 3, 23, nullptr), true);
+        EXPECT_EQ(monster->AIStateNow(), c.expected) << c.priority;
+        EXPECT_EQ(monster->AIPriority(), c.expectedPriority) << c.priority;
+    }
+}
+
+TEST_F(PerceivingMonsterTest, AnAnswerAtTheCurrentPriorityChangesTheStateOnlyWhenForcedByAnotherSource)
+{
+    Creature* other = MakeCreature("other", {0.0f, 100.0f, 0.0f});
+    StartGuard();
+    // Heard state 23: {investigate, source, 4.9, forced}; heard 21: {investigate, source, 5.0}.
+    const struct {
+        Creature* current;
+        float priority;
+        int32_t state;
+        bool changes;
+    } cases[] = {
+        {box, 4.9f, 23, false},  // forced, but the same source
+        {other, 4.9f, 23, true}, // forced by another
+        {other, 5.0f, 21, false}, // equal, not forced
+        {other, 4.99f, 21, true},
+    };
+    for (const auto& c : cases) {
+        monster->SetAIState(S::Watch_aiState, c.current, c.priority);
+        EXPECT_EQ(monster->Judge(box, 1, 3, c.state, nullptr), c.changes) << c.state << " at " << c.priority;
+    }
+    // A state whose behaviour has finished gives way to any answer.
+    monster->SetAIState(S::Watch_aiState, other, 100.0f);
+    monster->AIBehavior()->Finish();
+    EXPECT_TRUE(monster->Judge(box, 1, 3, 21, nullptr));
+}
+
+TEST_F(PerceivingMonsterTest, IgnoringEverythingRestsAtPriority250)
+{
+    MonsterClassImage image;
+    image.Put(MonsterTuneLayout::kMind + MindBlock::kIgnoreEverything, int32_t(1));
+    StartMonster(image);
+    EXPECT_TRUE(monster->Judge(box, 0, 3, 12, nullptr));
+    EXPECT_EQ(monster->AIStateNow(), S::None_aiState);
+    EXPECT_EQ(monster->AIPriority(), 250.0f);
+    EXPECT_FALSE(monster->Judge(box, 0, 3, 12, nullptr)) << "the same priority again changes nothing";
+}
+
+TEST_F(PerceivingMonsterTest, TheRememberedCreatureKeepsTheHighestAnswerAndTheWipeForgetsIt)
+{
+    StartGuard();
+    monster->Judge(box, 0, 0, 17, nullptr);
+    float priority = 0.0f;
+    int32_t state = 0;
+    ASSERT_TRUE(monster->Remembered(box, priority, state));
+    EXPECT_EQ(priority, 7.5f);
+    EXPECT_EQ(state, S::Hunt_aiState);
+    monster->WipeMemory();
+    EXPECT_FALSE(monster->Remembered(box, priority, state));
+}
+
+TEST_F(PerceivingMonsterTest, TwoBodiesAreBothReportedButOnlyTheFirstIsJudgedUntilTheWipe)
+{
+    Creature* first = MakeCreature("first", {50.0f, 0.0f, 0.0f});
+    Creature* second = MakeCreature("second", {0.0f, 50.0f, 0.0f});
+    Start<DeadBody>(first, nullptr);
+    Start<DeadBody>(second, nullptr);
+    SensedCreatures::Register(first, 3);
+    SensedCreatures::Register(second, 3);
+    StartGuard();
+    box->SetPosition({5000.0f, 0.0f, 0.0f});
+    SetScriptMember(*monster, "judged", int32_t(0));
+    Frame(guard, 0.25f);
+    EXPECT_EQ(Member("judged"), 1) << "one body judged";
+    EXPECT_TRUE(monster->CorpseNoticed());
+    EXPECT_EQ(Record().reportedBodies.Count(), 2);
+    EXPECT_EQ(monster->AIStateNow(), S::Investigate_aiState);
+    monster->WipeMemory();
+    EXPECT_FALSE(monster->CorpseNoticed());
+    EXPECT_EQ(Record().reportedBodies.Count(), 2) << "the bodies lying stay reported";
+    SensedCreatures::Unregister(first);
+    SensedCreatures::Unregister(second);
+}
+
+TEST_F(PerceivingMonsterTest, TheSensorsSightingsAndThePlayersDistanceAreRaised)
+{
+    StartGuard(4);
+    Frame(guard, 0.25f);
+    EXPECT_EQ(Member("seen"), 1);
+    Frame(guard, 0.26f);
+    EXPECT_GE(Member("distances"), 1);
+    const int32_t distances = Member("distances");
+    Frame(guard, 0.1f);
+    EXPECT_EQ(Member("distances"), distances) << "every quarter second only";
+    box->SetPosition({0.0f, 0.0f, 600.0f});
+    Frame(guard, 0.3f);
+    EXPECT_EQ(Member("distances"), distances) << "not from 480 above";
+    box->SetPosition({5000.0f, 0.0f, 0.0f});
+    Frame(guard, 0.3f);
+    EXPECT_EQ(Member("left"), 1);
+    EXPECT_TRUE(monster->CanSee(vyk::String::FromText("box")) == false);
+}
+
+TEST_F(PerceivingMonsterTest, TreatingThePlayerAsHostileReportsItAnewAndHuntsIt)
+{
+    StartGuard();
+    Frame(guard, 0.25f);
+    EXPECT_EQ(monster->AIStateNow(), S::None_aiState) << "a resting player stirs no guard";
+    EXPECT_TRUE(monster->CanSee(vyk::String::FromText("box")));
+    monster->TreatPlayerAsHostile(true);
+    EXPECT_EQ(monster->HostileTypes(), 1u);
+    Frame(guard, 0.01f);
+    EXPECT_EQ(monster->AIStateNow(), S::Hunt_aiState);
+    EXPECT_EQ(monster->AITarget(), box);
+    EXPECT_EQ(monster->AIPriority(), 7.5f);
+    monster->TreatPlayerAsHostile(false);
+    EXPECT_EQ(monster->HostileTypes(), 0u);
+}
+
+TEST_F(PerceivingMonsterTest, AwarenessIsAnsweredForSeenTypesAndTheTranslationsHoldTheirTables)
+{
+    StartGuard();
+    Creature* other = MakeCreature("other", {0.0f, 80.0f, 0.0f});
+    SensedCreatures::Register(other, 3);
+    Frame(guard, 0.25f);
+    QueryAwarenessMsg player;
+    player.asker = box;
+    EXPECT_FALSE(guard->HandleMsg(player)) << "the player's type is left alone";
+    QueryAwarenessMsg seen;
+    seen.asker = other;
+    EXPECT_TRUE(guard->HandleMsg(seen));
+    EXPECT_EQ(seen.awareness, 1);
+    Record().alert = true;
+    EXPECT_TRUE(guard->HandleMsg(player)) << "an alert monster answers at once";
+    SensedCreatures::Unregister(other);
+
+    const int32_t states[] = {0, 1, -1, 2, 3, -1, 4, -1, 5, 6, 7, -1, -1, -1, 8, 9,
+                              10, 10, 10, 10, 11, 12, 13, -1, 14, 15, -1, -1};
+    for (int32_t state = 0; state < 28; ++state)
+        EXPECT_EQ(S::ScriptState(state), states[state]) << state;
+    EXPECT_EQ(S::ScriptState(-1), -1);
+    for (int32_t kind = -1; kind <= 5; ++kind)
+        EXPECT_EQ(S::ScriptKind(kind), kind >= 0 && kind <= 3 ? kind : -1);
+}
+
+TEST_F(PerceivingMonsterTest, GetAnyoneNearTakesTheSeenAndDropsTheMonsterAndTheCentre)
+{
+    StartGuard();
+    Creature* other = MakeCreature("other", {120.0f, 0.0f, 0.0f});
+    SensedCreatures::Register(other, 3);
+    Frame(guard, 0.25f);
+    vyk::ScriptWord word = 0;
+    EXPECT_EQ(monster->GetAnyoneNear(Slot(word, box), 50.0f).value, other);
+    EXPECT_TRUE(monster->IsAnyoneNear(Slot(word, box), 50.0f));
+    EXPECT_FALSE(monster->IsAnyoneNear(Slot(word, box), 10.0f)) << "the centre itself does not count";
+    EXPECT_FALSE(monster->IsAnyoneNear(Slot(word, nullptr), 500.0f));
+    SensedCreatures::Unregister(other);
+}
+
+TEST_F(SmonsterscriptTest, TheVoiceIsNamedFromItsLettersOrItsCodeAndANumberUnlessItIsOff)
+{
+    const struct {
+        int32_t kind;
+        int32_t first;
+        int32_t second;
+        const char* code;
+        int32_t noNumber;
+        int32_t off;
+        const char* answer;
+    } cases[] = {
+        {1, 1, 0, nullptr, 0, 0, "vo/SCRSND/FSW07_sees"},
+        {0, 3, 2, nullptr, 0, 0, "vo/SCRSND/AFH07_sees"},
+        {7, 0, 1, nullptr, 1, 0, "vo/SCRSND/MKN_sees"},
+        {1, 1, 0, "XYZW", 0, 0, "vo/SCRSND/XYZW07_sees"},
+        {1, 1, 0, nullptr, 0, 1, nullptr},
+        {1, 4, 0, nullptr, 0, 0, nullptr}, // a first index past its letters: voiceless
+        {1, 0, 3, nullptr, 0, 0, nullptr},
+        {8, 0, 0, nullptr, 0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        MonsterClassImage image;
+        using namespace MonsterTuneLayout;
+        image.Put(kMind + MindBlock::kKind, c.kind);
+        image.Put(kMind + MindBlock::kVoiceFirst, c.first);
+        image.Put(kMind + MindBlock::kVoiceSecond, c.second);
+        image.Put(kMind + MindBlock::kVoiceNoNumber, c.noNumber);
+        image.Put(kMind + MindBlock::kVoiceOff, c.off);
+        if (c.code)
+            image.PutText(kMind + MindBlock::kVoiceCode, c.code);
+        StartMonster(image);
+        Record().voiceNumber = 7;
+        monster->Reset();
+        vyk::GetSoundNameMsg question(vyk::String::FromText("sees"));
+        EXPECT_EQ(monster->HandleMsg(question), c.answer != nullptr) << c.kind << c.first << c.second;
+        if (c.answer) {
+            EXPECT_EQ(std::string(question.answer.CText()), c.answer);
+        }
+    }
+    EXPECT_EQ(log.Count("lies outside its letters"), 6) << "each voiceless class told at each of its two resets";
+    EXPECT_EQ(log.Count("of class 'guardclass"), 6);
+}
+
+TEST_F(SmonsterscriptTest, APhraseEndsTheMonstersPartOnlyWhenItNeitherSpeaksNorAnimates)
+{
+    StartMonster();
+    Creature* talk = MakeCreature("talk");
+    auto* object = Start<LeaveRecorder>(talk, nullptr);
+    ConversationHandshakeMsg join;
+    join.value = 0;
+    join.creature = box;
+    join.controlling = talk;
+    guard->HandleMsg(join);
+    ASSERT_EQ(monster->AIStateNow(), S::Conversation_aiState);
+    const auto phrase = [&](int32_t kind) {
+        PhraseHandshakeMsg msg;
+        msg.kind = kind;
+        return monster->HandleMsg(msg);
+    };
+    EXPECT_TRUE(phrase(PhraseHandshakeMsg::kAnimatingStarts));
+    EXPECT_TRUE(phrase(PhraseHandshakeMsg::kSpeakingStarts));
+    EXPECT_TRUE(phrase(PhraseHandshakeMsg::kSpeakingEnds));
+    EXPECT_TRUE(phrase(PhraseHandshakeMsg::kListeningStarts));
+    EXPECT_TRUE(monster->Animating());
+    EXPECT_EQ(object->left, 0) << "still animating";
+    vyk::Behavior* talking = monster->AIBehavior();
+    EXPECT_TRUE(phrase(PhraseHandshakeMsg::kAnimatingEnds));
+    EXPECT_EQ(object->left, 1);
+    EXPECT_EQ(object->leaver, guard);
+    ASSERT_NE(monster->AIBehavior(), nullptr);
+    EXPECT_NE(monster->AIBehavior(), talking);
+    EXPECT_EQ(monster->AIBehavior()->Name(), vyk::String::FromText("waitoneframe"));
+    EXPECT_EQ(monster->AIPriority(), FLT_MAX);
+    for (int32_t frame = 0; frame < 5 && monster->AIStateNow() == S::Conversation_aiState; ++frame)
+        Frame(guard, 0.1f);
+    EXPECT_NE(monster->AIStateNow(), S::Conversation_aiState) << "the frame waited, the monster moves on";
+    EXPECT_TRUE(phrase(PhraseHandshakeMsg::kSpeakingEnds));
+    EXPECT_EQ(object->left, 1) << "outside a conversation a phrase's end changes nothing";
+}
+
+TEST_F(SmonsterscriptTest, TheWaypointsOfferedAreThePositionThenEveryWaypointsMember)
+{
+    StartMonster();
+    guard->SetPosition({9.0f, 8.0f, 0.0f});
+    vyk::GetWaypointsMsg ask;
+    EXPECT_TRUE(guard->HandleMsg(ask));
+    ASSERT_EQ(ask.count, 3);
+    EXPECT_EQ(ask.points[0].x, 9.0f);
+    EXPECT_EQ(ask.points[1].z, 3.0f);
+    EXPECT_EQ(ask.points[2].y, 5.0f);
+    guard->SetPosition({1.0f, 1.0f, 0.0f});
+    vyk::GetWaypointsMsg again;
+    guard->HandleMsg(again);
+    EXPECT_EQ(again.points[0].x, 9.0f) << "gathered once";
+}
+
+TEST_F(SmonsterscriptTest, LookUpsFindCreaturesByLowerCaseNameAndTellWhatTheyMiss)
+{
+    StartMonster();
+    EXPECT_EQ(monster->CreatureByName(vyk::String::FromText("BoX")).value, box);
+    EXPECT_EQ(monster->CreatureByName(vyk::String::FromText("Nobody")).value, nullptr);
+    EXPECT_EQ(log.Count("CreatureByName: Script 'guard' could not find creature named 'Nobody'"), 1);
+    EXPECT_EQ(monster->CreatureByName(vyk::String()).value, nullptr);
+    EXPECT_EQ(log.Count("CreatureByName: Script 'guard' could not find creature with no name"), 1);
+    EXPECT_LE(monster->GetCheckpointLevelOrder(vyk::String::FromText("nolevel"), vyk::String::FromText("none")), 0.0f);
+    EXPECT_EQ(log.Count("GetCheckpointLevelOrder(nolevel,none) did not find level-ordered checkpoint."), 1);
+
+    vyk::ScriptWord word = 0;
+    monster->LookAt(Slot(word, nullptr), 2.0f);
+    EXPECT_NE(Record().lookMode, ActorStateData::kLookAtTarget) << "nobody to look at";
+    monster->LookAt(Slot(word, box), 0.0f);
+    EXPECT_EQ(Record().lookMode, ActorStateData::kLookAtTarget);
+    EXPECT_EQ(Record().lookTimer, FLT_MAX) << "without a time it looks until told otherwise";
+}
+
+TEST_F(SmonsterscriptTest, OnlyADeadMonsterIsResurrectedAndItsScriptBeginsAgain)
+{
+    StartMonster();
+    ResurrectCreatureMsg early;
+    EXPECT_TRUE(guard->HandleMsg(early));
+    EXPECT_EQ(log.Count("monster 'guard' can't be resurrected because it's not dead."), 1);
+    SetScriptMember(*monster, "signals", int32_t(5));
+    monster->Kill(vyk::String::FromText("fall"));
+    ASSERT_EQ(monster->AIStateNow(), S::Death_aiState);
+    ResurrectCreatureMsg back;
+    EXPECT_TRUE(guard->HandleMsg(back));
+    EXPECT_EQ(monster->AIStateNow(), S::None_aiState);
+    EXPECT_EQ(monster->AIPriority(), 0.0f);
+    EXPECT_NE(monster->MonsterState(), nullptr);
+    EXPECT_EQ(Member("signals"), 0) << "the script's data were made anew";
+    EXPECT_FALSE(monster->IsRunning());
 }
 
 } // namespace monsterscripttest

@@ -538,6 +538,9 @@ void Creature::Demolish()
     if (vyk::CreatureTick* tick = Tick())
         tick->RemoveCreatureFromAllLists(this);
     ReleaseScript();
+    // An assigned script lets go of the creature before its behaviours go, so that what the script started
+    // on them goes first.
+    DetachScript();
     vyk::DeleteBehaviorChain(m_topBehavior);
     m_initData.reset();
     LeaveCells();

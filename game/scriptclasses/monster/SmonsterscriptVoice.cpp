@@ -1,0 +1,208 @@
+// The monster's voice and its part in conversations: the names of its voice sounds, the sounds it keeps
+// loaded, the phrases it speaks and animates; the waypoints it offers and its return from the dead.
+
+#include "game/scriptclasses/monster/Smonsterscript.h"
+
+#include "game/script/natives/ValueTypes.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/message/CommonMsgs.h"
+#include "vykSound/core/Sound.h"
+#include "vykSound/core/SoundManager.h"
+#include "vykScene/utility/UtilityBehaviors.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/runtime/ScriptDataCursor.h"
+#include "vykSys/log/DebugLog.h"
+#include "vykSys/text/Symbol.h"
+
+#include <cfloat>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// The letters of a voice code: the first by the tune's first voice index, the second by the monster kind,
+// the third by the second voice index.
+constexpr char kFirstLetters[] = "MFHA";
+constexpr char kKindLetters[] = "FSCCHMAK";
+constexpr char kLastLetters[] = "WNH";
+constexpr const char* kVoiceFolder = "vo/SCRSND/";
+
+// The categories of voice sounds kept loaded, by the monster kinds that speak them.
+enum class Speakers { Townsfolk, Guards, AllButTownsfolk, All };
+constexpr struct {
+    Speakers speakers;
+    const char* category;
+} kVoiceCategories[] = {
+    {Speakers::Townsfolk, "fear"},       {Speakers::Townsfolk, "help"},       {Speakers::Townsfolk, "scma"},
+    {Speakers::Townsfolk, "scmb"},       {Speakers::Townsfolk, "intm"},       {Speakers::Townsfolk, "anoy"},
+    {Speakers::Guards, "weap"},          {Speakers::Guards, "warn"},          {Speakers::AllButTownsfolk, "comb"},
+    {Speakers::AllButTownsfolk, "open"}, {Speakers::AllButTownsfolk, "spec"}, {Speakers::AllButTownsfolk, "unst"},
+    {Speakers::AllButTownsfolk, "lost"}, {Speakers::All, "sees"},             {Speakers::All, "hear"},
+    {Speakers::All, "deth"},             {Speakers::All, "pain"},             {Speakers::All, "skil"},
+    {Speakers::All, "body"},
+};
+
+bool Speaks(Speakers speakers, int32_t kind)
+{
+    switch (speakers) {
+    case Speakers::Townsfolk:
+        return kind == 0;
+    case Speakers::Guards:
+        return kind == 1;
+    case Speakers::AllButTownsfolk:
+        return kind != 0;
+    case Speakers::All:
+        return true;
+    }
+    return false;
+}
+
+// The letter of the index, 0 when the index lies outside the letters.
+char LetterAt(const char* letters, size_t count, int32_t index)
+{
+    return index >= 0 && size_t(index) < count ? letters[index] : '\0';
+}
+
+} // namespace
+
+void Smonsterscript::PreloadVoice(const MonsterStateData& record)
+{
+    voiceSounds.clear();
+    voicePrefix = vyk::String();
+    const MonsterTune& tune = record.tune;
+    if (tune.MindWord(MindBlock::kVoiceOff) == 1)
+        return;
+    const int32_t kind = tune.MindWord(MindBlock::kKind);
+    char code[4] = {};
+    const char* text = tune.Text(MonsterTuneLayout::kMind, MindBlock::kVoiceCode);
+    if (!text || !*text) {
+        code[0] = LetterAt(kFirstLetters, std::size(kFirstLetters) - 1, tune.MindWord(MindBlock::kVoiceFirst));
+        code[1] = LetterAt(kKindLetters, std::size(kKindLetters) - 1, kind);
+        code[2] = LetterAt(kLastLetters, std::size(kLastLetters) - 1, tune.MindWord(MindBlock::kVoiceSecond));
+        // An index outside its letters names no sound: the monster stays voiceless, as one whose voice is off.
+        if (!code[0] || !code[1] || !code[2]) {
+            const Creature* creature = GetOwnerCreature();
+            const CreatureFactory* creatureClass = creature ? creature->GetClass() : nullptr;
+            DebugPrint("Smonsterscript::PreloadVoice: a voice index of class '%s' lies outside its letters; the "
+                       "monster has no voice\n",
+                       creatureClass ? creatureClass->GetClassName().CText() : "");
+            return;
+        }
+        text = code;
+    }
+    char prefix[128];
+    if (tune.MindWord(MindBlock::kVoiceNoNumber) != 0)
+        std::snprintf(prefix, sizeof prefix, "%s%s_", kVoiceFolder, text);
+    else
+        std::snprintf(prefix, sizeof prefix, "%s%s%2.2d_", kVoiceFolder, text, record.voiceNumber);
+    voicePrefix = vyk::String::FromText(prefix);
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    if (!sounds)
+        return;
+    for (const auto& entry : kVoiceCategories) {
+        if (!Speaks(entry.speakers, kind) || !*entry.category)
+            continue;
+        const vyk::String name = vyk::String::FromText(prefix) + vyk::String::FromText(entry.category);
+        if (vyk::RefCountPtr<vyk::Sound> sound = sounds->GetSound(vyk::Symbol::FromText(name.CText())))
+            voiceSounds.push_back(sound);
+    }
+}
+
+bool Smonsterscript::OnGetSoundName(vyk::Msg& msg)
+{
+    if (voicePrefix.IsEmpty())
+        return false;
+    auto& question = static_cast<vyk::GetSoundNameMsg&>(msg);
+    question.answer = voicePrefix + question.name;
+    return true;
+}
+
+bool Smonsterscript::OnPhraseHandshake(vyk::Msg& msg)
+{
+    const int32_t kind = static_cast<PhraseHandshakeMsg&>(msg).kind;
+    bool ending = false;
+    switch (kind) {
+    case PhraseHandshakeMsg::kSpeakingStarts:
+        speaking = true;
+        break;
+    case PhraseHandshakeMsg::kSpeakingEnds:
+        speaking = false;
+        ending = true;
+        break;
+    case PhraseHandshakeMsg::kAnimatingStarts:
+        animating = true;
+        break;
+    case PhraseHandshakeMsg::kAnimatingEnds:
+        animating = false;
+        ending = true;
+        break;
+    default:
+        break;
+    }
+    const bool talking = aiState == Conversation_aiState || aiState == Cinematic_aiState;
+    if (!talking || !ending || speaking || animating)
+        return true;
+    // Its part done, the monster leaves the conversation and waits a frame at the highest priority; the
+    // state behaviour goes at the next update, as it may be what handed on this message.
+    if (Creature* talked = conversationObject.Get()) {
+        RemoveFromConversationMsg leave;
+        leave.creature = GetOwnerCreature();
+        talked->HandleMsg(leave);
+    }
+    vyk::DeleteBehaviorChain(retiredBehavior);
+    retiredBehavior = aiBehavior;
+    aiBehavior = vyk::CreateBehavior(GetOwnerCreature(), vyk::CreateWaitOneFrameBehavior, nullptr, this);
+    aiPriority = FLT_MAX;
+    return true;
+}
+
+bool Smonsterscript::OnGetWaypoints(vyk::Msg& msg)
+{
+    auto& answer = static_cast<vyk::GetWaypointsMsg&>(msg);
+    if (collectedWaypoints.IsEmpty()) {
+        const Creature* creature = GetOwnerCreature();
+        if (creature)
+            collectedWaypoints.Add(creature->Position());
+        // Then the points of every data member of the native type "waypoints", in declaration order.
+        static constexpr char kWaypointsType[] = "waypoints";
+        const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+        const int32_t key = scripts ? scripts->Names().Find(kWaypointsType, uint32_t(sizeof kWaypointsType - 1)) : -1;
+        if (key >= 0 && Data()) {
+            vyk::ScriptTypeDesc waypointsType;
+            waypointsType.SetNativeType(vyk::ScriptName{uint16_t(key), uint16_t(key)});
+            for (vyk::ScriptDataIterator member(this, waypointsType); !member.Done();
+                 member.Cursor().Next(), member.Next())
+                if (const auto* block = vyk::LoadScriptPointer<WaypointList>(Data() + member->offset))
+                    for (uint32_t i = 0; i < block->count; ++i)
+                        collectedWaypoints.Add(block->points[i]);
+        }
+    }
+    answer.count = collectedWaypoints.Count();
+    answer.points = collectedWaypoints.IsEmpty() ? nullptr : collectedWaypoints.begin();
+    return true;
+}
+
+bool Smonsterscript::OnResurrect(vyk::Msg&)
+{
+    if (aiState != Death_aiState) {
+        DebugPrint("monster '%s' can't be resurrected because it's not dead.\n", MonsterName());
+        return true;
+    }
+    vyk::DeleteBehaviorChain(retiredBehavior);
+    vyk::DeleteBehaviorChain(aiBehavior);
+    aiPriority = 0.0f;
+    Reset();
+    // The creature's top level starts again from its placement's record, with a fresh state record.
+    Creature* creature = GetOwnerCreature();
+    if (creature && creature->GetTopCreator())
+        vyk::CreateBehavior(creature, creature->GetTopCreator(), creature->GetInitData(), nullptr);
+    // The script begins again: its data made anew, its start code run until it first waits, then stopped.
+    _Smonsterscript::StopObject();
+    FreeData();
+    InitData();
+    _Smonsterscript::StartObject();
+    _Smonsterscript::StopObject();
+    return true;
+}
