@@ -2,7 +2,7 @@
 // table by type id, the listened behaviours, the default handlers when the second said nothing), beside a
 // plain switch on the type id that calls the same handlers. A frame sends each monster a reaction it
 // ignores, a contact report, a conversation handshake of an unknown kind, a creature-state query, a
-// stealth-kill alignment question and a message no monster answers. Both ways' answers are checked to
+// stealth-kill alignment question, an awareness query and a message no monster answers. Both ways' answers are checked to
 // agree before anything is timed.
 
 #include "game/ai/sense/CreatureSensor.h"
@@ -35,7 +35,8 @@ struct Frame {
     ConversationHandshakeMsg handshake;
     CreatureStateMsg state;
     StealthKillAlignMsg align;
-    QueryAwarenessMsg unanswered;
+    QueryAwarenessMsg awareness;
+    GetPlatformMotionMsg unanswered;
 
     Frame()
     {
@@ -46,7 +47,7 @@ struct Frame {
     // The list points into the frame itself.
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
-    vyk::Msg* const messages[6] = {&reaction, &contact, &handshake, &state, &align, &unanswered};
+    vyk::Msg* const messages[7] = {&reaction, &contact, &handshake, &state, &align, &awareness, &unanswered};
 };
 
 // The 100 monsters, each on a creature run by "toplevelai", reset and kept for the program's life.
@@ -124,6 +125,8 @@ bool SwitchedMessage(Smonsterscript& monster, vyk::Msg& msg)
         return monster.OnCreatureState(msg);
     case StealthKillAlignMsg::kGameIndex:
         return monster.OnStealthKillAlign(msg);
+    case QueryAwarenessMsg::kGameIndex:
+        return monster.OnQueryAwareness(msg);
     default:
         return false;
     }
@@ -147,8 +150,9 @@ void CheckAgreement()
     const int32_t b = SwitchedFrame(all, switched);
     const bool sameAnswers = voted[0].state.state == switched[0].state.state &&
                              voted[0].align.offset == switched[0].align.offset &&
-                             voted[0].reaction.accepted == switched[0].reaction.accepted;
-    if (a != b || a != kMonsters * 5 || !sameAnswers) {
+                             voted[0].reaction.accepted == switched[0].reaction.accepted &&
+                             voted[0].awareness.awareness == switched[0].awareness.awareness;
+    if (a != b || a != kMonsters * 6 || !sameAnswers) {
         std::fprintf(stderr, "bench_monster_dispatch: the two ways disagree (%d and %d handled)\n", a, b);
         std::exit(1);
     }
@@ -161,7 +165,7 @@ void BM_ThreeVotes(benchmark::State& state)
     std::vector<Frame> frames(kMonsters);
     for (auto _ : state)
         benchmark::DoNotOptimize(VotedFrame(all, frames));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kMonsters * 6);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMonsters * 7);
 }
 BENCHMARK(BM_ThreeVotes);
 
@@ -172,7 +176,7 @@ void BM_PlainSwitch(benchmark::State& state)
     std::vector<Frame> frames(kMonsters);
     for (auto _ : state)
         benchmark::DoNotOptimize(SwitchedFrame(all, frames));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kMonsters * 6);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMonsters * 7);
 }
 BENCHMARK(BM_PlainSwitch);
 
