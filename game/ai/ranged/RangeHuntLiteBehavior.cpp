@@ -4,7 +4,9 @@
 #include "game/ai/states/MonsterStates.h"
 #include "game/ai/states/WeaponStates.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
+#include "vykScene/bone/BoneOrientHandle.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykSys/log/DebugLog.h"
 
