@@ -164,6 +164,10 @@ public:
     // drawn at random but never one of the excluded; the request unchanged when the model has no such
     // texture or not that many frames. Answers the frame.
     int32_t ChooseTextureFrame(int32_t frame, int32_t key, std::initializer_list<int32_t> excluded = {});
+    // The frame of count to show for a request: the request when at least 0 (or when nothing can be
+    // shown), else a frame drawn by the game's rolls, floor(r * count) and count - 1 at r = 1, drawn again
+    // while it is one of the excluded.
+    static int32_t PickTextureFrame(int32_t frame, int32_t count, std::initializer_list<int32_t> excluded = {});
     // The route kept for the waypoints block, null when none.
     const PlanPath* KeptRoute(const WaypointList* path) const;
     // The data members the engine reads and writes, found by name in the object's data.

@@ -500,6 +500,25 @@ void Smonsterscript::Unhibernate(scriptwords::NativeSlot<Creature> creature)
         tick->ScheduleCreatureUnhibernation(creature.Value());
 }
 
+int32_t Smonsterscript::PickTextureFrame(int32_t frame, int32_t count, std::initializer_list<int32_t> excluded)
+{
+    if (count <= 0 || frame >= 0)
+        return frame;
+    const auto isExcluded = [&excluded](int32_t i) {
+        return std::find(excluded.begin(), excluded.end(), i) != excluded.end();
+    };
+    int32_t allowed = 0;
+    for (int32_t i = 0; i < count; ++i)
+        allowed += isExcluded(i) ? 0 : 1;
+    if (allowed == 0)
+        return frame;
+    do {
+        const float r = float(GameRand::Next()) / float(GameRand::kMax + 1);
+        frame = std::min(int32_t(r * float(count)), count - 1);
+    } while (isExcluded(frame));
+    return frame;
+}
+
 int32_t Smonsterscript::ChooseTextureFrame(int32_t frame, int32_t key, std::initializer_list<int32_t> excluded)
 {
     Creature* creature = GetOwnerCreature();
@@ -507,17 +526,9 @@ int32_t Smonsterscript::ChooseTextureFrame(int32_t frame, int32_t key, std::init
     const int32_t count = context ? context->GetTextureFrameCount(key, 0) : 0;
     if (count <= 0 || frame >= count)
         return frame;
-    if (frame < 0) {
-        int32_t allowed = 0;
-        for (int32_t i = 0; i < count; ++i)
-            allowed += std::find(excluded.begin(), excluded.end(), i) == excluded.end() ? 1 : 0;
-        if (allowed == 0)
-            return frame;
-        do {
-            const float r = float(GameRand::Next()) / float(GameRand::kMax + 1);
-            frame = std::min(int32_t(r * float(count)), count - 1);
-        } while (std::find(excluded.begin(), excluded.end(), frame) != excluded.end());
-    }
+    frame = PickTextureFrame(frame, count, excluded);
+    if (frame < 0)
+        return frame;
     if (context->OverrideMaterialLayer(key, 0)) {
         context->SetTextureFrame(key, frame, 0);
         context->Commit();

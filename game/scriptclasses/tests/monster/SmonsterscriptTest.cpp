@@ -6,6 +6,7 @@
 #include "game/ai/tests/MonsterFixture.h"
 #include "game/ai/throw/HeldBehaviors.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
+#include "game/messages/GameRand.h"
 #include "game/script/tests/ShippedScriptClasses.h"
 #include "game/scriptclasses/monster/SmonsterscriptFactory.h"
 #include "tests/support/LogCapture.h"
@@ -1178,3 +1179,33 @@ TEST_F(SmonsterscriptTest, OnlyADeadMonsterIsResurrectedAndItsScriptBeginsAgain)
 }
 
 } // namespace monsterscripttest
+
+// A texture frame asked for is kept; one left to chance is floor(r * count) of the game's roll, drawn
+// again while excluded, and nothing is drawn when every frame is excluded or there are none.
+TEST(MonsterTextureFrameTest, TheFrameIsTheRequestOrDrawnOutsideTheExcluded)
+{
+    const struct {
+        int32_t frame;
+        int32_t count;
+        std::initializer_list<int32_t> excluded;
+        std::initializer_list<int32_t> rolls;
+        int32_t chosen;
+    } cases[] = {
+        {2, 4, {}, {}, 2},
+        {5, 4, {}, {}, 5},
+        {-1, 0, {}, {}, -1},
+        {-1, 4, {}, {0}, 0},
+        {-1, 4, {}, {16384}, 2},
+        {-1, 4, {}, {GameRand::kMax}, 3},
+        {-1, 12, {11}, {GameRand::kMax, 0}, 0},
+        {-1, 12, {11}, {GameRand::kMax, GameRand::kMax, 30000}, 10},
+        {-1, 1, {0}, {}, -1},
+    };
+    for (const auto& c : cases) {
+        GameRand::Script(c.rolls);
+        EXPECT_EQ(Smonsterscript::PickTextureFrame(c.frame, c.count, c.excluded), c.chosen)
+            << c.frame << " of " << c.count;
+        EXPECT_EQ(GameRand::ScriptLeft(), 0) << "every roll is used, no more: " << c.frame << " of " << c.count;
+    }
+    GameRand::Script({});
+}
