@@ -234,10 +234,12 @@ void Scinematicscript::OnStateChanged()
 
 void Scinematicscript::Announce(vyk::Msg& msg)
 {
+    // A player of the cinematic's region hears it with the region, and only once.
     Creature* self = GetCreatureOf();
     if (self)
         vyk::BroadcastMsgToRegionCreatures(msg, self);
-    if (Creature* player = vyk::FindPlayerCreature())
+    Creature* player = vyk::FindPlayerCreature();
+    if (player && (!self || player->HomeRegion() != self->HomeRegion()))
         player->HandleMsg(msg);
 }
 
