@@ -1037,7 +1037,8 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
 {
     for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys",
                              "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "native/hud.vys",
-                             "native/zr2creaturescript.vys", "native/monster.vys",
+                             "native/zr2creaturescript.vys", "native/monster.vys", "native/cinematic.vys",
+                             "native/conversation.vys", "native/worldobject.vys",
                              "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg",
                              "creatures/ghoul.vys", "creatures/warden.vys", "creatures/sentry.vys",
                              "creatures/watchman.vys"})

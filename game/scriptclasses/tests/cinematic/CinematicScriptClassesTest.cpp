@@ -1,48 +1,11 @@
 #include "game/ai/speech/ControllerBehavior.h"
-#include "game/ai/speech/SpeechHandler.h"
-#include "game/camera/ScamerashakeFactory.h"
-#include "game/camera/SgamecameraFactory.h"
-#include "game/camera/SsimplecamerashakeFactory.h"
-#include "game/camera/exported/SexportedcameraFactory.h"
-#include "game/camera/exported/SexportedcamerainstanceFactory.h"
-#include "game/camera/exported/SplayingexportedcameraFactory.h"
-#include "game/camera/setup/ScamerasetupFactory.h"
-#include "game/camera/transition/ScameratransitionFactory.h"
-#include "game/camera/transition/SinstantcameratransitionFactory.h"
-#include "game/camera/transition/SrunwaycameratransitionFactory.h"
-#include "game/input/Input.h"
-#include "game/messages/GameMsgTypes.h"
-#include "game/messages/ZR2Msg.h"
-#include "game/script/binding/ScriptEvents.h"
-#include "game/script/tests/ShippedScriptClasses.h"
-#include "game/scriptclasses/cinematic/ScinematicscriptFactory.h"
-#include "game/scriptclasses/cinematic/SconversationscriptFactory.h"
-#include "game/scriptclasses/creature/SactorscriptFactory.h"
-#include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
-#include "game/scriptclasses/hud/ShudFactory.h"
-#include "game/scriptclasses/hud/ShudhintFactory.h"
-#include "game/scriptclasses/hud/ShudhintpopupFactory.h"
-#include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
-#include "game/scriptclasses/world/SanimblockablescriptFactory.h"
-#include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
-#include "tests/support/CreatureServices.h"
-#include "tests/support/GameMsgTypeScope.h"
-#include "vykScene/behavior/CreatureBehavior.h"
-#include "vykScene/creature/Creature.h"
-#include "vykScene/message/CommonMsgs.h"
-#include "vykScene/query/CreatureQueries.h"
-#include "vykScene/utility/WaitBehavior.h"
-
-#include <gtest/gtest.h>
+#include "game/scriptclasses/tests/ScriptClassFixture.h"
 
 #include <cmath>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace cinematictest {
 
-using vyk::String;
+using namespace scriptclasstest;
 
 // A scene in the five states: its cinematic state has the wolf say a line to nobody, each state's code
 // counts that it ran. "Restless" changes its own state; "Talk" is a conversation whose first participant
@@ -111,109 +74,10 @@ donothingstate:
 }
 )";
 
-// Keeps a line for every message of a conversation or cinematic it is handed, answers the creature state
-// asked of it, and takes every phrase.
-class Recorder final : public vyk::CreatureBehavior {
-public:
-    bool HandleMsg(vyk::Msg& msg) override
-    {
-        std::ostringstream out;
-        const auto name = [](const Creature* c) { return c ? c->Name().CText() : "null"; };
-        if (auto* m = dynamic_cast<ConversationHandshakeMsg*>(&msg)) {
-            out << "Handshake " << m->value << " " << name(m->creature) << " " << name(m->other) << " "
-                << name(m->controlling);
-        } else if (auto* m = dynamic_cast<PhraseHandshakeMsg*>(&msg)) {
-            out << "Phrase " << m->kind << " " << m->sound.CText() << " " << m->animation.CText() << " "
-                << name(m->creature) << " " << int(m->flag);
-        } else if (auto* m = dynamic_cast<CinematicStartingMsg*>(&msg)) {
-            out << "Starting " << name(m->cinematic);
-        } else if (auto* m = dynamic_cast<CinematicFinishingMsg*>(&msg)) {
-            out << "Finishing " << name(m->cinematic);
-        } else if (auto* m = dynamic_cast<vyk::StartScreenMaskMsg*>(&msg)) {
-            out << "Mask " << m->wipeFrac << " " << m->duration << " " << m->colour.w;
-        } else if (auto* m = dynamic_cast<TeleportMsg*>(&msg)) {
-            out << "Teleport " << m->position.x << " " << m->position.y << " " << m->heading;
-        } else if (auto* m = dynamic_cast<CreatureStateMsg*>(&msg)) {
-            out << "State " << m->state << " " << m->reserved << " " << m->param;
-            m->state = state;
-            received.push_back(out.str());
-            return answersState;
-        } else {
-            return CreatureBehavior::HandleMsg(msg);
-        }
-        received.push_back(out.str());
-        return true;
-    }
-    String Name() override { return String::FromText("recorder"); }
-
-    std::vector<std::string> received;
-    int32_t state = 0;
-    bool answersState = true;
-};
-
-vyk::Behavior* CreateRecorder()
-{
-    return new (vyk::AllocKind::Behaviors) Recorder;
-}
-
-class CinematicTest : public ::testing::Test, public vyktest::CreatureServices {
+class CinematicTest : public ScriptClassFixture {
 protected:
-    CinematicTest() : scripts(vyk::ScriptManager::Create())
-    {
-        RegisterGameMsgTypes();
-        RegisterShippedScriptClasses(*scripts);
-        for (vyk::ScriptFactory* factory : std::initializer_list<vyk::ScriptFactory*>{
-                 new ScamerasetupFactory, new SgamecameraFactory, new SplayingexportedcameraFactory,
-                 new SexportedcameraFactory, new SexportedcamerainstanceFactory, new ScameratransitionFactory,
-                 new SinstantcameratransitionFactory, new SrunwaycameratransitionFactory, new ScamerashakeFactory,
-                 new SsimplecamerashakeFactory, new ShudFactory, new ShudhintFactory, new ShudhintpopupFactory,
-                 new Szr2creaturescriptFactory, new SactorscriptFactory, new SabcsuperjumppathFactory,
-                 new SanimblockablescriptFactory, new SbasedropperemitterscriptFactory, new ScinematicscriptFactory,
-                 new SconversationscriptFactory})
-            scripts->RegisterFactory(factory);
-    }
-    ~CinematicTest() override
-    {
-        tick->ClearAllCreatures();
-        vyk::SetPlayerTopCreator(nullptr);
-        packages = SourcePackages();
-        vyk::ScriptManager::Destroy();
-        if (vyk::InstanceSlot<Input>::Instance())
-            Input::Destroy();
-        SpeechHandler::SetConversationVolume(1.0f);
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(packages.Add("native", ShippedNativeDeclarations({"assets/scripts/native/camera.vys",
-                                                                      "assets/scripts/native/hud.vys",
-                                                                      "assets/scripts/native/zr2creaturescript.vys",
-                                                                      "assets/scripts/native/cinematic.vys",
-                                                                      "assets/scripts/native/conversation.vys"})));
-        ASSERT_TRUE(packages.Add("test", kPackage, {"native"}));
-        ASSERT_EQ(packages.Compile(), "");
-        Input::SetEnabled(true);
-    }
+    void SetUp() override { Load(kPackage); }
 
-    Creature* Make(const char* name, const char* path = nullptr, vyk::BehaviorCreator top = nullptr)
-    {
-        const String text = String::FromText(name);
-        const String scriptName = String::FromText(path ? path : "");
-        CreatureCreateInfo info;
-        info.name = &text;
-        info.scriptName = path ? &scriptName : nullptr;
-        info.topCreator = top;
-        return ::new (vyk::AllocKind::Creature) Creature(info);
-    }
-    Creature* Named(const char* name) { return tick->FindCreatureByName(String::FromText(name)); }
-    Recorder* MakeRecorder(const char* name)
-    {
-        return dynamic_cast<Recorder*>(Make(name, nullptr, CreateRecorder)->TopBehavior());
-    }
-    Recorder* MakePlayer()
-    {
-        vyk::SetPlayerTopCreator(CreateRecorder);
-        return MakeRecorder("malrek");
-    }
     Scinematicscript* MakeScene(const char* name, const char* path = "test/scene")
     {
         return dynamic_cast<Scinematicscript*>(Make(name, path)->Script());
@@ -224,28 +88,6 @@ protected:
         start.value = value;
         scene->GetCreatureOf()->HandleMsg(start);
     }
-    // A frame of the scene: its script runs on, then the frame's message.
-    static void Frame(vyk::ScriptObject* script, float dt = 0.1f)
-    {
-        script->Resume(0);
-        vyk::ProcessMsg process(dt, 1.0f);
-        static_cast<Sbasecreaturescript*>(script)->GetCreatureOf()->HandleMsg(process);
-    }
-    static int32_t State(const vyk::ScriptObject* script, const char* name)
-    {
-        return scriptbind::StateIndex(*script, name);
-    }
-    static scriptwords::NativeSlot<Creature> Slot(vyk::ScriptWord& word, Creature* creature)
-    {
-        word = vyk::ScriptWord(creature);
-        return {&word};
-    }
-    // Whether a call's sequence is the stall's wait.
-    static bool IsWait(vyk::Sequence* sequence) { return dynamic_cast<vyk::WaitBehavior*>(sequence) != nullptr; }
-
-    GameMsgTypeScope gameMsgTypes;
-    vyk::ScriptManager* scripts;
-    SourcePackages packages;
 };
 
 TEST_F(CinematicTest, ASceneTakesTheControlsRunsItsStatesInTurnAndHandsThemBack)
