@@ -19,11 +19,11 @@ script Cp : CheckpointScript
 {
     data int reached;
     data int restored;
-    function void OnReached()
+    sequence OnReached()
     {
         set reached = reached + 1;
     }
-    function void OnRestored()
+    sequence OnRestored()
     {
         set restored = restored + 1;
     }
