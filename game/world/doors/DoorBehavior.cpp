@@ -43,8 +43,6 @@ void DoorBehavior::Init(const void*)
     creature->SetFlags(Creature::kUpdateRateAlways);
     if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
         tick->SubscribeCreatureToMsg(vyk::CreatureTick::ProcessMsgName(), creature);
-    if (!creature->Script())
-        DebugPrint("%s : has door behavior but no script\n", creature->Name().CText());
 }
 
 void DoorBehavior::RaiseScriptEvent(int32_t column)
@@ -66,9 +64,12 @@ bool DoorBehavior::IsLockedFor(const vyk::Vec3& opener) const
 void DoorBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
     Creature* creature = static_cast<Creature*>(GetCreature());
-    // The script hears that the door stands closed once its own start is done.
-    if (!m_toldClosed) {
+    // The creature's script comes after its behaviour: the door's first step finds it, or says there is
+    // none, and tells it the door stands closed.
+    if (!m_toldClosed && creature) {
         m_toldClosed = true;
+        if (!creature->Script())
+            DebugPrint("%s : has door behavior but no script\n", creature->Name().CText());
         RaiseScriptEvent(kClosedEvent);
     }
     if (m_state != kOpening || !creature)

@@ -10,7 +10,7 @@ class Creature;
 // then swings a quarter turn about the hinge in a second, the way its class's first tune word says
 // (non-zero: counter-clockwise), and stays open. Its "doorscript" may lock it from either side: an opener
 // on a locked side is handed the locked animation and the door stays shut. The script hears the door
-// start opening and, at the door's first step, that it stands closed. It answers the planner with the two
+// start opening and, at the door's first step, that it stands closed; a door without script says so then. It answers the planner with the two
 // standing points on either side of its doorway, so that the planner's link through it carries its name.
 class DoorBehavior : public ZR2CreatureBehavior {
 public:

@@ -234,6 +234,9 @@ TEST_F(WorldObjectScriptsTest, ADoorOpensFromASideItIsNotLockedFromAndHandsTheOp
 
     // A door without script is never locked and says it has none.
     Creature* bare = MakeObject<DoorBehavior>("bare", nullptr);
+    ++FrameNumber;
+    vyk::ProcessMsg first(0.1f, 1.0f);
+    bare->HandleMsg(first);
     EXPECT_EQ(log.Count("bare : has door behavior but no script"), 1);
     StartInteractMsg interact;
     interact.interactor = opener;
