@@ -1,5 +1,9 @@
 #include "game/ai/speech/ControllerBehavior.h"
+#include "game/camera/view/CamView.h"
+#include "game/camera/view/CamViewManager.h"
 #include "game/scriptclasses/tests/ScriptClassFixture.h"
+#include "tests/support/ScopedService.h"
+#include "vykRender/camera/Camera.h"
 
 #include <cmath>
 
@@ -326,10 +330,21 @@ TEST_F(CinematicTest, TheVolumeIsNeverNegativeAndFieldsOfViewNeedAViewWithACamer
     EXPECT_EQ(SpeechHandler::ConversationVolume(), 0.5f);
     scene->SetConversationVolume(-2.0f);
     EXPECT_EQ(SpeechHandler::ConversationVolume(), 0.0f);
-    for (int32_t view : {-1, 0, 5}) {
-        scene->SetFieldOfView(60.0f, view);
+    EXPECT_EQ(scene->GetFieldOfView(0), 0.0f) << "no views";
+
+    // One view: a negative index or one past it changes nothing and reads 0.
+    vyktest::ScopedService<CamViewManager> views;
+    views->AddView(new CamView(true));
+    const vyk::Camera* camera = views->View(0)->MainCamera();
+    ASSERT_NE(camera, nullptr);
+    scene->SetFieldOfView(90.0f, 0);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 90.0f * 0.017453292f);
+    EXPECT_NEAR(scene->GetFieldOfView(0), 90.0f, 1e-3f);
+    for (int32_t view : {-1, 1}) {
+        scene->SetFieldOfView(30.0f, view);
         EXPECT_EQ(scene->GetFieldOfView(view), 0.0f) << view;
     }
+    EXPECT_NEAR(scene->GetFieldOfView(0), 90.0f, 1e-3f);
 }
 
 TEST_F(CinematicTest, ARunningSceneThatGoesFinishesAtOnceAndLiftsTheMask)
