@@ -182,8 +182,21 @@ protected:
         word = vyk::ScriptWord(creature);
         return {&word};
     }
-    // Whether a call's sequence is the stall's wait.
-    static bool IsWait(vyk::Sequence* sequence) { return dynamic_cast<vyk::WaitBehavior*>(sequence) != nullptr; }
+    // Whether a native started a sequence; the caller's part, stopping it, is done here.
+    static bool Started(vyk::Sequence* sequence)
+    {
+        if (!sequence)
+            return false;
+        sequence->Stop();
+        return true;
+    }
+    // Whether the sequence is the stall's wait; stopped as Started does.
+    static bool IsWait(vyk::Sequence* sequence)
+    {
+        const bool wait = dynamic_cast<vyk::WaitBehavior*>(sequence) != nullptr;
+        Started(sequence);
+        return wait;
+    }
 
     GameMsgTypeScope gameMsgTypes;
     vyk::ScriptManager* scripts;

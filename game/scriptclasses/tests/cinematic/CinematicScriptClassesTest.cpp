@@ -208,12 +208,10 @@ TEST_F(CinematicTest, AFinishingCinematicAbortsTheSceneAndTheParticipantsAreRele
     vyk::ScriptWord b = 0;
     const String line = String::FromText("vo/howl");
     const String talk = String::FromText("talk");
-    scene->Say(scene, Slot(a, Named("crow")), Slot(b, nullptr), line, talk,
-               false);
-    scene->PlayAnimation_(scene, Slot(a, ghost), talk);
-    scene->PlayAnimation_(scene, Slot(a, Named("wolf")), talk);
-    scene->Say(scene, Slot(a, Named("crow")), Slot(b, ghost), line, talk,
-               true);
+    EXPECT_TRUE(Started(scene->Say(scene, Slot(a, Named("crow")), Slot(b, nullptr), line, talk, false)));
+    EXPECT_TRUE(Started(scene->PlayAnimation_(scene, Slot(a, ghost), talk)));
+    EXPECT_TRUE(Started(scene->PlayAnimation_(scene, Slot(a, Named("wolf")), talk)));
+    EXPECT_TRUE(Started(scene->Say(scene, Slot(a, Named("crow")), Slot(b, ghost), line, talk, true)));
     EXPECT_EQ(scene->ParticipantCount(), 3) << "each joins once";
     EXPECT_EQ(crow->received.front(), "Handshake 1 crow null intro");
     EXPECT_EQ(wolf->received.front(), "Handshake 1 wolf null intro");
@@ -285,6 +283,7 @@ TEST_F(CinematicTest, FadeMasksToBlackAndWaitsAtLeastNothingAndTheClosingFadeTak
         ASSERT_NE(wait, nullptr);
         EXPECT_EQ(player->received, (std::vector<std::string>{c.mask}));
         EXPECT_EQ(scene->FadeDuration(), c.duration);
+        wait->Stop();
         // Straight to the closing state: the countdown is the fade's, none for a negative one.
         scene->GotoState(State(scene, "endofcinematicstate"));
         Frame(scene);
@@ -434,14 +433,14 @@ TEST_F(ConversationTest, SayGivesTheRolesByParticipantAndAMissingOneIsNotAddress
     Handshake(talk, 0, first, second);
     wolf->received.clear();
     crow->received.clear();
-    EXPECT_NE(talk->Say(talk, Slot(word, owl), line, anim, true, false), nullptr);
+    EXPECT_TRUE(Started(talk->Say(talk, Slot(word, owl), line, anim, true, false)));
     EXPECT_EQ(crow->received, (std::vector<std::string>{"Phrase 0 vo/caw talk wolf 0", "Handshake 0 crow wolf talk"}));
     EXPECT_EQ(wolf->received, (std::vector<std::string>{"Phrase 4   crow 1", "Handshake 0 wolf crow talk"}));
 
     // Without a second participant the first speaks to nobody, and a third creature has no voice.
     Handshake(talk, 0, first, nullptr);
     wolf->received.clear();
-    EXPECT_NE(talk->Say(talk, Slot(word, first), line, anim, true, false), nullptr);
+    EXPECT_TRUE(Started(talk->Say(talk, Slot(word, first), line, anim, true, false)));
     EXPECT_EQ(wolf->received, (std::vector<std::string>{"Phrase 0 vo/caw talk null 1", "Handshake 0 wolf null talk"}));
     EXPECT_EQ(talk->Say(talk, Slot(word, owl), line, anim, true, false), nullptr);
     EXPECT_EQ(talk->PlayAnimation(talk, Slot(word, owl), anim), nullptr);
