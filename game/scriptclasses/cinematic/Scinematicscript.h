@@ -47,7 +47,6 @@ public:
     bool IsRunning() const { return m_running; }
     float FadeDuration() const { return m_fadeDuration; }
     int32_t ParticipantCount() const;
-    Creature* Participant(int32_t index) const { return m_participants[index].Get(); }
     Creature* CameraMaster() const { return m_cameraMaster.Get(); }
 
     // Natives.

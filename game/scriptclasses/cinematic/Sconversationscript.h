@@ -25,7 +25,6 @@ public:
     void SetupLighting(bool flag) override;
 
     Creature* First() const { return m_first.Get(); }
-    Creature* Second() const { return m_second.Get(); }
 
     // Natives.
     vyk::Sequence* Say(vyk::ScriptObject* owner, scriptwords::NativeSlot<Creature> speaker, const vyk::String& sound,

@@ -1,7 +1,9 @@
 #include "game/ai/speech/ControllerBehavior.h"
 #include "game/camera/view/CamView.h"
 #include "game/camera/view/CamViewManager.h"
+#include "game/messages/GameDebugFlags.h"
 #include "game/scriptclasses/tests/ScriptClassFixture.h"
+#include "tests/support/FakeInput.h"
 #include "tests/support/ScopedService.h"
 #include "vykRender/camera/Camera.h"
 
@@ -192,6 +194,36 @@ TEST_F(CinematicTest, EveryStateChangeTheScriptMakesItselfIsReported)
         scene->Resume(0);
         EXPECT_EQ(log.Count("cinematic 'restless' should not branch."), frame);
     }
+}
+
+TEST_F(CinematicTest, TheSkipChannelsPressAbortsTheSceneOnlyWhileAbortsAreAllowed)
+{
+    MakePlayer();
+    MakeRecorder("wolf");
+    Scinematicscript* scene = MakeScene("intro");
+    Start(scene);
+    FakeChannelSource skip;
+    Input::Instance()->SetDigital(Scinematicscript::kSkipChannel, &skip, 0);
+    DebugFlags::Register(kDebugGame, GameFlagGroup(kDebugGame));
+    struct Case {
+        bool allowed;
+        int32_t reading;
+        const char* state;
+    };
+    for (const Case& c : {Case{false, vyk::DigitalPressed | vyk::DigitalDown, "cinematicstate"},
+                          Case{true, vyk::DigitalDown, "cinematicstate"},
+                          Case{true, vyk::DigitalPressed | vyk::DigitalDown, "endedwithabortstate"}}) {
+        if (c.allowed)
+            DebugFlags::Set(kDebugGame, GameDebugFlag::AllowAbortFromCinematics);
+        skip.digital[0] = c.reading;
+        vyk::ChannelSource::UpdateAll();
+        Frame(scene);
+        EXPECT_EQ(scene->CurrentState(), State(scene, c.state)) << c.allowed << " " << c.reading;
+    }
+    const DebugFlagGroup empty;
+    DebugFlags::Register(kDebugGame, &empty);
+    // The input reads the channel's source until it goes.
+    Input::Destroy();
 }
 
 TEST_F(CinematicTest, AFinishingCinematicAbortsTheSceneAndTheParticipantsAreReleasedInOrder)
