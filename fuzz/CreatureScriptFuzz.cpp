@@ -1,8 +1,9 @@
-// Drives the natives of the root, creature and monster script classes on live creatures from arbitrary
-// bytes. The shipped classes are compiled once; each input gets a few creatures, some animated, with
-// creature scripts, a monster on a creature of the AI top level with its state behaviours registered, a
-// script object of the root class and one that acts for no creature, then its bytes pick operations: a
-// native of the creature or monster script class or of a class above them, called on any of the objects (of
+// Drives the natives of the root, creature, cinematic, conversation and monster script classes on live
+// creatures from arbitrary bytes. The shipped classes are compiled once; each input gets a few creatures, some
+// animated, with creature scripts, a cinematic and a conversation, a monster on a creature of the AI top
+// level with its state behaviours registered, a script object of the root class and one that acts for no
+// creature, then its bytes pick operations: a native of the creature, cinematic, conversation or monster
+// script class or of a class above them, called on any of the objects (of
 // the right class or not) with arguments from tables that hold NaN, the infinities, the extreme ints,
 // missing values, Null creatures and deleted ones, Sounds with no instance and Waypoints of up to three
 // points; a frame stepped with a frame time; a creature deleted.
@@ -55,7 +56,10 @@ using scriptfuzz::Bytes;
 
 constexpr int32_t kMaxOperations = 400;
 // The last creature is the monster's.
-constexpr int32_t kCreatures = 4;
+constexpr int32_t kCreatures = 6;
+// The creatures whose script classes' natives are called: the creature script, the cinematic, the
+// conversation and the monster.
+constexpr size_t kTypedCreatures[] = {0, 3, 4, kCreatures - 1};
 // The longest array a native of these classes takes.
 constexpr int32_t kArrayWords = 8;
 
@@ -88,7 +92,10 @@ void MakeWorld()
         RegisterGameScriptTypes();
         scriptfuzz::LoadPackage("native",
                                 {"assets/scripts/native/types.vys", "assets/scripts/native/basescript.vys",
-                                 "assets/scripts/native/creature.vys", "assets/scripts/native/monster.vys"},
+                                 "assets/scripts/native/creature.vys", "assets/scripts/native/camera.vys",
+                                 "assets/scripts/native/hud.vys", "assets/scripts/native/zr2creaturescript.vys",
+                                 "assets/scripts/native/monster.vys", "assets/scripts/native/cinematic.vys",
+                                 "assets/scripts/native/conversation.vys"},
                                 nullptr);
         if (!vyk::Compiler().Run())
             abort();
@@ -114,9 +121,10 @@ struct Scene {
     Scene()
     {
         vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-        static const char* const kNames[kCreatures] = {"walker", "other", "prop", "monster"};
-        static const char* const kClasses[kCreatures] = {"native/creaturescript", "native/creaturescript",
-                                                         "native/basecreaturescript", "native/monsterscript"};
+        static const char* const kNames[kCreatures] = {"walker", "other", "prop", "scene", "talk", "monster"};
+        static const char* const kClasses[kCreatures] = {"native/creaturescript",     "native/creaturescript",
+                                                         "native/basecreaturescript", "native/cinematicscript",
+                                                         "native/conversationscript", "native/monsterscript"};
         for (int32_t i = 0; i < kCreatures; ++i) {
             const vyk::String name = vyk::String::FromText(kNames[i]);
             CreatureCreateInfo info;
@@ -189,6 +197,7 @@ const vyk::String& TextArgument(Bytes& bytes)
         vyk::String::FromText("st_walk"),
         vyk::String::FromText("st_missing"),
         vyk::String::FromText("walker"),
+        vyk::String::FromText("scene"),
         vyk::String::FromText("other"),
         vyk::String::FromText("nobody"),
         vyk::String::FromText("box"),
@@ -271,15 +280,16 @@ vyk::ScriptWord ArrayArgument(Values& values, const vyk::ScriptTypeDesc& type, B
     return vyk::ScriptWord(words.data());
 }
 
-// Calls one native of the creature script class or of a class above it with the receiver and the
+// Calls one native of one of the classes or of a class above it with the receiver and the
 // arguments the bytes pick.
 void CallNative(Scene& scene, Bytes& bytes)
 {
     const std::vector<vyk::ScriptObject*> objects = scene.Objects();
     vyk::ScriptObject* owner = objects[bytes.Byte() % objects.size()];
     vyk::ScriptObject* receiver = objects[bytes.Byte() % objects.size()];
-    // The natives of the creature script class or of the monster's, with those of the classes above.
-    const vyk::ScriptObject* typed = scene.objects[bytes.Byte() & 1 ? 0 : size_t(kCreatures - 1)].Get();
+    // The natives of one of the classes, with those of the classes above.
+    const size_t typedCount = sizeof kTypedCreatures / sizeof kTypedCreatures[0];
+    const vyk::ScriptObject* typed = scene.objects[kTypedCreatures[bytes.Byte() % typedCount]].Get();
     if (!owner || !typed || !typed->Type())
         return;
     const std::vector<const vyk::ScriptMethod*> natives = scriptfuzz::NativesOf(typed->Type());
@@ -330,12 +340,16 @@ void CallNative(Scene& scene, Bytes& bytes)
     }
     // The answer slot as the interpreter keeps it: a handle for an object, a string for a string, a value
     // block (or none) for a native type, as large as the largest record a native answers (an activation).
+    // A group is answered by adding to the group the slot holds, which a bare block is not: it gets none.
     const int32_t kind = declaration->returnType.Kind();
+    const bool group = kind == vyk::kTypeNative &&
+                       vyk::ScriptManager::NameText(declaration->returnType.Name().spelled) ==
+                           vyk::String::FromText("CreatureGroup");
     vyk::String text;
     alignas(16) uint8_t block[64] = {};
-    vyk::ScriptWord slot = kind == vyk::kTypeString ? vyk::ScriptWord(&text)
-                           : kind == vyk::kTypeNative && bytes.Byte() & 1 ? vyk::ScriptWord(block)
-                                                                          : 0;
+    vyk::ScriptWord slot = kind == vyk::kTypeString                           ? vyk::ScriptWord(&text)
+                           : kind == vyk::kTypeNative && !group && bytes.Byte() & 1 ? vyk::ScriptWord(block)
+                                                                                    : 0;
     method->nativeFunction(receiver, count, arguments.data(), declaration->ReturnsValue() ? &slot : nullptr);
     scriptfuzz::KeepAnswer(kind, slot, scene.answers);
 }

@@ -19,6 +19,8 @@
 #include "game/script/natives/SoundTypes.h"
 #include "game/script/natives/TimerType.h"
 #include "game/script/natives/ValueTypes.h"
+#include "game/scriptclasses/cinematic/ScinematicscriptFactory.h"
+#include "game/scriptclasses/cinematic/SconversationscriptFactory.h"
 #include "game/scriptclasses/creature/SactorscriptFactory.h"
 #include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
 #include "game/scriptclasses/hud/ShudFactory.h"
@@ -28,6 +30,11 @@
 #include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
 #include "game/scriptclasses/world/SanimblockablescriptFactory.h"
 #include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
+#include "game/scriptclasses/world/ScheckpointscriptFactory.h"
+#include "game/scriptclasses/world/ScollectablescriptFactory.h"
+#include "game/scriptclasses/world/SconveyorscriptFactory.h"
+#include "game/scriptclasses/world/SdoorscriptFactory.h"
+#include "game/scriptclasses/world/SinteractablescriptFactory.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/scripted/Ssoundscript.h"
 
@@ -71,8 +78,14 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"creaturescript", nullptr, &MakeFactory<ScreaturescriptFactory>},
     {"basedropperemitterscript", nullptr, &MakeFactory<SbasedropperemitterscriptFactory>},
     {"zr2creaturescript", nullptr, &MakeFactory<Szr2creaturescriptFactory>},
+    {"doorscript", nullptr, &MakeFactory<SdoorscriptFactory>},
+    {"interactablescript", nullptr, &MakeFactory<SinteractablescriptFactory>},
     {"monsterscript", nullptr, &MakeFactory<SmonsterscriptFactory>},
+    {"conversationscript", nullptr, &MakeFactory<SconversationscriptFactory>},
     {"abcsuperjumppath", nullptr, &MakeFactory<SabcsuperjumppathFactory>},
+    {"cinematicscript", nullptr, &MakeFactory<ScinematicscriptFactory>},
+    {"conveyorscript", nullptr, &MakeFactory<SconveyorscriptFactory>},
+    {"checkpointscript", nullptr, &MakeFactory<ScheckpointscriptFactory>},
     {"camerasetup", nullptr, &MakeFactory<ScamerasetupFactory>},
     {"gamecamera", nullptr, &MakeFactory<SgamecameraFactory>},
     {"playingexportedcamera", nullptr, &MakeFactory<SplayingexportedcameraFactory>},
@@ -88,6 +101,7 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"hudhint", nullptr, &MakeFactory<ShudhintFactory>},
     {"hudhintpopup", nullptr, &MakeFactory<ShudhintpopupFactory>},
     {"actorscript", nullptr, &MakeFactory<SactorscriptFactory>},
+    {"collectablescript", nullptr, &MakeFactory<ScollectablescriptFactory>},
 };
 
 } // namespace

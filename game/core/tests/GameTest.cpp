@@ -39,7 +39,12 @@
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/save/SavedGameManager.h"
+#include "game/script/binding/ScriptEvents.h"
+#include "game/scriptclasses/cinematic/Scinematicscript.h"
+#include "game/scriptclasses/cinematic/Sconversationscript.h"
 #include "game/scriptclasses/creature/Szr2creaturescript.h"
+#include "game/world/checkpoints/CheckpointBehavior.h"
+#include "vykScene/collision/ProbeResult.h"
 #include "game/scriptclasses/hud/Shud.h"
 #include "game/scriptclasses/monster/Smonsterscript.h"
 #include "game/ai/sense/CreatureSensor.h"
@@ -1037,10 +1042,12 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
 {
     for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys",
                              "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "native/hud.vys",
-                             "native/zr2creaturescript.vys", "native/monster.vys",
+                             "native/zr2creaturescript.vys", "native/monster.vys", "native/cinematic.vys",
+                             "native/conversation.vys", "native/worldobject.vys",
                              "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg",
                              "creatures/ghoul.vys", "creatures/warden.vys", "creatures/sentry.vys",
-                             "creatures/watchman.vys"})
+                             "creatures/watchman.vys", "creatures/cryptcp1.vys", "creatures/cryptintro.vys",
+                             "creatures/crypttalk.vys", "creatures/yardgate.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
@@ -2321,9 +2328,10 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "crossbow", "guard", "keeper",
-                                  "lever", "lord", "malrek", "monk", "nave_sword", "plan_crypt", "plan_nave",
-                                  "plan_stair", "plan_yard", "vial", "warden", "watchman", "yard_gate"}))
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "crossbow", "crypt_cp1",
+                                  "crypt_intro", "crypt_talk", "guard", "keeper", "lever", "lord", "malrek", "monk",
+                                  "nave_sword", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial",
+                                  "warden", "watchman", "yard_gate"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
@@ -2645,6 +2653,145 @@ TEST_F(WatchmanMeetingTest, UntoldTheCryptsWatchmanSeesMalrekPutInFrontOfItAndRe
     Meet(false);
 }
 
+// The texts the scripts have put up, oldest first.
+std::vector<std::string> ShownTexts()
+{
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i)
+        texts.push_back(vyk::DebugMessages::MessageText(i).CText());
+    return texts;
+}
+
+// The welcome lines streaming now.
+std::vector<vyk::StrStreamInst*> WelcomeStreams()
+{
+    std::vector<vyk::StrStreamInst*> streams;
+    for (vyk::StrStreamInst* stream : vyk::StrStreamType::Instance()->Playing()) {
+        const vyk::Sound* sound = stream->GetSound();
+        if (sound && std::strcmp(sound->Name().CText(), "vo/welcome") == 0 && stream->IsPlaying())
+            streams.push_back(stream);
+    }
+    return streams;
+}
+
+// Ends the welcome lines started since the ones given, as each ends once played: sound time is the wall
+// clock's, and the frames here run faster. Whether there was one.
+bool EndSpokenWelcome(const std::vector<vyk::StrStreamInst*>& before)
+{
+    bool ended = false;
+    for (vyk::StrStreamInst* stream : WelcomeStreams()) {
+        if (std::find(before.begin(), before.end(), stream) != before.end())
+            continue;
+        stream->Stop();
+        ended = true;
+    }
+    return ended;
+}
+
+// Malrek put on the nave's first checkpoint is captured there (its detector's contact with him handed to it
+// as the collision manager hands contacts): the checkpoint says so and starts the crypt's intro, which takes
+// his controls while he speaks his welcome, ends, closes with its fade and gives them back; he is ready
+// again and the scene rests.
+TEST_F(GameTest, MalrekOnTheNavesCheckpointIsCapturedAndSitsThroughTheIntroWithoutHisControls)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+        Creature* checkpoint = tick->FindCreatureByName(vyk::String::FromText("crypt_cp1"), nullptr);
+        Creature* intro = tick->FindCreatureByName(vyk::String::FromText("crypt_intro"), nullptr);
+        ASSERT_TRUE(checkpoint && intro);
+        auto* scene = dynamic_cast<Scinematicscript*>(intro->Script());
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(Input::Instance()->IsEnabled());
+        const std::vector<vyk::StrStreamInst*> opening = WelcomeStreams();
+        player->SetPosition(checkpoint->Position());
+        vyk::ContactReport contact;
+        contact.other.collideable = player;
+        checkpoint->DetectorResults(&contact, 1);
+
+        std::vector<std::string> events;
+        const auto note = [&](const std::string& event) {
+            if (std::find(events.begin(), events.end(), event) == events.end())
+                events.push_back(event);
+        };
+        int32_t frame = 0;
+        for (; frame < 900 && (frame < 10 || scene->IsRunning()); ++frame) {
+            ++FrameNumber;
+            layer->Update(dt);
+            for (const std::string& text : ShownTexts())
+                if (text == "checkpoint: crypt_cp1" || text.rfind("intro: ", 0) == 0)
+                    note(text);
+            if (scene->IsRunning() && !Input::Instance()->IsEnabled())
+                note("controls taken");
+            if (EndSpokenWelcome(opening))
+                note("welcome");
+        }
+        EXPECT_EQ(events, (std::vector<std::string>{"checkpoint: crypt_cp1", "controls taken", "welcome",
+                                                    "intro: ended", "intro: closing"}))
+            << frame;
+        EXPECT_EQ(scene->FadeDuration(), 0.5f);
+        EXPECT_FALSE(scene->IsRunning());
+        EXPECT_EQ(scene->CurrentState(), scriptbind::StateIndex(*scene, "donothingstate"));
+        EXPECT_TRUE(Input::Instance()->IsEnabled());
+        EXPECT_FALSE(Input::Instance()->IsSkipEnabled());
+        auto* reached = dynamic_cast<CheckpointBehavior*>(checkpoint->TopBehavior());
+        ASSERT_NE(reached, nullptr);
+        EXPECT_TRUE(reached->IsTriggered());
+        for (int32_t more = 0; more < 30; ++more) {
+            ++FrameNumber;
+            layer->Update(dt);
+        }
+        ASSERT_NE(root->SubBehavior(), nullptr);
+        EXPECT_EQ(root->SubBehavior()->Kind(), malrek::GetBehaviorCreator("b_ready"));
+        EXPECT_EQ(std::count(events.begin(), events.end(), "checkpoint: crypt_cp1"), 1);
+    });
+}
+
+// Told "talk", the watchman joins the crypt's conversation (AI state 21) and speaks its welcome; once said,
+// it is released, hears that the conversation "crypt_talk" ended and rests again (AI state 0).
+TEST_F(GameTest, TheWatchmanToldToTalkJoinsTheCryptsConversationSpeaksAndIsReleased)
+{
+    constexpr float dt = 1.0f / 30.0f;
+    WithTheCryptsPlayer(dt, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+        const Watchman watchman = FindWatchman();
+        ASSERT_NE(watchman.script, nullptr);
+        watchman.creature->SetFlags(Creature::kUpdateRateAlways);
+        Creature* talkObject = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crypt_talk"),
+                                                                                  nullptr);
+        ASSERT_NE(talkObject, nullptr);
+        auto* talk = dynamic_cast<Sconversationscript*>(talkObject->Script());
+        ASSERT_NE(talk, nullptr);
+        const std::vector<vyk::StrStreamInst*> opening = WelcomeStreams();
+        StringMsg told;
+        told.text = vyk::String::FromText("talk");
+        told.sender = player;
+        EXPECT_TRUE(watchman.creature->HandleMsg(told));
+
+        bool joined = false;
+        bool spoke = false;
+        int32_t frame = 0;
+        std::vector<std::string> texts;
+        for (; frame < 900; ++frame) {
+            ++FrameNumber;
+            layer->Update(dt);
+            joined = joined || watchman.script->AIStateNow() == Smonsterscript::Conversation_aiState;
+            spoke = EndSpokenWelcome(opening) || spoke;
+            texts = ShownTexts();
+            if (std::find(texts.begin(), texts.end(), "watchman: talked") != texts.end())
+                break;
+        }
+        EXPECT_TRUE(joined);
+        EXPECT_TRUE(spoke);
+        EXPECT_EQ(talk->First(), watchman.creature);
+        const auto talked = std::find(texts.begin(), texts.end(), "watchman: talked");
+        ASSERT_NE(talked, texts.end()) << frame;
+        ASSERT_LT(talked + 1, texts.end());
+        EXPECT_EQ(*(talked + 1), "crypt_talk");
+        EXPECT_EQ(talk->CurrentState(), scriptbind::StateIndex(*talk, "donothingstate"));
+        EXPECT_EQ(watchman.script->AIStateNow(), Smonsterscript::None_aiState);
+    });
+}
+
 // Once it has walked its beat, the warden sounds its chime and waits for it to end, then brings the sound
 // effects up to 0.8 over a second; no script complains.
 TEST_F(GameTest, TheWardensChimePlaysToItsEndThenTheEffectsRampUp)
@@ -2952,11 +3099,11 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a",      "box_b",      "box_c",     "box_guard",  "crate",
-                                     "crossbow",   "guard",      "keeper",    "lever",      "lord",
-                                     "malrek",     "monk",       "nave_sword", "plan_crypt", "plan_nave",
-                                     "plan_stair", "plan_yard",  "vial",      "warden",     "watchman",
-                                     "yard_gate"};
+        const Names everyCreature = {"box_a",       "box_b",      "box_c",      "box_guard",  "crate",
+                                     "crossbow",    "crypt_cp1",  "crypt_intro", "crypt_talk", "guard",
+                                     "keeper",      "lever",      "lord",       "malrek",     "monk",
+                                     "nave_sword",  "plan_crypt", "plan_nave",  "plan_stair", "plan_yard",
+                                     "vial",        "warden",     "watchman",   "yard_gate"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);

@@ -71,7 +71,7 @@ TEST(GameKeeperTuneTest, ACutImageReadsOnlyWhatLiesInsideIt)
 
 class GameKeeperClassTest : public ShippedClassFixture {};
 
-TEST_F(GameKeeperClassTest, TheShippedKeeperHoldsTheTestCryptWithItsTwoCheckpointsAndTheCaptionFont)
+TEST_F(GameKeeperClassTest, TheShippedKeeperHoldsTheTestCryptWithItsCheckpointsAndTheCaptionFont)
 {
     UseShippedClass({"gamekeeper.etp", "gamekeeper.tun", "list.txt"}, "gameKeeperTune.h", "gamekeeperTune.h");
     LogCapture messages;
@@ -88,13 +88,13 @@ TEST_F(GameKeeperClassTest, TheShippedKeeperHoldsTheTestCryptWithItsTwoCheckpoin
     EXPECT_EQ(crypt->HudOff(), 0);
     ASSERT_EQ(crypt->RegionCount(), 1);
     EXPECT_EQ(crypt->Region(0), "testcrypt");
-    ASSERT_EQ(crypt->CheckpointCount(), 2);
+    ASSERT_EQ(crypt->CheckpointCount(), 3);
     const struct {
         const char* checkpoint;
         float order;
         int32_t percent;
-    } checkpoints[] = {{"auto_start", 0.0f, 0}, {"altar", 1.0f, 50}};
-    for (int32_t i = 0; i < 2; ++i) {
+    } checkpoints[] = {{"auto_start", 0.0f, 0}, {"altar", 1.0f, 50}, {"crypt_cp1", 1.0f, 25}};
+    for (int32_t i = 0; i < 3; ++i) {
         const GameKeeperCheckpoint checkpoint = crypt->Checkpoint(i);
         EXPECT_EQ(checkpoint.region, "testcrypt") << i;
         EXPECT_EQ(checkpoint.checkpoint, checkpoints[i].checkpoint) << i;
