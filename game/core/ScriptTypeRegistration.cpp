@@ -19,6 +19,9 @@
 #include "game/script/natives/SoundTypes.h"
 #include "game/script/natives/TimerType.h"
 #include "game/script/natives/ValueTypes.h"
+#include "game/scriptclasses/actor/SbossscriptFactory.h"
+#include "game/scriptclasses/actor/SdumbactorscriptFactory.h"
+#include "game/scriptclasses/actor/SmalrekactorscriptFactory.h"
 #include "game/scriptclasses/creature/SactorscriptFactory.h"
 #include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
 #include "game/scriptclasses/hud/ShudFactory.h"
@@ -73,6 +76,8 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"zr2creaturescript", nullptr, &MakeFactory<Szr2creaturescriptFactory>},
     {"monsterscript", nullptr, &MakeFactory<SmonsterscriptFactory>},
     {"abcsuperjumppath", nullptr, &MakeFactory<SabcsuperjumppathFactory>},
+    {"dumbactorscript", nullptr, &MakeFactory<SdumbactorscriptFactory>},
+    {"malrekactorscript", nullptr, &MakeFactory<SmalrekactorscriptFactory>},
     {"camerasetup", nullptr, &MakeFactory<ScamerasetupFactory>},
     {"gamecamera", nullptr, &MakeFactory<SgamecameraFactory>},
     {"playingexportedcamera", nullptr, &MakeFactory<SplayingexportedcameraFactory>},
@@ -88,6 +93,7 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"hudhint", nullptr, &MakeFactory<ShudhintFactory>},
     {"hudhintpopup", nullptr, &MakeFactory<ShudhintpopupFactory>},
     {"actorscript", nullptr, &MakeFactory<SactorscriptFactory>},
+    {"bossscript", nullptr, &MakeFactory<SbossscriptFactory>},
 };
 
 } // namespace
