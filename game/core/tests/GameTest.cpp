@@ -1037,10 +1037,11 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
 {
     for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys",
                              "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "native/hud.vys",
-                             "native/zr2creaturescript.vys", "native/monster.vys",
-                             "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg",
-                             "creatures/ghoul.vys", "creatures/warden.vys", "creatures/sentry.vys",
-                             "creatures/watchman.vys"})
+                             "native/zr2creaturescript.vys", "native/monster.vys", "native/boss.vys",
+                             "native/dumbactor.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
+                             "creatures/creatures.pkg", "creatures/ghoul.vys", "creatures/warden.vys",
+                             "creatures/sentry.vys", "creatures/watchman.vys", "creatures/cryptlord.vys",
+                             "creatures/monk.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
