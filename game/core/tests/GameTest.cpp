@@ -41,6 +41,7 @@
 #include "game/save/SavedGameManager.h"
 #include "game/scriptclasses/creature/Szr2creaturescript.h"
 #include "game/scriptclasses/hud/Shud.h"
+#include "game/scriptclasses/actor/Sbossscript.h"
 #include "game/scriptclasses/monster/Smonsterscript.h"
 #include "game/ai/sense/CreatureSensor.h"
 #include "game/scriptclasses/world/Sbasedropperemitterscript.h"
@@ -2535,6 +2536,74 @@ TEST_F(GameTest, ABlowOnTheCryptsWatchmanGetsItHitThenItsContactSendsItAfterMalr
     });
 }
 
+// A blow from malrek stops the crypt's lord's script for the hit's reaction, whose contact the script hears;
+// the script goes on when the reaction ends and, told "fight", hunts malrek; at health 0 the lord dies the
+// light death and its script tells of it.
+TEST_F(GameTest, TheCryptsLordReactsToABlowThenHuntsMalrekWhenToldAndDiesAtNoHealth)
+{
+    WithTheCryptsPlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+        Creature* lord = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("lord"), nullptr);
+        ASSERT_NE(lord, nullptr);
+        auto* boss = dynamic_cast<Sbossscript*>(lord->Script());
+        ASSERT_NE(boss, nullptr);
+        const auto frames = [&](int32_t count) {
+            for (int32_t frame = 0; frame < count; ++frame) {
+                ++FrameNumber;
+                layer->Update(1.0f / 30.0f);
+            }
+        };
+        const auto shown = [](const char* text) {
+            int32_t count = 0;
+            for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i)
+                count += std::string(vyk::DebugMessages::MessageText(i).CText()) == text ? 1 : 0;
+            return count;
+        };
+        const auto hunt = [&]() -> HuntBehavior* {
+            for (auto* node = boss->Behaviors().Head(); node; node = node->next)
+                if (auto* hunting = dynamic_cast<HuntBehavior*>(node->value))
+                    return hunting;
+            return nullptr;
+        };
+        // A blow stops the script for the hit's reaction.
+        AttackStartingMsg announced;
+        announced.attackId = NextAttackId();
+        announced.attacker = player;
+        announced.attackClass = 1;
+        announced.param = 1;
+        announced.strength = 1;
+        lord->HandleMsg(announced);
+        GetHitMsg hit;
+        hit.damage = 10.0f;
+        hit.attacker = player;
+        hit.source = -3;
+        EXPECT_TRUE(lord->HandleMsg(hit));
+        EXPECT_EQ(hit.result, 2);
+        ASSERT_NE(boss->AIBehavior(), nullptr);
+        EXPECT_EQ(boss->AIBehavior()->Name(), vyk::String::FromText("gethit"));
+        EXPECT_EQ(boss->ReactionKind(), Sbossscript::kHitReaction);
+        for (int32_t frame = 0; frame < 300 && boss->ReactionKind() != Sbossscript::kReactionDone; ++frame)
+            frames(1);
+        EXPECT_EQ(boss->ReactionKind(), Sbossscript::kReactionDone);
+        EXPECT_EQ(boss->AIBehavior(), nullptr);
+        EXPECT_GE(shown("lord: struck"), 1) << "the blow's contact";
+
+        // The script goes on: told to fight, it hunts malrek.
+        StringMsg fight;
+        fight.text = vyk::String::FromText("fight");
+        fight.sender = player;
+        EXPECT_TRUE(lord->HandleMsg(fight));
+        frames(2);
+        ASSERT_NE(hunt(), nullptr);
+        EXPECT_EQ(hunt()->Target(), player);
+
+        boss->SetHealth(0.0f);
+        frames(2);
+        EXPECT_EQ(shown("lord: dying"), 1);
+        ASSERT_NE(boss->AIBehavior(), nullptr);
+        EXPECT_EQ(boss->AIBehavior()->Name(), vyk::String::FromText("death_lite"));
+    });
+}
+
 // A script's attack command: the watchman hunts malrek at command priority 9 and its blows land.
 TEST_F(GameTest, TheCryptsWatchmanCommandedToAttackHuntsMalrekWhoseHealthFalls)
 {
@@ -2608,10 +2677,11 @@ protected:
                 layer->Update(1.0f / 30.0f);
             }
             std::vector<std::string> seen = lines();
-            const auto sees = std::find(seen.begin(), seen.end(), "watchman: sees");
+            // The lord across the nave is seen too; malrek's sighting is the one followed by his name.
+            const std::vector<std::string> sighting{"watchman: sees", "malrek"};
+            const auto sees = std::search(seen.begin(), seen.end(), sighting.begin(), sighting.end());
             ASSERT_NE(sees, seen.end()) << guarding;
             ASSERT_LT(sees + 2, seen.end());
-            EXPECT_EQ(*(sees + 1), "malrek");
             EXPECT_EQ(*(sees + 2), "0.000000") << "malrek's state";
             EXPECT_GE(count("watchman: judging"), 1);
             if (guarding) {
