@@ -22,6 +22,8 @@
 #include "game/scriptclasses/actor/SbossscriptFactory.h"
 #include "game/scriptclasses/actor/SdumbactorscriptFactory.h"
 #include "game/scriptclasses/actor/SmalrekactorscriptFactory.h"
+#include "game/scriptclasses/cinematic/ScinematicscriptFactory.h"
+#include "game/scriptclasses/cinematic/SconversationscriptFactory.h"
 #include "game/scriptclasses/creature/SactorscriptFactory.h"
 #include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
 #include "game/scriptclasses/hud/ShudFactory.h"
@@ -31,6 +33,11 @@
 #include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
 #include "game/scriptclasses/world/SanimblockablescriptFactory.h"
 #include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
+#include "game/scriptclasses/world/ScheckpointscriptFactory.h"
+#include "game/scriptclasses/world/ScollectablescriptFactory.h"
+#include "game/scriptclasses/world/SconveyorscriptFactory.h"
+#include "game/scriptclasses/world/SdoorscriptFactory.h"
+#include "game/scriptclasses/world/SinteractablescriptFactory.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykSound/scripted/Ssoundscript.h"
 
@@ -74,10 +81,16 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"creaturescript", nullptr, &MakeFactory<ScreaturescriptFactory>},
     {"basedropperemitterscript", nullptr, &MakeFactory<SbasedropperemitterscriptFactory>},
     {"zr2creaturescript", nullptr, &MakeFactory<Szr2creaturescriptFactory>},
+    {"doorscript", nullptr, &MakeFactory<SdoorscriptFactory>},
+    {"interactablescript", nullptr, &MakeFactory<SinteractablescriptFactory>},
     {"monsterscript", nullptr, &MakeFactory<SmonsterscriptFactory>},
+    {"conversationscript", nullptr, &MakeFactory<SconversationscriptFactory>},
     {"abcsuperjumppath", nullptr, &MakeFactory<SabcsuperjumppathFactory>},
+    {"cinematicscript", nullptr, &MakeFactory<ScinematicscriptFactory>},
     {"dumbactorscript", nullptr, &MakeFactory<SdumbactorscriptFactory>},
     {"malrekactorscript", nullptr, &MakeFactory<SmalrekactorscriptFactory>},
+    {"conveyorscript", nullptr, &MakeFactory<SconveyorscriptFactory>},
+    {"checkpointscript", nullptr, &MakeFactory<ScheckpointscriptFactory>},
     {"camerasetup", nullptr, &MakeFactory<ScamerasetupFactory>},
     {"gamecamera", nullptr, &MakeFactory<SgamecameraFactory>},
     {"playingexportedcamera", nullptr, &MakeFactory<SplayingexportedcameraFactory>},
@@ -94,6 +107,7 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"hudhintpopup", nullptr, &MakeFactory<ShudhintpopupFactory>},
     {"actorscript", nullptr, &MakeFactory<SactorscriptFactory>},
     {"bossscript", nullptr, &MakeFactory<SbossscriptFactory>},
+    {"collectablescript", nullptr, &MakeFactory<ScollectablescriptFactory>},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "game/world/WorldBehaviors.h"
 
 #include "game/world/blockers/AnimBlockableBehavior.h"
+#include "game/world/checkpoints/CheckpointBehavior.h"
 #include "game/world/collectables/CollectableBehavior.h"
 #include "game/world/droppers/DropperBehavior.h"
 #include "game/world/doors/DoorBehavior.h"
@@ -8,6 +9,7 @@
 #include "game/world/interact/InteractableBehavior.h"
 #include "game/world/missiles/MissileBehavior.h"
 #include "game/world/missiles/TurretTrackBehavior.h"
+#include "game/world/platforms/ConveyorBehavior.h"
 #include "game/world/platforms/PlatformMoveBehavior.h"
 #include "game/world/weapons/WeaponBehavior.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -28,4 +30,6 @@ void RegisterWorldBehaviors()
     behaviors->Register(DropperBehavior::kBehaviorName, vyk::CreateBehaviorOf<DropperBehavior>);
     behaviors->Register(MissileBehavior::kBehaviorName, vyk::CreateBehaviorOf<MissileBehavior>);
     behaviors->Register(TurretTrackBehavior::kBehaviorName, vyk::CreateBehaviorOf<TurretTrackBehavior>);
+    behaviors->Register(CheckpointBehavior::kBehaviorName, vyk::CreateBehaviorOf<CheckpointBehavior>);
+    behaviors->Register(ConveyorBehavior::kBehaviorName, vyk::CreateBehaviorOf<ConveyorBehavior>);
 }

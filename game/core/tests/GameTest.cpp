@@ -1038,11 +1038,13 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
 {
     for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys",
                              "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "native/hud.vys",
-                             "native/zr2creaturescript.vys", "native/monster.vys", "native/boss.vys",
+                             "native/zr2creaturescript.vys", "native/monster.vys", "native/cinematic.vys",
+                             "native/conversation.vys", "native/worldobject.vys", "native/boss.vys",
                              "native/dumbactor.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
                              "creatures/creatures.pkg", "creatures/ghoul.vys", "creatures/warden.vys",
-                             "creatures/sentry.vys", "creatures/watchman.vys", "creatures/cryptlord.vys",
-                             "creatures/monk.vys"})
+                             "creatures/sentry.vys", "creatures/watchman.vys", "creatures/cryptcp1.vys",
+                             "creatures/cryptintro.vys", "creatures/crypttalk.vys", "creatures/yardgate.vys",
+                             "creatures/cryptlord.vys", "creatures/monk.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
@@ -2323,9 +2325,10 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "crossbow", "guard", "keeper",
-                                  "lever", "lord", "malrek", "monk", "nave_sword", "plan_crypt", "plan_nave",
-                                  "plan_stair", "plan_yard", "vial", "warden", "watchman", "yard_gate"}))
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "crossbow", "crypt_cp1",
+                                  "crypt_intro", "crypt_talk", "guard", "keeper", "lever", "lord", "malrek", "monk",
+                                  "nave_sword", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial",
+                                  "warden", "watchman", "yard_gate"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
@@ -3023,11 +3026,11 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a",      "box_b",      "box_c",     "box_guard",  "crate",
-                                     "crossbow",   "guard",      "keeper",    "lever",      "lord",
-                                     "malrek",     "monk",       "nave_sword", "plan_crypt", "plan_nave",
-                                     "plan_stair", "plan_yard",  "vial",      "warden",     "watchman",
-                                     "yard_gate"};
+        const Names everyCreature = {"box_a",       "box_b",      "box_c",      "box_guard",  "crate",
+                                     "crossbow",    "crypt_cp1",  "crypt_intro", "crypt_talk", "guard",
+                                     "keeper",      "lever",      "lord",       "malrek",     "monk",
+                                     "nave_sword",  "plan_crypt", "plan_nave",  "plan_stair", "plan_yard",
+                                     "vial",        "warden",     "watchman",   "yard_gate"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);

@@ -26,6 +26,32 @@ bool scriptbind::IsOfClass(const vyk::ScriptObject& object, const char* classNam
     return key >= 0 && object.IsA(uint16_t(key));
 }
 
+uint8_t* scriptbind::MemberSlot(const vyk::ScriptObject& object, const char* member)
+{
+    const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    const int32_t key = scripts ? scripts->Names().Find(member, uint32_t(std::strlen(member))) : -1;
+    uint32_t offset = 0;
+    if (key < 0 || !object.Data() || !object.FindDataOffset(uint16_t(key), offset))
+        return nullptr;
+    return object.Data() + offset;
+}
+
+int32_t scriptbind::StateIndex(const vyk::ScriptObject& object, const char* state)
+{
+    const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    const int32_t key = scripts ? scripts->Names().Find(state, uint32_t(std::strlen(state))) : -1;
+    int32_t index = -1;
+    if (key < 0 || !object.FindState(uint16_t(key), index))
+        return -1;
+    return index;
+}
+
+bool scriptbind::BoolMember(const vyk::ScriptObject& object, const char* member)
+{
+    const uint8_t* slot = MemberSlot(object, member);
+    return slot && *slot != 0;
+}
+
 void BroadcastCheckpointToScripts(const CheckpointID& reached)
 {
     vyk::RegionManager* regions = vyk::RegionManager::Instance();

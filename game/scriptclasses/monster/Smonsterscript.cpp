@@ -15,6 +15,7 @@
 #include "game/planning/path/PlanPath.h"
 #include "game/planning/walker/Polywalker.h"
 #include "game/save/CheckpointID.h"
+#include "game/script/binding/ScriptEvents.h"
 #include "game/script/probes/GroundProbes.h"
 #include "game/scriptclasses/monster/MonsterResponseTable.h"
 #include "vykRender/fx/CreatureSimLod.h"
@@ -174,12 +175,7 @@ MonsterStateData* Smonsterscript::MonsterState() const
 
 uint8_t* Smonsterscript::MemberSlot(const char* name) const
 {
-    const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-    const int32_t key = scripts ? scripts->Names().Find(name, uint32_t(std::strlen(name))) : -1;
-    uint32_t offset = 0;
-    if (key < 0 || !Data() || !FindDataOffset(uint16_t(key), offset))
-        return nullptr;
-    return Data() + offset;
+    return scriptbind::MemberSlot(*this, name);
 }
 
 float Smonsterscript::HealthMember() const

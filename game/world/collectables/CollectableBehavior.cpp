@@ -1,18 +1,18 @@
 #include "game/world/collectables/CollectableBehavior.h"
 
+#include "game/script/binding/ScriptEvents.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/message/CommonMsgs.h"
-#include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykSys/log/DebugLog.h"
-
-#include <cstring>
 
 namespace {
 
 constexpr const char* kScriptClass = "collectablescript";
+// The column of the class's first declaration: every inherited column comes before it.
+constexpr int32_t kFirstColumn = 22;
 
 CollectableBehavior::ScriptHook scriptHook = &CollectableBehavior::CallCollectableScript;
 
@@ -28,14 +28,10 @@ CollectableBehavior::ScriptHook CollectableBehavior::SetScriptHook(ScriptHook ho
 void CollectableBehavior::CallCollectableScript(Creature& collectable, int32_t method)
 {
     vyk::ScriptObject* script = collectable.Script();
-    const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-    if (!script || !scripts)
-        return;
-    const int32_t key = scripts->Names().Find(kScriptClass, uint32_t(std::strlen(kScriptClass)));
-    if (key < 0 || !script->IsA(uint16_t(key)))
+    if (!script || !scriptbind::IsOfClass(*script, kScriptClass))
         return;
     // The methods are called directly: the class's own, whatever state the script is in.
-    if (const vyk::ScriptMethod* body = script->GetMethod(0, method))
+    if (const vyk::ScriptMethod* body = script->GetMethod(0, kFirstColumn + method))
         script->CallMethod(body, 0, nullptr, nullptr);
 }
 

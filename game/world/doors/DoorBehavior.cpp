@@ -1,9 +1,12 @@
 #include "game/world/doors/DoorBehavior.h"
 
+#include "game/script/binding/ScriptEvents.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScene/message/CommonMsgs.h"
 #include "vykScene/template/StructImage.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cmath>
 
@@ -42,9 +45,33 @@ void DoorBehavior::Init(const void*)
         tick->SubscribeCreatureToMsg(vyk::CreatureTick::ProcessMsgName(), creature);
 }
 
+void DoorBehavior::RaiseScriptEvent(int32_t column)
+{
+    const auto* creature = static_cast<Creature*>(GetCreature());
+    if (vyk::ScriptObject* script = creature ? creature->Script() : nullptr)
+        scriptbind::RaiseEvent(*script, kScriptClass, column);
+}
+
+bool DoorBehavior::IsLockedFor(const vyk::Vec3& opener) const
+{
+    const auto* creature = static_cast<const Creature*>(GetCreature());
+    const vyk::ScriptObject* script = creature ? creature->Script() : nullptr;
+    if (!script || !scriptbind::IsOfClass(*script, kScriptClass))
+        return false;
+    return scriptbind::BoolMember(*script, IsOnPullSide(*creature, opener) ? kPullLockedMember : kPushLockedMember);
+}
+
 void DoorBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
     Creature* creature = static_cast<Creature*>(GetCreature());
+    // The creature's script comes after its behaviour: the door's first step finds it, or says there is
+    // none, and tells it the door stands closed.
+    if (!m_toldClosed && creature) {
+        m_toldClosed = true;
+        if (!creature->Script())
+            DebugPrint("%s : has door behavior but no script\n", creature->Name().CText());
+        RaiseScriptEvent(kClosedEvent);
+    }
     if (m_state != kOpening || !creature)
         return;
     m_swingTime += msg.dt;
@@ -68,12 +95,23 @@ bool DoorBehavior::HandlePlanPortal(vyk::PlanPortalMsg& msg)
     return true;
 }
 
-bool DoorBehavior::HandleStartInteract(StartInteractMsg&)
+bool DoorBehavior::HandleStartInteract(StartInteractMsg& msg)
 {
-    if (m_state == kClosed) {
-        m_state = kOpening;
-        m_swingTime = 0.0f;
+    if (m_state != kClosed)
+        return true;
+    Creature* creature = static_cast<Creature*>(GetCreature());
+    Creature* opener = msg.interactor;
+    if (creature && opener && IsLockedFor(opener->Position())) {
+        vyk::RequestAnimSeqMsg request(IsOnPullSide(*creature, opener->Position()) ? kPullLockedAnimation
+                                                                                   : kPushLockedAnimation);
+        opener->HandleMsg(request);
+        if (request.sequence && request.sequence->sequence)
+            msg.sequence = request.sequence;
+        return true;
     }
+    m_state = kOpening;
+    m_swingTime = 0.0f;
+    RaiseScriptEvent(kOpeningEvent);
     return true;
 }
 
@@ -84,11 +122,16 @@ bool DoorBehavior::HandleGetDoorState(GetDoorStateMsg& msg)
     return true;
 }
 
-const char* GetUseDoorAnim(const GetDoorStateMsg& answer, const Creature& door, const Creature& opener)
+bool IsOnPullSide(const Creature& door, const vyk::Vec3& point)
 {
     const vyk::Vec3 facing = Turned({1.0f, 0.0f, 0.0f}, door.Rotation().z);
-    const vyk::Vec3 toOpener = opener.Position() - door.Position();
-    const bool pull = facing.x * toOpener.x + facing.y * toOpener.y + facing.z * toOpener.z > 0.0f;
+    const vyk::Vec3 toPoint = point - door.Position();
+    return facing.x * toPoint.x + facing.y * toPoint.y + facing.z * toPoint.z > 0.0f;
+}
+
+const char* GetUseDoorAnim(const GetDoorStateMsg& answer, const Creature& door, const Creature& opener)
+{
+    const bool pull = IsOnPullSide(door, opener.Position());
     if (answer.counterClockwise)
         return pull ? "pulldoor_ccw" : "pushdoor_ccw";
     return pull ? "pulldoor_cw" : "pushdoor_cw";

@@ -8,8 +8,10 @@ class Creature;
 
 // A door ("door"): a leaf whose origin is its hinge. It stands closed until something interacts with it,
 // then swings a quarter turn about the hinge in a second, the way its class's first tune word says
-// (non-zero: counter-clockwise), and stays open. It answers the planner with the two standing points on
-// either side of its doorway, so that the planner's link through it carries its name.
+// (non-zero: counter-clockwise), and stays open. Its "doorscript" may lock it from either side: an opener
+// on a locked side is handed the locked animation and the door stays shut. The script hears the door
+// start opening and, at the door's first step, that it stands closed; a door without script says so then. It answers the planner with the two
+// standing points on either side of its doorway, so that the planner's link through it carries its name.
 class DoorBehavior : public ZR2CreatureBehavior {
 public:
     static constexpr const char* kBehaviorName = "door";
@@ -20,25 +22,42 @@ public:
     static constexpr float kHalfWidth = 44.0f;
     // Which side of the origin the leaf lies: +1 the creature's left (+y).
     static constexpr float kHingeSide = 1.0f;
+    static constexpr const char* kScriptClass = "doorscript";
+    static constexpr const char* kPullLockedMember = "pulllocked";
+    static constexpr const char* kPushLockedMember = "pushlocked";
+    // The dispatch columns of the script's events.
+    static constexpr int32_t kOpeningEvent = 22;
+    static constexpr int32_t kClosedEvent = 23;
+    static constexpr const char* kPullLockedAnimation = "pull_door_locked";
+    static constexpr const char* kPushLockedAnimation = "push_door_locked";
 
     vyk::String Name() override;
     void Init(const void* initData) override;
     void HandleProcess(vyk::ProcessMsg& msg) override;
     bool HandlePlanPortal(vyk::PlanPortalMsg& msg) override;
+    // Opens the closed door unless it is locked from the interactor's side.
     bool HandleStartInteract(StartInteractMsg& msg) override;
     bool HandleGetDoorState(GetDoorStateMsg& msg) override;
 
     State GetState() const { return m_state; }
     bool CounterClockwise() const { return m_counterClockwise; }
+    // Whether the script locks the door for an opener at the place; a door without script is never locked.
+    bool IsLockedFor(const vyk::Vec3& opener) const;
 
 private:
+    void RaiseScriptEvent(int32_t column);
+
+    bool m_toldClosed = false;
     State m_state = kClosed;
     bool m_counterClockwise = false;
     float m_closedHeading = 0.0f;
     float m_swingTime = 0.0f;
 };
 
-// The animation an opener plays on the door: "pulldoor" when it stands on the side the door faces (the
-// dot product of the door's facing with the direction from the door to the opener above 0), else
-// "pushdoor", with "_ccw" or "_cw" by the door's answer.
+// Whether the point lies on the door's pull side: the side the door faces (the dot product of the door's
+// facing with the direction from the door to the point above 0).
+bool IsOnPullSide(const Creature& door, const vyk::Vec3& point);
+
+// The animation an opener plays on the door: "pulldoor" when it stands on the pull side, else "pushdoor",
+// with "_ccw" or "_cw" by the door's answer.
 const char* GetUseDoorAnim(const GetDoorStateMsg& answer, const Creature& door, const Creature& opener);

@@ -59,7 +59,7 @@ bool InteractableBehavior::HandleInteractTest(InteractTestMsg& msg)
 
 bool InteractableBehavior::HandleStartInteract(StartInteractMsg& msg)
 {
-    vyk::String key = vyk::String::FromText(m_locked ? kLockedSequencePrefix : kSequencePrefix);
+    vyk::String key = vyk::String::FromText(IsLocked() ? kLockedSequencePrefix : kSequencePrefix);
     key.AppendCText(m_tune.Name());
     if (Creature* user = msg.interactor) {
         vyk::RequestAnimSeqMsg request(key.CText());
@@ -71,15 +71,29 @@ bool InteractableBehavior::HandleStartInteract(StartInteractMsg& msg)
     return true;
 }
 
-bool InteractableBehavior::HandleActivateInteractable(ActivateInteractableMsg&)
+bool InteractableBehavior::HandleActivateInteractable(ActivateInteractableMsg& msg)
 {
     if (!m_script) {
         const auto* creature = dynamic_cast<const Creature*>(GetCreature());
         DebugPrint("Interactablescript object '%s' has no script\n", creature ? creature->Name().CText() : "");
         return true;
     }
-    if (!m_script->IsEnabled())
-        DebugPrint("Interactablescript object '%s' was activated when not enabled\n", m_script->Name().CText());
+    if (!m_script->IsEnabled()) {
+        const vyk::String name = m_script->Name();
+        switch (msg.kind) {
+        case kCharmedActivator:
+            DebugPrint("Interactablescript object '%s' was activated when not enabled; tell a programmer\n",
+                       name.CText());
+            break;
+        case kCreatureActivator:
+            DebugPrint("%s : object '%s' cannot be activated because it is not enabled\n",
+                       msg.activator ? msg.activator->Name().CText() : "", name.CText());
+            return true;
+        default:
+            DebugPrint("Interactablescript object '%s' was activated when not enabled\n", name.CText());
+            break;
+        }
+    }
     m_script->InvokeActivate();
     return true;
 }

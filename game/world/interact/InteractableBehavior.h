@@ -6,12 +6,13 @@
 
 #include <cstdint>
 
-// The script side of an interactable, which the interactable's script class fills: whether it is enabled,
-// its name for messages, and the activation it runs.
+// The script side of an interactable, which the interactable's script class fills: whether it is enabled
+// and locked, its name for messages, and the activation it runs.
 class InteractableScriptHook {
 public:
     virtual ~InteractableScriptHook() = default;
     virtual bool IsEnabled() = 0;
+    virtual bool IsLocked() = 0;
     virtual vyk::String Name() = 0;
     virtual void InvokeActivate() = 0;
 };
@@ -26,6 +27,10 @@ public:
     static constexpr int32_t kUseType = 8;
     static constexpr const char* kSequencePrefix = "interact::";
     static constexpr const char* kLockedSequencePrefix = "interact_locked::";
+    // The activators an activation names.
+    static constexpr int32_t kPlayerActivator = 0;
+    static constexpr int32_t kCharmedActivator = 1;
+    static constexpr int32_t kCreatureActivator = 2;
 
     vyk::String Name() override;
     // Reads the class's tune record.
@@ -36,13 +41,15 @@ public:
     // The user's sequence "interact::<name>" ("interact_locked::<name>" while locked), asked of the user,
     // the tuned test and the flag.
     bool HandleStartInteract(StartInteractMsg& msg) override;
-    // Runs the script's activation, saying so when the script is not enabled or there is none.
+    // Runs the script's activation. The player and a charmed creature activate a script that is not
+    // enabled all the same, after a warning; a creature's "use_interactable" is refused.
     bool HandleActivateInteractable(ActivateInteractableMsg& msg) override;
 
     void SetScript(InteractableScriptHook* script) { m_script = script; }
     InteractableScriptHook* Script() const { return m_script; }
     void SetLocked(bool locked) { m_locked = locked; }
-    bool IsLocked() const { return m_locked; }
+    // The script's lock; without a script, the tune's.
+    bool IsLocked() const { return m_script ? m_script->IsLocked() : m_locked; }
     const vyk::TargetTest& TargetTest() const { return m_targetTest; }
 
 private:

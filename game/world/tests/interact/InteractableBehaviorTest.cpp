@@ -62,6 +62,7 @@ public:
 class Script final : public InteractableScriptHook {
 public:
     bool IsEnabled() override { return enabled; }
+    bool IsLocked() override { return false; }
     vyk::String Name() override { return vyk::String::FromText("leverscript"); }
     void InvokeActivate() override { ++activations; }
     bool enabled = true;
