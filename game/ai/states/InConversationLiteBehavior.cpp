@@ -55,6 +55,7 @@ void InConversationLiteBehavior::HandleProcess(vyk::ProcessMsg& msg)
     const uint32_t bits = GetSubBehavior() ? 0u : UpdateAnimation(msg.dt);
     if (m_speech)
         m_speech->Step(msg.dt, bits);
+
 }
 
 bool InConversationLiteBehavior::HandlePhraseHandshake(PhraseHandshakeMsg& msg)

@@ -42,6 +42,7 @@
 #include "game/scriptclasses/creature/Szr2creaturescript.h"
 #include "game/scriptclasses/hud/Shud.h"
 #include "game/scriptclasses/actor/Sbossscript.h"
+#include "game/scriptclasses/actor/Sdumbactorscript.h"
 #include "game/scriptclasses/monster/Smonsterscript.h"
 #include "game/ai/sense/CreatureSensor.h"
 #include "game/scriptclasses/world/Sbasedropperemitterscript.h"
@@ -2604,6 +2605,80 @@ TEST_F(GameTest, TheCryptsLordReactsToABlowThenHuntsMalrekWhenToldAndDiesAtNoHea
         EXPECT_EQ(shown("lord: dying"), 1);
         ASSERT_NE(boss->AIBehavior(), nullptr);
         EXPECT_EQ(boss->AIBehavior()->Name(), vyk::String::FromText("death_lite"));
+    });
+}
+
+// Told "talk monk", the watchman holds the crypt's conversation with the monk: the monk joins it, the two
+// speak in turn and both are released; the watchman tells that it has ended, and the monk, told "walk",
+// sets off at once.
+TEST_F(GameTest, TheCryptsWatchmanTalksWithTheMonkWhoThenWalksWhenTold)
+{
+    WithTheCryptsPlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+        const Watchman watchman = FindWatchman();
+        ASSERT_NE(watchman.script, nullptr);
+        Creature* monk = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("monk"), nullptr);
+        ASSERT_NE(monk, nullptr);
+        auto* actor = dynamic_cast<Sdumbactorscript*>(monk->Script());
+        ASSERT_NE(actor, nullptr);
+        watchman.creature->SetFlags(Creature::kUpdateRateAlways);
+        monk->SetFlags(Creature::kUpdateRateAlways);
+        const auto shown = [](const char* text) {
+            int32_t count = 0;
+            for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i)
+                count += std::string(vyk::DebugMessages::MessageText(i).CText()) == text ? 1 : 0;
+            return count;
+        };
+        // Sound time is the wall clock's and the frames run faster: each spoken line is ended once it plays.
+        const auto endSpokenLines = [] {
+            std::vector<vyk::StrStreamInst*> playing;
+            for (vyk::StrStreamInst* stream : vyk::StrStreamType::Instance()->Playing())
+                if (stream->IsPlaying() && stream->GetSound() &&
+                    std::strcmp(stream->GetSound()->Name().CText(), "vo/welcome") == 0)
+                    playing.push_back(stream);
+            for (vyk::StrStreamInst* stream : playing)
+                stream->Stop();
+        };
+        StringMsg talk;
+        talk.text = vyk::String::FromText("talk monk");
+        talk.sender = player;
+        EXPECT_TRUE(watchman.creature->HandleMsg(talk));
+        // The frame each first spoke and the monk's conversation behaviour.
+        int32_t watchmanSpoke = -1;
+        int32_t monkSpoke = -1;
+        bool joined = false;
+        bool talked = false;
+        int32_t frame = 0;
+        for (; frame < 1800 && (!talked || actor->AIBehavior()); ++frame) {
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+            if (watchmanSpoke < 0 && watchman.script->Speaking())
+                watchmanSpoke = frame;
+            if (monkSpoke < 0 && actor->Speaking())
+                monkSpoke = frame;
+            vyk::Behavior* talking = actor->AIBehavior();
+            joined = joined || (talking && talking->Name() == vyk::String::FromText("inconversation_lite"));
+            endSpokenLines();
+            talked = talked || shown("watchman: talked") > 0;
+        }
+        EXPECT_TRUE(joined);
+        EXPECT_GE(watchmanSpoke, 0);
+        EXPECT_GT(monkSpoke, watchmanSpoke) << "the monk answers after the watchman";
+        EXPECT_TRUE(talked) << "after " << frame << " frames";
+        EXPECT_EQ(actor->AIBehavior(), nullptr) << "the monk is released";
+        EXPECT_EQ(actor->ConversationController(), nullptr);
+        EXPECT_NE(watchman.script->AIStateNow(), Smonsterscript::Conversation_aiState) << "so is the watchman";
+
+        StringMsg walk;
+        walk.text = vyk::String::FromText("walk");
+        walk.sender = player;
+        EXPECT_TRUE(monk->HandleMsg(walk));
+        const vyk::Vec3 start = monk->Position();
+        for (frame = 0; frame < 900 && shown("monk: walked") == 0; ++frame) {
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+        }
+        EXPECT_EQ(shown("monk: walked"), 1) << "after " << frame << " frames";
+        EXPECT_GT((monk->Position() - start).Length(), 20.0f);
     });
 }
 
