@@ -1,8 +1,9 @@
-// Drives the natives of the root, creature and monster script classes on live creatures from arbitrary
-// bytes. The shipped classes are compiled once; each input gets a few creatures, some animated, with
-// creature scripts, a monster on a creature of the AI top level with its state behaviours registered, a
-// script object of the root class and one that acts for no creature, then its bytes pick operations: a
-// native of the creature or monster script class or of a class above them, called on any of the objects (of
+// Drives the natives of the root, creature, monster, boss and dumb-actor script classes on live creatures
+// from arbitrary bytes. The shipped classes are compiled once; each input gets a few creatures, some
+// animated, with creature scripts, a monster on a creature of the AI top level with its state behaviours
+// registered, a boss on one of the boss's top level, a dumb actor and a player's double on creatures of the
+// dumb actor's, a script object of the root class and one that acts for no creature, then its bytes pick
+// operations: a native of one of those script classes or of a class above them, called on any of the objects (of
 // the right class or not) with arguments from tables that hold NaN, the infinities, the extreme ints,
 // missing values, Null creatures and deleted ones, Sounds with no instance and Waypoints of up to three
 // points; a frame stepped with a frame time; a creature deleted.
@@ -14,7 +15,9 @@
 #include "game/ai/movement/MovementBehaviors.h"
 #include "game/ai/states/CrowdControl.h"
 #include "game/ai/states/MonsterStates.h"
+#include "game/ai/lite/LiteActors.h"
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
+#include "game/ai/toplevel/TopLevelBossBehavior.h"
 #include "game/core/ScriptTypeRegistration.h"
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/messages/GameMsgTypes.h"
@@ -54,8 +57,10 @@ namespace {
 using scriptfuzz::Bytes;
 
 constexpr int32_t kMaxOperations = 400;
-// The last creature is the monster's.
-constexpr int32_t kCreatures = 4;
+// The monster's, the boss's and the dumb actors' creatures follow the three of plain creature scripts.
+constexpr int32_t kCreatures = 7;
+// The objects whose classes' natives are called: the creature script's and the last four.
+constexpr int32_t kTypedObjects[] = {0, 3, 4, 5, 6};
 // The longest array a native of these classes takes.
 constexpr int32_t kArrayWords = 8;
 
@@ -88,7 +93,10 @@ void MakeWorld()
         RegisterGameScriptTypes();
         scriptfuzz::LoadPackage("native",
                                 {"assets/scripts/native/types.vys", "assets/scripts/native/basescript.vys",
-                                 "assets/scripts/native/creature.vys", "assets/scripts/native/monster.vys"},
+                                 "assets/scripts/native/creature.vys", "assets/scripts/native/monster.vys",
+                                 "assets/scripts/native/camera.vys", "assets/scripts/native/hud.vys",
+                                 "assets/scripts/native/zr2creaturescript.vys", "assets/scripts/native/boss.vys",
+                                 "assets/scripts/native/dumbactor.vys"},
                                 nullptr);
         if (!vyk::Compiler().Run())
             abort();
@@ -114,17 +122,27 @@ struct Scene {
     Scene()
     {
         vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-        static const char* const kNames[kCreatures] = {"walker", "other", "prop", "monster"};
-        static const char* const kClasses[kCreatures] = {"native/creaturescript", "native/creaturescript",
-                                                         "native/basecreaturescript", "native/monsterscript"};
+        static const char* const kNames[kCreatures] = {"walker", "other", "prop", "monster", "boss", "actor", "double"};
+        static const char* const kClasses[kCreatures] = {
+            "native/creaturescript", "native/creaturescript",    "native/basecreaturescript",
+            "native/monsterscript",  "native/bossscript",        "native/dumbactorscript",
+            "native/malrekactorscript"};
+        static const vyk::BehaviorCreator kTops[kCreatures] = {
+            nullptr,
+            nullptr,
+            nullptr,
+            vyk::CreateBehaviorOf<TopLevelAIBehavior>,
+            vyk::CreateBehaviorOf<TopLevelBossBehavior>,
+            vyk::CreateBehaviorOf<DumbActorBehavior>,
+            vyk::CreateBehaviorOf<DumbActorBehavior>};
         for (int32_t i = 0; i < kCreatures; ++i) {
             const vyk::String name = vyk::String::FromText(kNames[i]);
             CreatureCreateInfo info;
             info.name = &name;
             info.animation = i != 2 ? &source : nullptr;
             Creature* creature = ::new (vyk::AllocKind::Creature) Creature(info);
-            if (i == kCreatures - 1)
-                vyk::CreateBehavior(creature, vyk::CreateBehaviorOf<TopLevelAIBehavior>, nullptr, nullptr);
+            if (kTops[i])
+                vyk::CreateBehavior(creature, kTops[i], nullptr, nullptr);
             vyk::RefCountPtr<vyk::ScriptObject> script(scripts->CreateObject(vyk::String::FromText(kClasses[i])));
             creature->AssignScript(script.Get());
             script->StartObject();
@@ -271,15 +289,16 @@ vyk::ScriptWord ArrayArgument(Values& values, const vyk::ScriptTypeDesc& type, B
     return vyk::ScriptWord(words.data());
 }
 
-// Calls one native of the creature script class or of a class above it with the receiver and the
-// arguments the bytes pick.
+// Calls one native of a fuzzed script class or of a class above it with the receiver and the arguments the
+// bytes pick.
 void CallNative(Scene& scene, Bytes& bytes)
 {
     const std::vector<vyk::ScriptObject*> objects = scene.Objects();
     vyk::ScriptObject* owner = objects[bytes.Byte() % objects.size()];
     vyk::ScriptObject* receiver = objects[bytes.Byte() % objects.size()];
-    // The natives of the creature script class or of the monster's, with those of the classes above.
-    const vyk::ScriptObject* typed = scene.objects[bytes.Byte() & 1 ? 0 : size_t(kCreatures - 1)].Get();
+    // The natives of one of the fuzzed classes, with those of the classes above.
+    const int32_t pick = kTypedObjects[bytes.Byte() % (sizeof kTypedObjects / sizeof kTypedObjects[0])];
+    const vyk::ScriptObject* typed = scene.objects[size_t(pick)].Get();
     if (!owner || !typed || !typed->Type())
         return;
     const std::vector<const vyk::ScriptMethod*> natives = scriptfuzz::NativesOf(typed->Type());
@@ -287,6 +306,13 @@ void CallNative(Scene& scene, Bytes& bytes)
         return;
     const vyk::ScriptMethod* method = natives[bytes.Byte() % natives.size()];
     const vyk::ScriptMethodDecl* declaration = method->declaration;
+    // The natives that add to a group in the result variable need a group value there, which the
+    // answer block is not; they are left out.
+    if (declaration->returnType.Kind() == vyk::kTypeNative) {
+        const vyk::String answer = vyk::ScriptManager::NameText(declaration->returnType.Name().spelled);
+        if (std::strcmp(answer.CText(), "CreatureGroup") == 0 || std::strcmp(answer.CText(), "CreatureList") == 0)
+            return;
+    }
     Values values;
     std::vector<vyk::ScriptWord> arguments;
     std::vector<vyk::String> texts(size_t(declaration->ParameterCount()));

@@ -96,7 +96,6 @@ public:
     const GetHitMsg& LastHit() const { return lastHit; }
     Creature* LastHitAttacker() const { return lastHitAttacker.Get(); }
     const AttackStartingMsg& LastAttack() const { return lastAttack; }
-    int32_t LastFallKind() const { return lastFallKind; }
     // The dark gift the script sees for the message's number: 255 for an unknown one.
     static int32_t GiftOf(int32_t number);
 
@@ -179,11 +178,9 @@ private:
     GetHitMsg lastHit;
     WeakCreature lastHitAttacker;
     AttackStartingMsg lastAttack;
-    int32_t lastFallKind = 1;
     vyk::Behavior* aiBehavior = nullptr;
     vyk::Array<vyk::Vec3> waypointCache{vyk::AllocKind::ScriptInst};
     int32_t reactionKind = kNoReaction;
-    int32_t reactionDetail = 0;
     WeakCreature reactionCreature;
     bool deathReported = false;
     std::unique_ptr<CreatureSensor> sensor;

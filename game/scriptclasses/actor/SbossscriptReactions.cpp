@@ -286,7 +286,6 @@ bool Sbossscript::OnFall(FallMsg& fall)
 {
     if (fall.fallMode != 1)
         return true;
-    lastFallKind = fall.fallMode;
     React(kThrowReaction, nullptr);
     // The throw's flight belongs to the message, which the reaction takes up.
     if (aiBehavior)
@@ -337,7 +336,6 @@ void Sbossscript::React(int32_t kind, Creature* creature, const vyk::String& tex
     }
     reactionCreature.Set(creature);
     reactionKind = kind;
-    reactionDetail = 0;
 }
 
 vyk::Behavior* Sbossscript::StartReaction(int32_t kind, BossStateData& record, Creature* creature,
