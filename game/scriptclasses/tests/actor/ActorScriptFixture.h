@@ -278,6 +278,13 @@ protected:
         return {&word};
     }
     std::string LastLogged() const { return Log().empty() ? "" : Log().back(); }
+    // Stops a native's sequence as the script that called it would; whether there was one.
+    static bool Stopped(vyk::Sequence* sequence)
+    {
+        if (sequence)
+            sequence->Stop();
+        return sequence != nullptr;
+    }
 
     vyk::ScriptManager* scripts;
     SourcePackages packages;

@@ -242,9 +242,9 @@ TEST_F(SbossscriptTest, TheFightNativesFindTheirTargetAndCheckTheRangedWord)
     StartLord();
     Creature* box = MakeCreature("box", {100.0f, 0.0f, 0.0f});
     tick->AddLiveCreature(box);
-    EXPECT_NE(boss->AttackTarget(nullptr, vyk::String::FromText("box")), nullptr);
+    EXPECT_TRUE(Stopped(boss->AttackTarget(nullptr, vyk::String::FromText("box"))));
     EXPECT_EQ(LastLogged(), "hunt box 0 tuned");
-    EXPECT_NE(boss->RangeAttackTarget(nullptr, vyk::String::FromText("box")), nullptr);
+    EXPECT_TRUE(Stopped(boss->RangeAttackTarget(nullptr, vyk::String::FromText("box"))));
     EXPECT_EQ(LastLogged(), "range_hunt_lite box");
     EXPECT_EQ(boss->AttackTarget(nullptr, vyk::String::FromText("nobody")), nullptr);
     EXPECT_EQ(log.Count("'lord' : attack target 'nobody' not found"), 1);

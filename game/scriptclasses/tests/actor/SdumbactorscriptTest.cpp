@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cstring>
+#include <string>
 
 namespace actortest {
 namespace {
@@ -23,8 +24,10 @@ script Double : MalrekActorScript
 )";
 
 // A dumb actor class: a record of the full size with the head bone 16 in its head-tracking table.
-CreatureFactory* ActorClass(const char* name, bool headTable = true)
+CreatureFactory* ActorClass(const char* base, bool headTable = true)
 {
+    static int32_t made = 0;
+    const std::string name = std::string(base) + std::to_string(++made);
     void* record = operator new(DumbActorRecord::kSize);
     std::memset(record, 0, DumbActorRecord::kSize);
     if (headTable) {
@@ -33,7 +36,7 @@ CreatureFactory* ActorClass(const char* name, bool headTable = true)
         std::memcpy(static_cast<uint8_t*>(record) + DumbActorRecord::kHeadTable, &bone, sizeof bone);
         std::memcpy(static_cast<uint8_t*>(record) + DumbActorRecord::kHeadTable + 4, &weight, sizeof weight);
     }
-    auto* factory = new CreatureFactory(vyk::String::FromText(name), nullptr, nullptr,
+    auto* factory = new CreatureFactory(vyk::String::FromText(name.c_str()), nullptr, nullptr,
                                         vyk::String::FromText("dumbactor"), record, vyk::String(), vyk::String(), {},
                                         nullptr, {});
     factory->SetTuneDataSize(DumbActorRecord::kSize);
@@ -113,13 +116,13 @@ TEST_F(SdumbactorscriptTest, TheNativesHandTheirArgumentsOn)
     WaypointList two{2, points};
     vyk::Vec3 at{30.0f, 0.0f, 0.0f};
     vyk::ScriptWord word = 0;
-    EXPECT_NE(actor->WalkWaypointsLite(nullptr, Slot(word, &two), vyk::String::FromText("walk")), nullptr);
+    EXPECT_TRUE(Stopped(actor->WalkWaypointsLite(nullptr, Slot(word, &two), vyk::String::FromText("walk"))));
     EXPECT_EQ(LastLogged(), "walkwaypoints_lite 2 walk");
-    actor->JumpToWaypointLite(nullptr, Slot(word, &one), 45.0f, vyk::String(), vyk::String());
+    Stopped(actor->JumpToWaypointLite(nullptr, Slot(word, &one), 45.0f, vyk::String(), vyk::String()));
     EXPECT_EQ(LastLogged(), "jumptowaypoint_lite 45 0 0") << "never sets the facing";
-    actor->JumpToPosLite(nullptr, Slot(word, &at), 30.0f, vyk::String(), vyk::String(), false, 90.0f);
+    Stopped(actor->JumpToPosLite(nullptr, Slot(word, &at), 30.0f, vyk::String(), vyk::String(), false, 90.0f));
     EXPECT_EQ(LastLogged(), "jumptopos_lite 30 30 90 0");
-    actor->JumpToPosLite(nullptr, Slot(word, &at), 30.0f, vyk::String(), vyk::String(), true, 90.0f);
+    Stopped(actor->JumpToPosLite(nullptr, Slot(word, &at), 30.0f, vyk::String(), vyk::String(), true, 90.0f));
     EXPECT_EQ(LastLogged(), "jumptopos_lite 30 30 90 1");
     EXPECT_EQ(actor->WalkWaypointsLite(nullptr, Slot(word, static_cast<WaypointList*>(nullptr)), vyk::String()),
               nullptr);
