@@ -1,19 +1,20 @@
-// Reads arbitrary bytes as an AI creature class's tune record: the input's first byte picks how much of the
-// rest the image claims to be; the health, the shadow, the charm word and the weapon description (every
-// class name, bone and extra weapon row) are read through the checked view. Every field, name and row must
-// be read within the claimed image; whatever the values, nothing may crash, hang or read out of bounds, and
-// the extras may claim no more rows than the image holds. The melee combat block after the head is read
-// the same way: its fields, its three tables (no more rows than the image holds, each row read whole) and
-// the damage table's lookup over any class and level the script's bytes give. So are the senses, the
-// reaction block's hit sounds and names (also through the block view the held creature reads it by),
-// the highlight block's two lists and the mind block's words: the kind, the ranges, the switches and the
-// twelve stealth-kill alignment pairs. The bytes are read again as a boss's record, and both combat blocks'
-// ranged parts with their launch descriptions. Last, a monster is reset on a creature of a class whose tune
-// is the image (as much of it as is claimed), as a monster script resets at its start, with a camera near
-// enough for its weapons and head tracking: its kind, its sensor, its highlight, its voice (the code's
-// letters or text, the sounds it preloads), its head-look bones and its health come from the record.
+// Reads arbitrary bytes as an AI creature class's tune record: the input's first byte picks how much of the rest the
+// image claims to be; the health, the shadow, the charm word and the weapon description (every class name, bone and
+// extra weapon row) are read through the checked view. Every field, name and row must be read within the claimed
+// image; whatever the values, nothing may crash, hang or read out of bounds, and the extras may claim no more rows
+// than the image holds. The melee combat block after the head is read the same way: its fields, its three tables (no
+// more rows than the image holds, each row read whole) and the damage table's lookup over any class and level the
+// script's bytes give. So are the senses, the reaction block's hit sounds and names (also through the block view the
+// held creature reads it by), the highlight block's two lists and the mind block's words: the kind, the ranges, the
+// switches and the twelve stealth-kill alignment pairs. The bytes are read again as a boss's record (with its voice
+// prefix and its head-tracking table), and both combat blocks' ranged parts with their launch descriptions. Last, a
+// monster is reset on a creature of a class whose tune is the image (as much of it as is claimed), as a monster
+// script resets at its start, with a camera near enough for its weapons and head tracking: its kind, its sensor, its
+// highlight, its voice (the code's letters or text, the sounds it preloads), its head-look bones and its health come
+// from the record.
 
 #include "fuzz/FuzzSupport.h"
+#include "game/ai/actor/Actor.h"
 #include "game/ai/actor/MonsterTune.h"
 #include "game/ai/combat/MeleeCombatBase.h"
 #include "game/ai/states/CrowdControl.h"
@@ -197,6 +198,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
            (boss.Invulnerable() ? 1.0f : 0.0f) + boss.Shadow().params.maxDistance;
     CheckName(boss.Shadow().params.modelName, image, claimedSize);
     CheckName(boss.Weapons().PrimaryClass(), image, claimedSize);
+    // Its voice prefix is a name like the others; its head-tracking table holds whole rows of the image only.
+    CheckName(boss.VoicePrefix(), image, claimedSize);
+    sum += boss.DeathLite() ? 1.0f : 0.0f;
+    const vyk::StructImageView head = boss.HeadTable();
+    if (head.Size() % int32_t(sizeof(Actor::HeadTrackingEntry)) != 0 ||
+        head.Size() > BossRecord::kHeadTableRows * int32_t(sizeof(Actor::HeadTrackingEntry)) ||
+        (head.Size() > 0 && (head.Bytes() != image.data() + BossRecord::kHeadTable ||
+                             BossRecord::kHeadTable + head.Size() > claimedSize)))
+        abort();
+    for (int32_t row = 0; row * int32_t(sizeof(Actor::HeadTrackingEntry)) < head.Size(); ++row) {
+        Actor::HeadTrackingEntry entry{};
+        if (!head.Read(int64_t(row) * int64_t(sizeof entry), entry))
+            abort();
+        sum += entry.weight + entry.lower[0] + entry.upper[2];
+    }
     for (int32_t i = -1; i <= ActorStateData::kTuneBlockCount; ++i)
         if (boss.Block(i) && (i < 0 || i >= ActorStateData::kTuneBlockCount || claimedSize <= BossRecord::kBlocks[i]))
             abort();

@@ -90,6 +90,8 @@ SOUNDS = {
     # The crypt's watchman's voice (a guard's, voice number 1): seeing someone, and pain.
     "vo/SCRSND/FSW01_sees": lambda: spl(chime([220.0, 293.66], 0.12, 12.0)),
     "vo/SCRSND/FSW01_pain": lambda: spl(chime([329.63, 196.0], 0.1, 15.0)),
+    # The crypt's lord's voice ("LRD"): pain, lower than the watchman's.
+    "vo/SCRSND/LRD_pain": lambda: spl(chime([164.81, 98.0], 0.12, 15.0)),
 }
 
 

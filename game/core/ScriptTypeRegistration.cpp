@@ -19,6 +19,9 @@
 #include "game/script/natives/SoundTypes.h"
 #include "game/script/natives/TimerType.h"
 #include "game/script/natives/ValueTypes.h"
+#include "game/scriptclasses/actor/SbossscriptFactory.h"
+#include "game/scriptclasses/actor/SdumbactorscriptFactory.h"
+#include "game/scriptclasses/actor/SmalrekactorscriptFactory.h"
 #include "game/scriptclasses/cinematic/ScinematicscriptFactory.h"
 #include "game/scriptclasses/cinematic/SconversationscriptFactory.h"
 #include "game/scriptclasses/creature/SactorscriptFactory.h"
@@ -84,6 +87,8 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"conversationscript", nullptr, &MakeFactory<SconversationscriptFactory>},
     {"abcsuperjumppath", nullptr, &MakeFactory<SabcsuperjumppathFactory>},
     {"cinematicscript", nullptr, &MakeFactory<ScinematicscriptFactory>},
+    {"dumbactorscript", nullptr, &MakeFactory<SdumbactorscriptFactory>},
+    {"malrekactorscript", nullptr, &MakeFactory<SmalrekactorscriptFactory>},
     {"conveyorscript", nullptr, &MakeFactory<SconveyorscriptFactory>},
     {"checkpointscript", nullptr, &MakeFactory<ScheckpointscriptFactory>},
     {"camerasetup", nullptr, &MakeFactory<ScamerasetupFactory>},
@@ -101,6 +106,7 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"hudhint", nullptr, &MakeFactory<ShudhintFactory>},
     {"hudhintpopup", nullptr, &MakeFactory<ShudhintpopupFactory>},
     {"actorscript", nullptr, &MakeFactory<SactorscriptFactory>},
+    {"bossscript", nullptr, &MakeFactory<SbossscriptFactory>},
     {"collectablescript", nullptr, &MakeFactory<ScollectablescriptFactory>},
 };
 

@@ -6,8 +6,11 @@
 // launched: class, spawn bone, damage and a word handed to the missile, speed, align mode, hit chance, miss
 // band and the widest turn towards the aim), what a player feeding on it dead drains (health, lore, the
 // seconds it takes, the bone drunk from), its model shadow (the kind word first), its two lighting scales,
-// its dark-gift reticle bones and its head-look bones. Each field lies at the byte the game reads it from;
-// the reserved words keep the places of values the boss does not use. Four bytes each, without padding.
+// its dark-gift reticle bones, its head-look bones and its head-tracking table (four rows: a bone, its
+// weight, 0 for an unused row, and its lower and upper angle limits in degrees). The second word names the
+// voice prefix of its sounds ("vo/SCRSND/<prefix>_<category>"), the third asks for the light death. Each
+// field lies at the byte the game reads it from; the reserved words keep the places of values the boss does
+// not use. Four bytes each, without padding.
 struct TopLevelBossSight
 {
 float range;
@@ -46,11 +49,22 @@ int32 bone1;
 int32 bone2;
 int32 bone3;
 };
+struct TopLevelBossHeadEntry
+{
+int32 bone;
+float weight;
+float lowerX;
+float lowerY;
+float lowerZ;
+float upperX;
+float upperY;
+float upperZ;
+};
 struct TopLevelBossTune
 {
 float health;
-int32 reserved4;
-int32 reserved8;
+char* voicePrefix;
+int32 deathLite;
 TopLevelBossSight normal;
 TopLevelBossSight lowLevel;
 TopLevelBossSight highLevel;
@@ -275,4 +289,8 @@ int32 reserved992;
 int32 reserved996;
 int32 reserved1000;
 TopLevelBossHeadLook headLook;
+TopLevelBossHeadEntry head0;
+TopLevelBossHeadEntry head1;
+TopLevelBossHeadEntry head2;
+TopLevelBossHeadEntry head3;
 };

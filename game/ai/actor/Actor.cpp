@@ -7,6 +7,7 @@
 #include "game/planning/walker/Polywalker.h"
 #include "game/script/natives/ValueTypes.h"
 #include "vykAnim/runtime/AnimMachineInstance.h"
+#include "vykAnim/runtime/MatrixMaps.h"
 #include "vykRender/fx/CreatureShadow.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/renderdata/AnimationInst.h"
@@ -47,6 +48,11 @@ constexpr uint8_t kHighSphereKind = 4;
 constexpr float kNearestHold = 2.0f;
 constexpr float kGlancePeriod = 1.5f;
 constexpr float kGlanceAngle = 0.5235988f;
+// The look handle: the eye joint and the animation machine it drives, its blend time and its widest turn.
+constexpr int32_t kLookEyeJoint = 16;
+constexpr int32_t kLookMachine = 7;
+constexpr float kLookBlendTime = 0.25f;
+constexpr float kLookTurnLimit = 1.5707964f;
 
 bool PlayExternal(const char* name, const char* at, Creature& creature, ActorStateData* state)
 {
@@ -275,9 +281,58 @@ void SetLookOffset(ActorStateData& state, const vyk::Quat& offset)
     state.lookHandle->flags |= BoneOrientHandle::kApplyOffsetRotation;
 }
 
+void SetModelShadowEnabled(Creature* creature, bool on)
+{
+    vyk::CreatureShadow* shadow = creature ? creature->Shadow() : nullptr;
+    if (!shadow || shadow->GetKind() != vyk::CreatureShadow::ModelShadow)
+        return;
+    auto* model = static_cast<vyk::CreatureModelShadow*>(shadow);
+    const uint32_t enabled = vyk::CreatureModelShadow::Enabled;
+    model->SetFlags(on ? model->Flags() | enabled : model->Flags() & ~enabled);
+}
+
 void DeleteLookHandle(ActorStateData& state)
 {
     state.lookHandle.reset();
+}
+
+void MakeLookHandle(ActorStateData& state, Creature& creature, const vyk::Map<uint16_t, float>& weights)
+{
+    if (state.lookHandle || weights.Count() == 0)
+        return;
+    state.lookHandle = std::make_unique<BoneOrientHandle>(&creature, kLookEyeJoint, kLookMachine,
+                                                          creature.GetAnimationInst(), nullptr);
+    SetLookBlendTime(state, kLookBlendTime);
+    SetLookTurnLimit(state, kLookTurnLimit);
+    state.lookHandle->SetBoneWeights(weights);
+}
+
+void MakeLookHandleFromTable(ActorStateData& state, Creature& creature)
+{
+    if (state.lookHandle)
+        return;
+    vyk::Map<uint16_t, float> weights;
+    vyk::Map<uint16_t, vyk::WorldOrientMatrixMap::Limits> limits;
+    const int32_t rows = state.headTable.Size() / int32_t(sizeof(HeadTrackingEntry));
+    for (int32_t i = 0; i < rows; ++i) {
+        HeadTrackingEntry entry{};
+        if (!state.headTable.Read(int64_t(i) * int64_t(sizeof entry), entry) || entry.bone < 0 ||
+            entry.bone > UINT16_MAX || !(entry.weight > 0.0f))
+            continue;
+        const uint16_t bone = uint16_t(entry.bone);
+        weights[bone] = entry.weight;
+        vyk::WorldOrientMatrixMap::Limits limit;
+        limit.min = {entry.lower[0] * kRadiansPerDegree, entry.lower[1] * kRadiansPerDegree,
+                     entry.lower[2] * kRadiansPerDegree};
+        limit.max = {entry.upper[0] * kRadiansPerDegree, entry.upper[1] * kRadiansPerDegree,
+                     entry.upper[2] * kRadiansPerDegree};
+        limits[bone] = limit;
+    }
+    MakeLookHandle(state, creature, weights);
+    if (!state.lookHandle)
+        return;
+    state.lookHandle->SetBoneAngleLimits(limits);
+    state.lookHandle->SetOrientation(vyk::Quat());
 }
 
 float WrappedHeadingTo(const Creature& creature, const vyk::Vec3& point)

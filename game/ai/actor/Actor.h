@@ -4,6 +4,7 @@
 #include "vykSys/containers/Map.h"
 #include "vykSys/math/Quat.h"
 #include "vykSys/math/Vec3.h"
+#include "vykScene/template/StructImage.h"
 
 #include <cstdint>
 
@@ -27,8 +28,20 @@ inline constexpr uint32_t kAlternateCategories = 0x802;
 inline constexpr uint32_t kAlternateMask = 0x400000;
 // The creature type whose masks the standard setting leaves alone.
 inline constexpr int32_t kUnmaskedType = 7;
+// The scripts' angles are in degrees.
+inline constexpr float kRadiansPerDegree = 0.017453292f;
 // The joint value a look at a creature tracks.
 inline constexpr int32_t kLookJoint = 16;
+
+// One row of a class's head-tracking table, 32 bytes: the bone, its weight (a row with a bone below 0 or
+// no weight is unused) and its lower and upper angle limits in degrees.
+struct HeadTrackingEntry {
+    int32_t bone;
+    float weight;
+    float lower[3];
+    float upper[3];
+};
+static_assert(sizeof(HeadTrackingEntry) == 32);
 
 // Starts the named animation on the creature's animation instance; "animation@creature" asks the creature
 // of that name in the home region for the sequence. animName becomes the name on success; false, with a
@@ -55,6 +68,9 @@ bool TeleportToWaypoint(Creature* creature, const WaypointList* waypoints);
 // legStart to legEnd, unless the leg has no horizontal length.
 void UpdateWalkShadow(Creature& creature, int32_t shadowKind, const vyk::Vec3& legStart, const vyk::Vec3& legEnd);
 
+// A model shadow's drawing switched on or off; nothing for a creature without one.
+void SetModelShadowEnabled(Creature* creature, bool on);
+
 // Head look. The mode and its fields change in every case; the handle's wrappers do nothing without a
 // handle.
 void SetLookMode(ActorStateData& state, int32_t mode);
@@ -67,6 +83,12 @@ void LookAtCreature(ActorStateData& state, Creature* target, int32_t value);
 void SetLookBoneWeights(ActorStateData& state, const vyk::Map<uint16_t, float>& weights);
 void SetLookOffset(ActorStateData& state, const vyk::Quat& offset);
 void DeleteLookHandle(ActorStateData& state);
+// Makes the creature's look handle turning the weighted bones, blending in a quarter second and turning at
+// most a quarter turn; nothing when the state has a handle already or no bone is weighted.
+void MakeLookHandle(ActorStateData& state, Creature& creature, const vyk::Map<uint16_t, float>& weights);
+// The same from the state's head-tracking table: each bone of a used row at its weight and within its
+// limits, the handle held at the reference orientation (the identity).
+void MakeLookHandleFromTable(ActorStateData& state, Creature& creature);
 // The per-frame updates of modes 2, 3 and 5.
 void UpdateLookAtTarget(ActorStateData& state, Creature& creature, Creature* target, float dt);
 void UpdateLookNearest(ActorStateData& state, Creature& creature, const CreatureSensor& sensor, float dt);

@@ -2,6 +2,7 @@
 
 #include "game/messages/ZR2Msg.h"
 #include "vykScene/creature/WeakCreature.h"
+#include "vykScene/template/StructImage.h"
 #include "vykSys/containers/Set.h"
 #include "vykSys/text/String.h"
 
@@ -49,6 +50,9 @@ struct ActorStateData {
     std::unique_ptr<Polywalker> walker;
     // Made by the creature's script.
     std::unique_ptr<BoneOrientHandle> lookHandle;
+    // The class's head-tracking table (Actor::HeadTrackingEntry rows) inside its class record, empty when
+    // the class has none; set by the top-level start.
+    vyk::StructImageView headTable;
     int32_t lookMode = kLookNone;
     // While non-zero the behaviours' look mode and angle setters change nothing.
     int32_t lookLock = 0;

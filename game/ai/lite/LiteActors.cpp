@@ -21,6 +21,7 @@
 #include "vykSys/math/Matrix.h"
 #include "vykSys/text/Symbol.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -76,7 +77,9 @@ void DumbActorBehavior::Start(const void*, const void* classData)
     };
     m_state.tuneBlocks[kShadowBlock] = blockAt(kShadow, kAmbientScale);
     m_state.tuneBlocks[kLightingBlock] = blockAt(kAmbientScale, kHeadLook - kAmbientScale);
-    m_state.tuneBlocks[kHeadLookBlock] = blockAt(kHeadLook, kSize - kHeadLook);
+    m_state.tuneBlocks[kHeadLookBlock] = blockAt(kHeadLook, kHeadTable - kHeadLook);
+    const int32_t tableRows = size > kHeadTable ? std::min((size - kHeadTable) / 32, kHeadTableRows) : 0;
+    m_state.headTable = vyk::StructImageView(tableRows > 0 ? record.Bytes() + kHeadTable : nullptr, tableRows * 32);
     InitActor(ActorInitData(&m_state));
 
     m_shadow = ReadShadowDescription(record, kShadow, kShadow);

@@ -11,13 +11,15 @@
 struct WaypointList;
 
 // Byte offsets of the dumb actor's class record (its header dumbactorTune.h): the shadow description (its
-// kind word first), the two lighting scales, the head-look bone list.
+// kind word first), the two lighting scales, the head-look bone list, the head-tracking table.
 namespace DumbActorRecord {
 inline constexpr int32_t kShadow = 0;
 inline constexpr int32_t kAmbientScale = 84;
 inline constexpr int32_t kLightScale = 88;
 inline constexpr int32_t kHeadLook = 92;
-inline constexpr int32_t kSize = 108;
+inline constexpr int32_t kHeadTable = 108;
+inline constexpr int32_t kHeadTableRows = 4;
+inline constexpr int32_t kSize = kHeadTable + 32 * kHeadTableRows;
 } // namespace DumbActorRecord
 
 // "dumbactor": the top level of a creature that only follows its script. It keeps the creature's state

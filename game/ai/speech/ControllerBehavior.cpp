@@ -18,6 +18,7 @@ void ControllerBehavior::Init(const void* initData)
     const auto* record = static_cast<const ControllerInitData*>(initData);
     Creature* creature = record ? record->creature : nullptr;
     m_mode = record ? record->mode : -1;
+    m_creature.Set(creature);
     if (!creature || (m_mode != kSpeak && m_mode != kPlayAnimation)) {
         Finish();
         return;
@@ -52,10 +53,11 @@ bool ControllerBehavior::HandlePhraseHandshake(PhraseHandshakeMsg& msg)
     const int32_t ending = m_mode == kSpeak ? PhraseHandshakeMsg::kSpeakingEnds : PhraseHandshakeMsg::kAnimatingEnds;
     if (IsFinished() || msg.kind != ending)
         return false;
-    // Finished first: the creature it runs on hears the end through its own chain, this behaviour aside.
+    // Finished first: the speaking or animating creature hears the end, this behaviour aside when it runs
+    // on that creature itself, and leaves the conversation once its part is done.
     Finish();
-    if (auto* host = dynamic_cast<Creature*>(GetCreature()))
-        host->HandleMsg(msg);
+    if (Creature* creature = m_creature.Get())
+        creature->HandleMsg(msg);
     return true;
 }
 

@@ -36,6 +36,8 @@ public:
 
 private:
     int32_t m_mode = kSpeak;
+    // The creature that speaks or animates, which hears the end.
+    WeakCreature m_creature;
 };
 
 void RegisterControllerBehavior();

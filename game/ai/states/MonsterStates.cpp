@@ -8,6 +8,7 @@
 #include "game/ai/sense/CreatureSensor.h"
 #include "game/ai/speech/SpeechHandler.h"
 #include "game/ai/states/GetSuckedBehavior.h"
+#include "game/ai/states/InConversationLiteBehavior.h"
 #include "game/ai/states/WeaponStates.h"
 #include "game/input/Input.h"
 #include "game/planning/path/PlanPath.h"
@@ -315,7 +316,8 @@ void HuntBehavior::Init(const void* initData)
     if (!Begin(record, record ? record->target : nullptr))
         return;
     tune = record->tune;
-    monster->alert = true;
+    if (monster)
+        monster->alert = true;
     Run();
 }
 
@@ -661,4 +663,5 @@ void RegisterMonsterStates()
     behaviors->Register(DeathBehavior::kBehaviorName, vyk::CreateBehaviorOf<DeathBehavior>);
     behaviors->Register(InConversationBehavior::kBehaviorName, vyk::CreateBehaviorOf<InConversationBehavior>);
     behaviors->Register(UseInteractableBehavior::kBehaviorName, vyk::CreateBehaviorOf<UseInteractableBehavior>);
+    RegisterInConversationLiteBehavior();
 }

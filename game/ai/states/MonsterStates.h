@@ -20,8 +20,9 @@ class SpeechHandler;
 
 // The records: the first field is the monster's state record; creatures are borrowed for the start.
 struct MonsterInitData : CombatActorInitData {
-    explicit MonsterInitData(MonsterStateData* state = nullptr) : CombatActorInitData(state) {}
-    MonsterStateData* Monster() const { return static_cast<MonsterStateData*>(state); }
+    explicit MonsterInitData(CombatActorStateData* state = nullptr) : CombatActorInitData(state) {}
+    // Null when the record is another creature's, a boss's that hunts.
+    MonsterStateData* Monster() const { return dynamic_cast<MonsterStateData*>(state); }
 };
 
 // The record of the states about one creature: cower, flee, townsfolk_watch_fight, challenge.
@@ -60,7 +61,7 @@ struct InvestigateInitData : MonsterInitData {
 // "hunt" (and "assassinate", "range_hunt"): the prey, the class's melee combat block (borrowed for the
 // hunt's life) and flag 1 for a monster already alerted.
 struct HuntInitData : MonsterInitData {
-    HuntInitData(MonsterStateData* state, Creature* target, const MeleeCombatTune* tune, int32_t flag)
+    HuntInitData(CombatActorStateData* state, Creature* target, const MeleeCombatTune* tune, int32_t flag)
         : MonsterInitData(state), target(target), tune(tune), flag(flag)
     {
     }

@@ -202,7 +202,23 @@ public:
     vyk::AnimationInst* Unlink() override
     {
         ++unlinks;
-        return nullptr;
+        vyk::AnimationInst* old = linkParent;
+        linkParent = nullptr;
+        return old;
+    }
+    // A link keeps its parent and the two joints, which it answers until the next unlink.
+    bool IsLinked() override { return linkParent != nullptr; }
+    int32_t Link(vyk::AnimationInst* parent, int32_t parentId, int32_t ownId, const vyk::Vec3*,
+                 const vyk::Vec3*) override
+    {
+        linkParent = parent;
+        linkBones = {parentId, ownId};
+        return 0;
+    }
+    void GetLinkBones(int32_t* parentId, int32_t* ownId) override
+    {
+        *parentId = linkParent ? linkBones.first : -1;
+        *ownId = linkParent ? linkBones.second : -1;
     }
 
     // Gives machine i a function state holding the value.
@@ -217,6 +233,8 @@ public:
     // States a test adds after the four.
     std::vector<std::string> moreStates;
     int32_t unlinks = 0;
+    vyk::AnimationInst* linkParent = nullptr;
+    std::pair<int32_t, int32_t> linkBones{-1, -1};
     int32_t state = 0;
     float time = 0.0f;
     float clipLength = 1.0f;
@@ -297,9 +315,11 @@ protected:
     // A creature outside the tick, animated by the fake animation, at the position and heading, of the
     // class when one is given, with its own script of the path when one is given.
     Creature* MakeCreature(const char* name, const vyk::Vec3& at = {}, float heading = 0.0f,
-                           CreatureFactory* creatureClass = nullptr, const char* scriptPath = nullptr)
+                           CreatureFactory* creatureClass = nullptr, const char* scriptPath = nullptr,
+                           vyk::BehaviorCreator topCreator = nullptr)
     {
         CreatureCreateInfo info;
+        info.topCreator = topCreator;
         const vyk::String scriptName = vyk::String::FromText(scriptPath ? scriptPath : "");
         info.scriptName = scriptPath ? &scriptName : nullptr;
         info.creatureClass = creatureClass;

@@ -13,6 +13,7 @@
 #include "vykScene/query/CreatureQueries.h"
 #include "vykScript/core/ScriptManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -32,6 +33,15 @@ const void* BossTune::Block(int32_t i) const
         return nullptr;
     const int64_t end = i + 1 < ActorStateData::kTuneBlockCount ? BossRecord::kBlocks[i + 1] : BossRecord::kSize;
     return end <= m_image.Size() ? m_image.Bytes() + BossRecord::kBlocks[i] : nullptr;
+}
+
+vyk::StructImageView BossTune::HeadTable() const
+{
+    const int64_t size = m_image.Size() - BossRecord::kHeadTable;
+    if (size <= 0)
+        return {};
+    const int64_t rows = std::min<int64_t>(size / 32, BossRecord::kHeadTableRows);
+    return vyk::StructImageView(m_image.Bytes() + BossRecord::kHeadTable, int32_t(rows * 32));
 }
 
 TopLevelBossBehavior::TopLevelBossBehavior()
@@ -80,6 +90,7 @@ void TopLevelBossBehavior::Start(const void*, const void* classData)
     m_state.shadowKind = shadow.kind;
     m_state.bossWord = 0;
     m_state.bossTune = boss;
+    m_state.headTable = boss.HeadTable();
 
     const CombatActorInitData record(&m_state);
     InitCombatActor(record);
@@ -133,11 +144,11 @@ bool TopLevelBossBehavior::HandleIsTelekinesisSelectable(IsTelekinesisSelectable
 bool TopLevelBossBehavior::HandleIsTelekinesisActionable(IsTelekinesisActionableMsg& msg)
 {
     msg.throwKind = 1;
-    msg.answer = ScriptAllowsTelekinesis(msg.player) && CanBeTelekinesedBy(msg.player);
+    msg.answer = ScriptAllowsTelekinesis() && CanBeTelekinesedBy(msg.player);
     return true;
 }
 
-bool TopLevelBossBehavior::ScriptAllowsTelekinesis(Creature* telekinetic)
+bool TopLevelBossBehavior::ScriptAllowsTelekinesis()
 {
     Creature* creature = GetActorCreature();
     vyk::ScriptObject* script = creature ? creature->Script() : nullptr;
@@ -147,10 +158,14 @@ bool TopLevelBossBehavior::ScriptAllowsTelekinesis(Creature* telekinetic)
     const int32_t key = scripts->Names().Find(kBossScriptClass, uint32_t(std::strlen(kBossScriptClass)));
     if (key < 0 || !script->IsA(uint16_t(key)))
         return false;
-    const vyk::ScriptMethod* query = scriptbind::DispatchedMethod(*script, kTelekinesisQueryMethod);
+    const int32_t queryKey = scripts->Names().Find(kTelekinesisQuery, uint32_t(std::strlen(kTelekinesisQuery)));
+    int32_t column = 0;
+    if (queryKey < 0 || !script->FindMethodIndex(uint16_t(queryKey), column))
+        return false;
+    const vyk::ScriptMethod* query = scriptbind::DispatchedMethod(*script, column);
     if (!query)
         return false;
-    return scriptbind::Invoke<bool>(*script, query, telekinetic ? telekinetic->Script() : nullptr);
+    return scriptbind::Invoke<vyk::ScriptObject*>(*script, query) != nullptr;
 }
 
 bool TopLevelBossBehavior::HandleBloodSuckQuery(BloodSuckQueryMsg& msg)

@@ -10,9 +10,12 @@
 // blocks of the state record: the senses, the reactions (a non-zero first word makes the boss
 // invulnerable), the combat block with its ranged part (the lose range its second word, the weapon
 // description inside it), a further block, the feeding block, the model shadow (its kind word 12 in), the two lighting
-// scales, the dark-gift highlight and two more.
+// scales, the dark-gift highlight and two more. Its second word names the class's voice prefix, its third
+// asks for the light death; its head-tracking table follows the blocks.
 namespace BossRecord {
 inline constexpr int64_t kHealth = 0;
+inline constexpr int64_t kVoicePrefix = 4;
+inline constexpr int64_t kDeathLite = 8;
 inline constexpr int64_t kBlocks[ActorStateData::kTuneBlockCount] = {12, 76, 284, 840, 844, 876, 960, 968, 992, 1004};
 inline constexpr int64_t kSight = 12;
 inline constexpr int64_t kReaction = 76;
@@ -29,7 +32,9 @@ inline constexpr int64_t kShadow = 876;
 inline constexpr int64_t kShadowKind = 888;
 inline constexpr int64_t kAmbientScale = 960;
 inline constexpr int64_t kLightScale = 964;
-inline constexpr int64_t kSize = 1020;
+inline constexpr int64_t kHeadTable = 1020;
+inline constexpr int64_t kHeadTableRows = 4;
+inline constexpr int64_t kSize = kHeadTable + 32 * kHeadTableRows;
 } // namespace BossRecord
 
 // A read-only view of a boss class's tune record. The image is outside data: every field is read within
@@ -40,6 +45,11 @@ public:
     BossTune(const void* image, int32_t size) : m_image(image, size) {}
 
     float Health() const { return m_image.Float(BossRecord::kHealth); }
+    // The start of the class's voice sounds' names; null when the class names none.
+    const char* VoicePrefix() const { return m_image.Text(BossRecord::kVoicePrefix); }
+    bool DeathLite() const { return m_image.Word(BossRecord::kDeathLite) != 0; }
+    // The rows of the head-tracking table that lie inside the image.
+    vyk::StructImageView HeadTable() const;
     bool Invulnerable() const { return m_image.Word(BossRecord::kReaction) != 0; }
     float LoseRange() const { return m_image.Float(BossRecord::kLoseRange); }
     vyk::SenseSettings Sight() const
@@ -79,7 +89,7 @@ public:
     static constexpr const char* kBehaviorName = "toplevelboss";
     // The boss script's class and its telekinesis query.
     static constexpr const char* kBossScriptClass = "bossscript";
-    static constexpr int32_t kTelekinesisQueryMethod = 31;
+    static constexpr const char* kTelekinesisQuery = "ontelekinesisquery";
     static constexpr int32_t kLightingMode = 3;
 
     TopLevelBossBehavior();
@@ -101,8 +111,9 @@ public:
     BossStateData& BossState() { return m_state; }
 
 private:
-    // The boss script's answer whether the creature's telekinesis may act on it; no without a boss script.
-    bool ScriptAllowsTelekinesis(Creature* telekinetic);
+    // The boss script's answer whether telekinesis may act on it (any object but none); no without a boss
+    // script.
+    bool ScriptAllowsTelekinesis();
 
     BossStateData m_state;
 };

@@ -46,6 +46,8 @@
 #include "game/world/checkpoints/CheckpointBehavior.h"
 #include "vykScene/collision/ProbeResult.h"
 #include "game/scriptclasses/hud/Shud.h"
+#include "game/scriptclasses/actor/Sbossscript.h"
+#include "game/scriptclasses/actor/Sdumbactorscript.h"
 #include "game/scriptclasses/monster/Smonsterscript.h"
 #include "game/ai/sense/CreatureSensor.h"
 #include "game/scriptclasses/world/Sbasedropperemitterscript.h"
@@ -1043,11 +1045,12 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
     for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys",
                              "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "native/hud.vys",
                              "native/zr2creaturescript.vys", "native/monster.vys", "native/cinematic.vys",
-                             "native/conversation.vys", "native/worldobject.vys",
-                             "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg",
-                             "creatures/ghoul.vys", "creatures/warden.vys", "creatures/sentry.vys",
-                             "creatures/watchman.vys", "creatures/cryptcp1.vys", "creatures/cryptintro.vys",
-                             "creatures/crypttalk.vys", "creatures/yardgate.vys"})
+                             "native/conversation.vys", "native/worldobject.vys", "native/boss.vys",
+                             "native/dumbactor.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
+                             "creatures/creatures.pkg", "creatures/ghoul.vys", "creatures/warden.vys",
+                             "creatures/sentry.vys", "creatures/watchman.vys", "creatures/cryptcp1.vys",
+                             "creatures/cryptintro.vys", "creatures/crypttalk.vys", "creatures/yardgate.vys",
+                             "creatures/cryptlord.vys", "creatures/monk.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
@@ -2542,6 +2545,148 @@ TEST_F(GameTest, ABlowOnTheCryptsWatchmanGetsItHitThenItsContactSendsItAfterMalr
     });
 }
 
+// A blow from malrek stops the crypt's lord's script for the hit's reaction, whose contact the script hears;
+// the script goes on when the reaction ends and, told "fight", hunts malrek; at health 0 the lord dies the
+// light death and its script tells of it.
+TEST_F(GameTest, TheCryptsLordReactsToABlowThenHuntsMalrekWhenToldAndDiesAtNoHealth)
+{
+    WithTheCryptsPlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+        Creature* lord = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("lord"), nullptr);
+        ASSERT_NE(lord, nullptr);
+        auto* boss = dynamic_cast<Sbossscript*>(lord->Script());
+        ASSERT_NE(boss, nullptr);
+        const auto frames = [&](int32_t count) {
+            for (int32_t frame = 0; frame < count; ++frame) {
+                ++FrameNumber;
+                layer->Update(1.0f / 30.0f);
+            }
+        };
+        const auto shown = [](const char* text) {
+            int32_t count = 0;
+            for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i)
+                count += std::string(vyk::DebugMessages::MessageText(i).CText()) == text ? 1 : 0;
+            return count;
+        };
+        const auto hunt = [&]() -> HuntBehavior* {
+            for (auto* node = boss->Behaviors().Head(); node; node = node->next)
+                if (auto* hunting = dynamic_cast<HuntBehavior*>(node->value))
+                    return hunting;
+            return nullptr;
+        };
+        // A blow stops the script for the hit's reaction.
+        AttackStartingMsg announced;
+        announced.attackId = NextAttackId();
+        announced.attacker = player;
+        announced.attackClass = 1;
+        announced.param = 1;
+        announced.strength = 1;
+        lord->HandleMsg(announced);
+        GetHitMsg hit;
+        hit.damage = 10.0f;
+        hit.attacker = player;
+        hit.source = -3;
+        EXPECT_TRUE(lord->HandleMsg(hit));
+        EXPECT_EQ(hit.result, 2);
+        ASSERT_NE(boss->AIBehavior(), nullptr);
+        EXPECT_EQ(boss->AIBehavior()->Name(), vyk::String::FromText("gethit"));
+        EXPECT_EQ(boss->ReactionKind(), Sbossscript::kHitReaction);
+        for (int32_t frame = 0; frame < 300 && boss->ReactionKind() != Sbossscript::kReactionDone; ++frame)
+            frames(1);
+        EXPECT_EQ(boss->ReactionKind(), Sbossscript::kReactionDone);
+        EXPECT_EQ(boss->AIBehavior(), nullptr);
+        EXPECT_GE(shown("lord: struck"), 1) << "the blow's contact";
+
+        // The script goes on: told to fight, it hunts malrek.
+        StringMsg fight;
+        fight.text = vyk::String::FromText("fight");
+        fight.sender = player;
+        EXPECT_TRUE(lord->HandleMsg(fight));
+        frames(2);
+        ASSERT_NE(hunt(), nullptr);
+        EXPECT_EQ(hunt()->Target(), player);
+
+        boss->SetHealth(0.0f);
+        frames(2);
+        EXPECT_EQ(shown("lord: dying"), 1);
+        ASSERT_NE(boss->AIBehavior(), nullptr);
+        EXPECT_EQ(boss->AIBehavior()->Name(), vyk::String::FromText("death_lite"));
+    });
+}
+
+// Told "talk monk", the watchman holds the crypt's conversation with the monk: the monk joins it, the two
+// speak in turn and both are released; the watchman tells that it has ended, and the monk, told "walk",
+// sets off at once.
+TEST_F(GameTest, TheCryptsWatchmanTalksWithTheMonkWhoThenWalksWhenTold)
+{
+    WithTheCryptsPlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+        const Watchman watchman = FindWatchman();
+        ASSERT_NE(watchman.script, nullptr);
+        Creature* monk = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("monk"), nullptr);
+        ASSERT_NE(monk, nullptr);
+        auto* actor = dynamic_cast<Sdumbactorscript*>(monk->Script());
+        ASSERT_NE(actor, nullptr);
+        watchman.creature->SetFlags(Creature::kUpdateRateAlways);
+        monk->SetFlags(Creature::kUpdateRateAlways);
+        const auto shown = [](const char* text) {
+            int32_t count = 0;
+            for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i)
+                count += std::string(vyk::DebugMessages::MessageText(i).CText()) == text ? 1 : 0;
+            return count;
+        };
+        // Sound time is the wall clock's and the frames run faster: each spoken line is ended once it plays.
+        const auto endSpokenLines = [] {
+            std::vector<vyk::StrStreamInst*> playing;
+            for (vyk::StrStreamInst* stream : vyk::StrStreamType::Instance()->Playing())
+                if (stream->IsPlaying() && stream->GetSound() &&
+                    std::strcmp(stream->GetSound()->Name().CText(), "vo/welcome") == 0)
+                    playing.push_back(stream);
+            for (vyk::StrStreamInst* stream : playing)
+                stream->Stop();
+        };
+        StringMsg talk;
+        talk.text = vyk::String::FromText("talk monk");
+        talk.sender = player;
+        EXPECT_TRUE(watchman.creature->HandleMsg(talk));
+        // The frame each first spoke and the monk's conversation behaviour.
+        int32_t watchmanSpoke = -1;
+        int32_t monkSpoke = -1;
+        bool joined = false;
+        bool talked = false;
+        int32_t frame = 0;
+        for (; frame < 1800 && (!talked || actor->AIBehavior()); ++frame) {
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+            if (watchmanSpoke < 0 && watchman.script->Speaking())
+                watchmanSpoke = frame;
+            if (monkSpoke < 0 && actor->Speaking())
+                monkSpoke = frame;
+            vyk::Behavior* talking = actor->AIBehavior();
+            joined = joined || (talking && talking->Name() == vyk::String::FromText("inconversation_lite"));
+            endSpokenLines();
+            talked = talked || shown("watchman: talked") > 0;
+        }
+        EXPECT_TRUE(joined);
+        EXPECT_GE(watchmanSpoke, 0);
+        EXPECT_GT(monkSpoke, watchmanSpoke) << "the monk answers after the watchman";
+        EXPECT_TRUE(talked) << "after " << frame << " frames";
+        EXPECT_EQ(actor->AIBehavior(), nullptr) << "the monk is released";
+        EXPECT_EQ(actor->ConversationController(), nullptr);
+        EXPECT_NE(watchman.script->AIStateNow(), Smonsterscript::Conversation_aiState) << "so is the watchman";
+
+        StringMsg walk;
+        walk.text = vyk::String::FromText("walk");
+        walk.sender = player;
+        EXPECT_TRUE(monk->HandleMsg(walk));
+        const vyk::Vec3 start = monk->Position();
+        for (frame = 0; frame < 900 && shown("monk: walked") == 0; ++frame) {
+            ++FrameNumber;
+            layer->Update(1.0f / 30.0f);
+        }
+        EXPECT_EQ(shown("monk: walked"), 1) << "after " << frame << " frames";
+        EXPECT_GT((monk->Position() - start).Length(), 20.0f);
+    });
+}
+
 // A script's attack command: the watchman hunts malrek at command priority 9 and its blows land.
 TEST_F(GameTest, TheCryptsWatchmanCommandedToAttackHuntsMalrekWhoseHealthFalls)
 {
@@ -2615,10 +2760,11 @@ protected:
                 layer->Update(1.0f / 30.0f);
             }
             std::vector<std::string> seen = lines();
-            const auto sees = std::find(seen.begin(), seen.end(), "watchman: sees");
+            // The lord across the nave is seen too; malrek's sighting is the one followed by his name.
+            const std::vector<std::string> sighting{"watchman: sees", "malrek"};
+            const auto sees = std::search(seen.begin(), seen.end(), sighting.begin(), sighting.end());
             ASSERT_NE(sees, seen.end()) << guarding;
             ASSERT_LT(sees + 2, seen.end());
-            EXPECT_EQ(*(sees + 1), "malrek");
             EXPECT_EQ(*(sees + 2), "0.000000") << "malrek's state";
             EXPECT_GE(count("watchman: judging"), 1);
             if (guarding) {

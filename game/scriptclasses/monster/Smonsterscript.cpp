@@ -55,13 +55,8 @@ constexpr int32_t kHighlightColourKind = 8;
 constexpr int32_t kHighlightLayer = 4;
 // The creature state of a dead creature, which the highlight looks past.
 constexpr int32_t kDeadState = 25;
-// The head tracking: the bones of the head-look block, the eye joint and machine of its handle, its blend
-// time and turn limit.
+// The bones of the head-look block.
 constexpr int32_t kHeadBones = 4;
-constexpr int32_t kHeadEyeJoint = 16;
-constexpr int32_t kHeadMachine = 7;
-constexpr float kHeadBlendTime = 0.25f;
-constexpr float kHeadTurnLimit = 1.5707964f;
 // The texture frames asked for keys 1 to 3 and those chosen, and the frame key 2 never draws.
 const char* const kFrameMembers[] = {"textureframe1", "textureframe2", "textureframe3"};
 const char* const kChosenFrameMembers[] = {"chosenframe1", "chosenframe2", "chosenframe3"};
@@ -660,13 +655,7 @@ void Smonsterscript::BuildHeadTracking(MonsterStateData& record)
         if (bone >= 0 && bone <= UINT16_MAX)
             weights[uint16_t(bone)] = 1.0f;
     }
-    if (weights.Count() == 0)
-        return;
-    record.lookHandle =
-        std::make_unique<BoneOrientHandle>(creature, kHeadEyeJoint, kHeadMachine, creature->GetAnimationInst(), nullptr);
-    Actor::SetLookBlendTime(record, kHeadBlendTime);
-    Actor::SetLookTurnLimit(record, kHeadTurnLimit);
-    record.lookHandle->SetBoneWeights(weights);
+    Actor::MakeLookHandle(record, *creature, weights);
 }
 
 void Smonsterscript::UpdateHighlight(float dt)

@@ -13,7 +13,6 @@
 #include "game/planning/path/PlanPath.h"
 #include "game/planning/walker/Polywalker.h"
 #include "game/save/CheckpointID.h"
-#include "vykRender/fx/CreatureShadow.h"
 #include "vykRender/renderdata/RenderContext.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/collision/CollisionManager.h"
@@ -464,13 +463,7 @@ void Smonsterscript::SetHealth(float health)
 
 void Smonsterscript::SetModelShadowFlag(bool on)
 {
-    Creature* creature = GetOwnerCreature();
-    vyk::CreatureShadow* shadow = creature ? creature->Shadow() : nullptr;
-    if (!shadow || shadow->GetKind() != vyk::CreatureShadow::ModelShadow)
-        return;
-    auto* model = static_cast<vyk::CreatureModelShadow*>(shadow);
-    const uint32_t enabled = vyk::CreatureModelShadow::Enabled;
-    model->SetFlags(on ? model->Flags() | enabled : model->Flags() & ~enabled);
+    Actor::SetModelShadowEnabled(GetOwnerCreature(), on);
 }
 
 scriptwords::Reference<Creature> Smonsterscript::GetPlayer()

@@ -4,6 +4,8 @@
 #include "game/scriptclasses/monster/Smonsterscript.h"
 
 #include "game/script/natives/ValueTypes.h"
+#include "game/scriptclasses/creature/ScriptWaypoints.h"
+#include "game/scriptclasses/creature/VoiceSounds.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/message/CommonMsgs.h"
@@ -27,7 +29,6 @@ namespace {
 constexpr char kFirstLetters[] = "MFHA";
 constexpr char kKindLetters[] = "FSCCHMAK";
 constexpr char kLastLetters[] = "WNH";
-constexpr const char* kVoiceFolder = "vo/SCRSND/";
 
 // The categories of voice sounds kept loaded, by the monster kinds that speak them.
 enum class Speakers { Townsfolk, Guards, AllButTownsfolk, All };
@@ -94,18 +95,14 @@ void Smonsterscript::PreloadVoice(const MonsterStateData& record)
     }
     char prefix[128];
     if (tune.MindWord(MindBlock::kVoiceNoNumber) != 0)
-        std::snprintf(prefix, sizeof prefix, "%s%s_", kVoiceFolder, text);
+        std::snprintf(prefix, sizeof prefix, "%s%s_", VoiceSounds::kFolder, text);
     else
-        std::snprintf(prefix, sizeof prefix, "%s%s%2.2d_", kVoiceFolder, text, record.voiceNumber);
+        std::snprintf(prefix, sizeof prefix, "%s%s%2.2d_", VoiceSounds::kFolder, text, record.voiceNumber);
     voicePrefix = vyk::String::FromText(prefix);
-    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
-    if (!sounds)
-        return;
     for (const auto& entry : kVoiceCategories) {
         if (!Speaks(entry.speakers, kind) || !*entry.category)
             continue;
-        const vyk::String name = vyk::String::FromText(prefix) + vyk::String::FromText(entry.category);
-        if (vyk::RefCountPtr<vyk::Sound> sound = sounds->GetSound(vyk::Symbol::FromText(name.CText())))
+        if (vyk::RefCountPtr<vyk::Sound> sound = VoiceSounds::Load(voicePrefix + vyk::String::FromText(entry.category)))
             voiceSounds.push_back(sound);
     }
 }
@@ -161,24 +158,8 @@ bool Smonsterscript::OnPhraseHandshake(vyk::Msg& msg)
 bool Smonsterscript::OnGetWaypoints(vyk::Msg& msg)
 {
     auto& answer = static_cast<vyk::GetWaypointsMsg&>(msg);
-    if (collectedWaypoints.IsEmpty()) {
-        const Creature* creature = GetOwnerCreature();
-        if (creature)
-            collectedWaypoints.Add(creature->Position());
-        // Then the points of every data member of the native type "waypoints", in declaration order.
-        static constexpr char kWaypointsType[] = "waypoints";
-        const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-        const int32_t key = scripts ? scripts->Names().Find(kWaypointsType, uint32_t(sizeof kWaypointsType - 1)) : -1;
-        if (key >= 0 && Data()) {
-            vyk::ScriptTypeDesc waypointsType;
-            waypointsType.SetNativeType(vyk::ScriptName{uint16_t(key), uint16_t(key)});
-            for (vyk::ScriptDataIterator member(this, waypointsType); !member.Done();
-                 member.Cursor().Next(), member.Next())
-                if (const auto* block = vyk::LoadScriptPointer<WaypointList>(Data() + member->offset))
-                    for (uint32_t i = 0; i < block->count; ++i)
-                        collectedWaypoints.Add(block->points[i]);
-        }
-    }
+    if (collectedWaypoints.IsEmpty())
+        CollectScriptWaypoints(*this, GetOwnerCreature(), collectedWaypoints);
     answer.count = collectedWaypoints.Count();
     answer.points = collectedWaypoints.IsEmpty() ? nullptr : collectedWaypoints.begin();
     return true;

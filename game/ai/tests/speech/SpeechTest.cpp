@@ -153,6 +153,8 @@ TEST_F(SpeechTest, AControllerStartsItsPhraseAndFinishesWhenItsEndComesBack)
         end.kind = c.ending;
         EXPECT_TRUE(director->HandleMsg(end));
         EXPECT_TRUE(controller->IsFinished());
+        ASSERT_FALSE(speakerLog->heard.empty());
+        EXPECT_EQ(speakerLog->heard.back(), (Phrases::Step{c.ending, "", "", nullptr, 0})) << "the speaker hears its end";
     }
 }
 

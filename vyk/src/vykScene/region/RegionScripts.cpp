@@ -236,6 +236,10 @@ void RegionDBase::AttachActorScript(const vyk::String& type, const vyk::String& 
         return;
     }
     if (script.IsEmpty()) {
+        // Without a package of the region's own there is no instance script to hold: the creature takes the
+        // class's script as the class names it, whatever the instance is called.
+        if (!source)
+            return;
         const vyk::ScriptIds ids = vyk::ScriptIdentifier(name, scripts->Names());
         if (source && !OwnScript(*source, uint16_t(ids.lowerId)))
             RebuildRegionScript(ids, scripts->Names().Intern(etp.goScript), int32_t(packageNameId));

@@ -1,0 +1,284 @@
+#include "game/scriptclasses/actor/Sdumbactorscript.h"
+
+#include "game/ai/actor/Actor.h"
+#include "game/ai/lite/LiteActors.h"
+#include "game/ai/states/InConversationLiteBehavior.h"
+#include "game/messages/GameDebugFlags.h"
+#include "game/messages/ZR2Msg.h"
+#include "game/scriptclasses/actor/ScriptMembers.h"
+#include "game/scriptclasses/creature/ScriptWaypoints.h"
+#include "vykScene/behavior/BehaviorManager.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScene/message/CommonMsgs.h"
+#include "vykScene/utility/TurnToFaceBehavior.h"
+#include "vykSys/log/DebugLog.h"
+#include "vykSys/math/MathUtil.h"
+
+#include <cfloat>
+#include <cmath>
+
+Sdumbactorscript::Sdumbactorscript(vyk::ScriptType* type) : _Sdumbactorscript(type) {}
+
+Sdumbactorscript::~Sdumbactorscript()
+{
+    vyk::DeleteBehaviorChain(retiredBehavior);
+    vyk::DeleteBehaviorChain(aiBehavior);
+}
+
+const char* Sdumbactorscript::ActorName() const
+{
+    const Creature* creature = GetOwnerCreature();
+    return creature ? creature->Name().CText() : "";
+}
+
+ActorStateData* Sdumbactorscript::ActorState() const
+{
+    Creature* creature = GetOwnerCreature();
+    auto* top = creature ? dynamic_cast<DumbActorBehavior*>(creature->TopBehavior()) : nullptr;
+    return top ? &top->ActorState() : nullptr;
+}
+
+void Sdumbactorscript::StartObject()
+{
+    Creature* creature = GetOwnerCreature();
+    ActorStateData* record = ActorState();
+    if (!record || !creature) {
+        DebugPrint("Creature '%s' running dumbactorscript must also be running dumbactor behavior.\n", ActorName());
+        if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance(); tick && creature)
+            tick->ScheduleCreatureForDeletion(creature);
+        return;
+    }
+    Actor::MakeLookHandleFromTable(*record, *creature);
+    Actor::SetDefaultCollision(creature, *record);
+    Actor::SetAlternateCollisionMasks(creature);
+    _Sdumbactorscript::StartObject();
+}
+
+bool Sdumbactorscript::HandleMsg(vyk::Msg& msg)
+{
+    const bool hooked = Hook(msg);
+    bool passed = false;
+    if (aiBehavior && !aiBehavior->IsFinished())
+        passed = DispatchMsgToBehaviorChain(aiBehavior, msg, GetOwnerCreature());
+    else
+        passed = _Sdumbactorscript::HandleMsg(msg);
+    bool answered = false;
+    if (auto* state = dynamic_cast<CreatureStateMsg*>(&msg); state && !passed) {
+        state->state = 0;
+        answered = true;
+    }
+    return hooked || passed || answered;
+}
+
+void Sdumbactorscript::ForgetBehavior(vyk::Behavior* behavior)
+{
+    if (behavior == aiBehavior)
+        aiBehavior = nullptr;
+    if (behavior == retiredBehavior)
+        retiredBehavior = nullptr;
+    _Sdumbactorscript::ForgetBehavior(behavior);
+}
+
+bool Sdumbactorscript::Hook(vyk::Msg& msg)
+{
+    if (!ActorState())
+        return false;
+    if (auto* process = dynamic_cast<vyk::ProcessMsg*>(&msg)) {
+        Step(process->dt);
+        return true;
+    }
+    if (auto* waypoints = dynamic_cast<vyk::GetWaypointsMsg*>(&msg)) {
+        // Built once, as the boss's.
+        if (waypointCache.IsEmpty())
+            CollectScriptWaypoints(*this, GetOwnerCreature(), waypointCache);
+        waypoints->count = waypointCache.Count();
+        waypoints->points = waypointCache.IsEmpty() ? nullptr : waypointCache.begin();
+        return true;
+    }
+    if (auto* handshake = dynamic_cast<ConversationHandshakeMsg*>(&msg)) {
+        if (handshake->value == 0 || handshake->value == 1)
+            Join(handshake->value, handshake->creature, handshake->controlling);
+        return true;
+    }
+    if (auto* phrase = dynamic_cast<PhraseHandshakeMsg*>(&msg)) {
+        OnPhraseHandshake(phrase->kind);
+        return true;
+    }
+    if (dynamic_cast<vyk::CollisionPostmortemMsg*>(&msg))
+        return true;
+    if (auto* caption = dynamic_cast<GetCaptionedNameMsg*>(&msg)) {
+        caption->name = ScriptMembers::Text(*this, kCaptionedNameMember);
+        return true;
+    }
+    return false;
+}
+
+void Sdumbactorscript::Join(int32_t value, Creature* partner, Creature* controlling)
+{
+    if (aiBehavior) {
+        DebugPrint("DumbActor '%s' : trying to spawn another ai behavior, tell a programmer\n", ActorName());
+        return;
+    }
+    vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance();
+    vyk::BehaviorCreator creator = behaviors ? behaviors->FindName(InConversationLiteBehavior::kBehaviorName) : nullptr;
+    Creature* creature = GetOwnerCreature();
+    if (!creator || !creature)
+        return;
+    conversationController.Set(controlling);
+    InConversationLiteInitData init;
+    init.partner = partner;
+    init.controlling = controlling;
+    init.idle = ScriptMembers::Text(*this, kConversationIdleMember);
+    init.cinematic = value == 1;
+    aiBehavior = vyk::CreateBehavior(creature, creator, &init, this);
+}
+
+void Sdumbactorscript::OnPhraseHandshake(int32_t kind)
+{
+    bool ending = false;
+    switch (kind) {
+    case PhraseHandshakeMsg::kSpeakingStarts:
+        speaking = true;
+        break;
+    case PhraseHandshakeMsg::kSpeakingEnds:
+        speaking = false;
+        ending = true;
+        break;
+    case PhraseHandshakeMsg::kAnimatingStarts:
+        animating = true;
+        break;
+    case PhraseHandshakeMsg::kAnimatingEnds:
+        animating = false;
+        ending = true;
+        break;
+    default:
+        break;
+    }
+    Creature* controller = conversationController.Get();
+    if (!controller || !ending || speaking || animating)
+        return;
+    // The actor leaves at once, so that it may join another conversation in the same frame; the
+    // conversation behaviour goes at the next step, as it may be what handed on this message.
+    RemoveFromConversationMsg leave;
+    leave.creature = GetOwnerCreature();
+    controller->HandleMsg(leave);
+    conversationController.Set(nullptr);
+    vyk::DeleteBehaviorChain(retiredBehavior);
+    retiredBehavior = aiBehavior;
+    aiBehavior = nullptr;
+}
+
+void Sdumbactorscript::Step(float dt)
+{
+    vyk::DeleteBehaviorChain(retiredBehavior);
+    ActorStateData* record = ActorState();
+    Creature* creature = GetOwnerCreature();
+    if (record && creature && record->lookHandle) {
+        if (record->lookMode == ActorStateData::kLookAtTarget)
+            Actor::UpdateLookAtTarget(*record, *creature, lookTarget.Get(), dt);
+        else if (record->lookMode == ActorStateData::kLookAround)
+            Actor::UpdateLookAround(*record, *creature, dt);
+    }
+    if (aiBehavior && aiBehavior->IsFinished())
+        vyk::DeleteBehaviorChain(aiBehavior);
+}
+
+vyk::Sequence* Sdumbactorscript::StartNamed(const char* name, const void* record)
+{
+    vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance();
+    vyk::BehaviorCreator creator = behaviors ? behaviors->FindName(name) : nullptr;
+    return creator ? StartBehavior(creator, record) : nullptr;
+}
+
+vyk::Sequence* Sdumbactorscript::WalkWaypointsLite(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> path,
+                                                   const vyk::String& moveAnimation)
+{
+    if (!path.Value())
+        return nullptr;
+    WalkWaypointsLiteInitData init;
+    init.waypoints = path.Value();
+    init.animName = moveAnimation;
+    return StartNamed(WalkWaypointsLiteBehavior::kBehaviorName, &init);
+}
+
+vyk::Sequence* Sdumbactorscript::JumpToWaypointLite(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> target,
+                                                    float takeoffAngle, const vyk::String& takeoffAnimation,
+                                                    const vyk::String& landingAnimation)
+{
+    if (!target.Value())
+        return nullptr;
+    JumpToWaypointLiteInitData init;
+    init.waypoints = target.Value();
+    init.takeoffAngle = takeoffAngle;
+    init.finalHeading = 0.0f;
+    init.setHeading = false;
+    init.takeoffAnim = takeoffAnimation;
+    init.landAnim = landingAnimation;
+    return StartNamed(JumpToWaypointLiteBehavior::kBehaviorName, &init);
+}
+
+vyk::Sequence* Sdumbactorscript::JumpToPosLite(vyk::ScriptObject*, scriptwords::NativeSlot<vyk::Vec3> target,
+                                               float takeoffAngle, const vyk::String& takeoffAnimation,
+                                               const vyk::String& landingAnimation, bool setFacing, float facing)
+{
+    if (!target.Value())
+        return nullptr;
+    JumpToPosLiteInitData init;
+    init.target = *target.Value();
+    init.takeoffAngle = takeoffAngle;
+    init.finalHeading = facing;
+    init.setHeading = setFacing;
+    init.takeoffAnim = takeoffAnimation;
+    init.landAnim = landingAnimation;
+    return StartNamed(JumpToPosLiteBehavior::kBehaviorName, &init);
+}
+
+vyk::Sequence* Sdumbactorscript::Teleport(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> place)
+{
+    if (Creature* creature = GetOwnerCreature(); creature && place.Value())
+        Actor::TeleportToWaypoint(creature, place.Value());
+    return nullptr;
+}
+
+vyk::Sequence* Sdumbactorscript::TurnToward(vyk::ScriptObject*, scriptwords::NativeSlot<vyk::Vec3> point,
+                                            float extraDegrees)
+{
+    Creature* creature = GetOwnerCreature();
+    if (!point.Value() || !creature)
+        return nullptr;
+    vyk::TurnToFaceInitData init;
+    float heading = std::atan2(point.Value()->y - creature->Position().y, point.Value()->x - creature->Position().x);
+    vyk::WrapAnglePi(&heading);
+    init.targetHeading = heading;
+    init.turnRate = extraDegrees * Actor::kRadiansPerDegree;
+    init.faceTarget = 0;
+    return StartBehavior(vyk::CreateBehaviorOf<vyk::TurnToFaceBehavior>, &init);
+}
+
+void Sdumbactorscript::StopLooking()
+{
+    if (ActorStateData* record = ActorState())
+        Actor::SetLookMode(*record, ActorStateData::kLookNone);
+}
+
+void Sdumbactorscript::LookAt(scriptwords::NativeSlot<Creature> target, float seconds)
+{
+    ActorStateData* record = ActorState();
+    if (!record || !target.Value())
+        return;
+    lookTarget.Set(target.Value());
+    record->lookTimer = seconds > 0.0f ? seconds : FLT_MAX;
+    Actor::SetLookMode(*record, ActorStateData::kLookAtTarget);
+}
+
+void Sdumbactorscript::SetLookAngle(float degrees)
+{
+    if (ActorStateData* record = ActorState())
+        Actor::SetLookAngle(*record, degrees * Actor::kRadiansPerDegree);
+}
+
+void Sdumbactorscript::SetModelShadowFlag(bool on)
+{
+    Actor::SetModelShadowEnabled(GetOwnerCreature(), on);
+}
