@@ -2933,7 +2933,15 @@ TEST_F(GameTest, TheWatchmanToldToTalkJoinsTheCryptsConversationSpeaksAndIsRelea
         ASSERT_NE(talked, texts.end()) << frame;
         ASSERT_LT(talked + 1, texts.end());
         EXPECT_EQ(*(talked + 1), "crypt_talk");
+        EXPECT_EQ(watchman.script->AIStateNow(), Smonsterscript::None_aiState);
+        // The conversation ends the frame after its line; the watchman, gone already, hears no second end.
+        for (int32_t more = 0; more < 3; ++more) {
+            ++FrameNumber;
+            layer->Update(dt);
+        }
         EXPECT_EQ(talk->CurrentState(), scriptbind::StateIndex(*talk, "donothingstate"));
+        texts = ShownTexts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "watchman: talked"), 1);
         EXPECT_EQ(watchman.script->AIStateNow(), Smonsterscript::None_aiState);
     });
 }

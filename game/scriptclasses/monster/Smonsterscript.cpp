@@ -526,9 +526,17 @@ void Smonsterscript::SetAIState(int32_t state, Creature* target, float priority,
 
 void Smonsterscript::ChooseNextState()
 {
-    if (aiState == Conversation_aiState)
-        Invokeonconversationended(GetConversationName(aiBehavior));
-    else if (aiState == Charmed_aiState)
+    if (aiState == Conversation_aiState) {
+        vyk::String name = GetConversationName(aiBehavior);
+        // A monster that left once its part was said waits a frame in place of the state's behaviour: the
+        // conversation it left gives the name, and its release later finds the monster gone.
+        if (Creature* talked = conversationObject.Get(); name.IsEmpty() && talked) {
+            name = talked->Name();
+            conversationObject.Set(nullptr);
+            conversationKind = -1;
+        }
+        Invokeonconversationended(name);
+    } else if (aiState == Charmed_aiState)
         Invokeoncharmended();
     else if (aiState == Flee_aiState)
         WipeMemory();
