@@ -29,7 +29,7 @@
 #include "game/scriptclasses/world/SanimblockablescriptFactory.h"
 #include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
 #include "vykScript/core/ScriptManager.h"
-#include "vykSound/scripted/Ssoundscript.h"
+#include "game/script/classes/SsoundscriptFactory.h"
 
 namespace {
 
