@@ -13,8 +13,11 @@
 #include "game/script/natives/CreatureTypes.h"
 #include "game/script/natives/EffectType.h"
 #include "game/script/classes/SbasecreaturescriptFactory.h"
+#include "game/script/classes/SanimserverscriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
 #include "game/script/classes/ScreaturescriptFactory.h"
+#include "game/script/classes/SlightscriptFactory.h"
+#include "game/script/classes/SstringtableFactory.h"
 #include "game/script/natives/RecordTypes.h"
 #include "game/script/natives/SoundTypes.h"
 #include "game/script/natives/TimerType.h"
@@ -69,6 +72,8 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"soundscript", nullptr, &MakeFactory<SsoundscriptFactory>},
     {"basecreaturescript", nullptr, &MakeFactory<SbasecreaturescriptFactory>},
     {"creaturescript", nullptr, &MakeFactory<ScreaturescriptFactory>},
+    {"lightscript", nullptr, &MakeFactory<SlightscriptFactory>},
+    {"animserverscript", nullptr, &MakeFactory<SanimserverscriptFactory>},
     {"basedropperemitterscript", nullptr, &MakeFactory<SbasedropperemitterscriptFactory>},
     {"zr2creaturescript", nullptr, &MakeFactory<Szr2creaturescriptFactory>},
     {"monsterscript", nullptr, &MakeFactory<SmonsterscriptFactory>},
@@ -84,6 +89,7 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"camerashake", nullptr, &MakeFactory<ScamerashakeFactory>},
     {"simplecamerashake", nullptr, &MakeFactory<SsimplecamerashakeFactory>},
     {"animblockablescript", nullptr, &MakeFactory<SanimblockablescriptFactory>},
+    {"stringtable", nullptr, &MakeFactory<SstringtableFactory>},
     {"hud", nullptr, &MakeFactory<ShudFactory>},
     {"hudhint", nullptr, &MakeFactory<ShudhintFactory>},
     {"hudhintpopup", nullptr, &MakeFactory<ShudhintpopupFactory>},
