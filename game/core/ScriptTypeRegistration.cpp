@@ -24,6 +24,7 @@
 #include "game/script/natives/ValueTypes.h"
 #include "game/scriptclasses/creature/SactorscriptFactory.h"
 #include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
+#include "game/scriptclasses/detector/SdetectorscriptFactory.h"
 #include "game/scriptclasses/hud/ShudFactory.h"
 #include "game/scriptclasses/monster/SmonsterscriptFactory.h"
 #include "game/scriptclasses/hud/ShudhintFactory.h"
@@ -78,6 +79,7 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"zr2creaturescript", nullptr, &MakeFactory<Szr2creaturescriptFactory>},
     {"monsterscript", nullptr, &MakeFactory<SmonsterscriptFactory>},
     {"abcsuperjumppath", nullptr, &MakeFactory<SabcsuperjumppathFactory>},
+    {"detectorscript", nullptr, &MakeFactory<SdetectorscriptFactory>},
     {"camerasetup", nullptr, &MakeFactory<ScamerasetupFactory>},
     {"gamecamera", nullptr, &MakeFactory<SgamecameraFactory>},
     {"playingexportedcamera", nullptr, &MakeFactory<SplayingexportedcameraFactory>},
