@@ -29,6 +29,7 @@
 #include "game/scriptclasses/monster/SmonsterscriptFactory.h"
 #include "game/scriptclasses/hud/ShudhintFactory.h"
 #include "game/scriptclasses/hud/ShudhintpopupFactory.h"
+#include "game/scriptclasses/region/SregionkeeperFactory.h"
 #include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
 #include "game/scriptclasses/world/SanimblockablescriptFactory.h"
 #include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
@@ -78,6 +79,7 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"basedropperemitterscript", nullptr, &MakeFactory<SbasedropperemitterscriptFactory>},
     {"zr2creaturescript", nullptr, &MakeFactory<Szr2creaturescriptFactory>},
     {"monsterscript", nullptr, &MakeFactory<SmonsterscriptFactory>},
+    {"regionkeeper", nullptr, &MakeFactory<SregionkeeperFactory>},
     {"abcsuperjumppath", nullptr, &MakeFactory<SabcsuperjumppathFactory>},
     {"detectorscript", nullptr, &MakeFactory<SdetectorscriptFactory>},
     {"camerasetup", nullptr, &MakeFactory<ScamerasetupFactory>},
