@@ -33,6 +33,12 @@
 #include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
 #include "game/scriptclasses/world/SanimblockablescriptFactory.h"
 #include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
+#include "game/scriptclasses/world/SplatformscriptFactory.h"
+#include "game/scriptclasses/world/SpressureobjectscriptFactory.h"
+#include "game/scriptclasses/world/SpushgridscriptFactory.h"
+#include "game/scriptclasses/world/SswapablescriptFactory.h"
+#include "game/scriptclasses/world/SturretscriptFactory.h"
+#include "game/scriptclasses/world/SwardgatebasescriptFactory.h"
 #include "vykScript/core/ScriptManager.h"
 #include "game/script/classes/SsoundscriptFactory.h"
 
@@ -79,6 +85,9 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"basedropperemitterscript", nullptr, &MakeFactory<SbasedropperemitterscriptFactory>},
     {"zr2creaturescript", nullptr, &MakeFactory<Szr2creaturescriptFactory>},
     {"monsterscript", nullptr, &MakeFactory<SmonsterscriptFactory>},
+    {"pushgridscript", nullptr, &MakeFactory<SpushgridscriptFactory>},
+    {"swapablescript", nullptr, &MakeFactory<SswapablescriptFactory>},
+    {"pressureobjectscript", nullptr, &MakeFactory<SpressureobjectscriptFactory>},
     {"regionkeeper", nullptr, &MakeFactory<SregionkeeperFactory>},
     {"abcsuperjumppath", nullptr, &MakeFactory<SabcsuperjumppathFactory>},
     {"detectorscript", nullptr, &MakeFactory<SdetectorscriptFactory>},
@@ -92,12 +101,15 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"runwaycameratransition", nullptr, &MakeFactory<SrunwaycameratransitionFactory>},
     {"camerashake", nullptr, &MakeFactory<ScamerashakeFactory>},
     {"simplecamerashake", nullptr, &MakeFactory<SsimplecamerashakeFactory>},
+    {"platformscript", nullptr, &MakeFactory<SplatformscriptFactory>},
     {"animblockablescript", nullptr, &MakeFactory<SanimblockablescriptFactory>},
     {"stringtable", nullptr, &MakeFactory<SstringtableFactory>},
     {"hud", nullptr, &MakeFactory<ShudFactory>},
     {"hudhint", nullptr, &MakeFactory<ShudhintFactory>},
     {"hudhintpopup", nullptr, &MakeFactory<ShudhintpopupFactory>},
     {"actorscript", nullptr, &MakeFactory<SactorscriptFactory>},
+    {"turretscript", nullptr, &MakeFactory<SturretscriptFactory>},
+    {"wardgatebasescript", nullptr, &MakeFactory<SwardgatebasescriptFactory>},
 };
 
 } // namespace

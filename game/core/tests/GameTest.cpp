@@ -441,6 +441,39 @@ TEST_F(GameTest, StartUpRegistersTheGamesScriptTypesInTableOrderNativeTypesFirst
     game->Shutdown();
 }
 
+TEST_F(GameTest, TheRegistrationHoldsSeventeenNativeTypesAndFortyFourFactoriesInTheirOrder)
+{
+    const std::vector<std::string> types = {
+        "Waypoints", "Position", "Rotation", "Color", "Effect", "CreatureGroup", "CreatureList", "CreatureController",
+        "Timer", "Sound", "SoundGroup", "GridPosition", "StringList", "Creature", "Terrain", "activation_info",
+        "CheckpointID"};
+    const std::vector<std::string> classes = {
+        "basescript", "soundscript", "basecreaturescript", "creaturescript", "lightscript", "animserverscript",
+        "basedropperemitterscript", "zr2creaturescript", "doorscript", "interactablescript", "monsterscript",
+        "pushgridscript", "swapablescript", "conversationscript", "pressureobjectscript", "regionkeeper",
+        "abcsuperjumppath", "cinematicscript", "detectorscript", "dumbactorscript", "malrekactorscript",
+        "conveyorscript", "checkpointscript", "camerasetup", "gamecamera", "playingexportedcamera", "exportedcamera",
+        "exportedcamerainstance", "cameratransition", "instantcameratransition", "runwaycameratransition",
+        "camerashake", "simplecamerashake", "platformscript", "animblockablescript", "stringtable", "hud", "hudhint",
+        "hudhintpopup", "actorscript", "bossscript", "collectablescript", "turretscript", "wardgatebasescript"};
+    ASSERT_EQ(types.size(), 17u);
+    ASSERT_EQ(classes.size(), 44u);
+    std::vector<std::string> registeredTypes;
+    std::vector<std::string> registeredClasses;
+    for (const ScriptTypeRow& row : GameScriptTypes())
+        (row.makeType ? registeredTypes : registeredClasses).push_back(row.name);
+    EXPECT_EQ(registeredTypes, types);
+    EXPECT_EQ(registeredClasses, classes);
+
+    ASSERT_TRUE(game->Init());
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    for (const std::string& name : types)
+        EXPECT_NE(scripts->FindNativeType(uint16_t(InternClassName(name.c_str()))), nullptr) << name;
+    for (const std::string& name : classes)
+        EXPECT_NE(scripts->FindFactory(InternClassName(name.c_str())), nullptr) << name;
+    game->Shutdown();
+}
+
 TEST_F(GameTest, WhileRecordingStartUpWritesThePreCodeBigfileAndKeepsTheCodeBigfileOpen)
 {
     home.Write("data/tessivar/zr2/game.txt", ""); // the resource root's folder
@@ -1036,8 +1069,9 @@ std::string RunGhoul()
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
     for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys",
-                             "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "native/hud.vys",
-                             "native/zr2creaturescript.vys", "native/monster.vys",
+                             "native/entity.vys", "native/soundscript.vys", "native/server.vys", "native/camera.vys",
+                             "native/hud.vys", "native/zr2creaturescript.vys", "native/regionkeeper.vys",
+                             "native/monster.vys", "native/detector.vys", "native/worldobject.vys",
                              "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg",
                              "creatures/ghoul.vys", "creatures/warden.vys", "creatures/sentry.vys",
                              "creatures/watchman.vys"})
