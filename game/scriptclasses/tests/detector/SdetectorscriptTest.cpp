@@ -1,26 +1,7 @@
 #include "game/scriptclasses/detector/Sdetectorscript.h"
 
 #include "game/ai/sense/CreatureSensor.h"
-#include "game/camera/ScamerashakeFactory.h"
-#include "game/camera/SgamecameraFactory.h"
-#include "game/camera/SsimplecamerashakeFactory.h"
-#include "game/camera/exported/SexportedcameraFactory.h"
-#include "game/camera/exported/SexportedcamerainstanceFactory.h"
-#include "game/camera/exported/SplayingexportedcameraFactory.h"
-#include "game/camera/setup/ScamerasetupFactory.h"
-#include "game/camera/transition/ScameratransitionFactory.h"
-#include "game/camera/transition/SinstantcameratransitionFactory.h"
-#include "game/camera/transition/SrunwaycameratransitionFactory.h"
-#include "game/script/tests/ShippedScriptClasses.h"
-#include "game/scriptclasses/creature/SactorscriptFactory.h"
-#include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
-#include "game/scriptclasses/detector/SdetectorscriptFactory.h"
-#include "game/scriptclasses/hud/ShudFactory.h"
-#include "game/scriptclasses/hud/ShudhintFactory.h"
-#include "game/scriptclasses/hud/ShudhintpopupFactory.h"
-#include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
-#include "game/scriptclasses/world/SanimblockablescriptFactory.h"
-#include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
+#include "game/scriptclasses/tests/ShippedGameClasses.h"
 #include "tests/support/CreatureServices.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "vykScene/collision/ProbeResult.h"
@@ -107,15 +88,7 @@ class SdetectorscriptTest : public ::testing::Test, public vyktest::CreatureServ
 protected:
     SdetectorscriptTest() : scripts(vyk::ScriptManager::Create())
     {
-        RegisterShippedScriptClasses(*scripts);
-        for (vyk::ScriptFactory* factory : std::initializer_list<vyk::ScriptFactory*>{
-                 new ScamerasetupFactory, new SgamecameraFactory, new SplayingexportedcameraFactory,
-                 new SexportedcameraFactory, new SexportedcamerainstanceFactory, new ScameratransitionFactory,
-                 new SinstantcameratransitionFactory, new SrunwaycameratransitionFactory, new ScamerashakeFactory,
-                 new SsimplecamerashakeFactory, new ShudFactory, new ShudhintFactory, new ShudhintpopupFactory,
-                 new Szr2creaturescriptFactory, new SactorscriptFactory, new SabcsuperjumppathFactory,
-                 new SanimblockablescriptFactory, new SbasedropperemitterscriptFactory, new SdetectorscriptFactory})
-            scripts->RegisterFactory(factory);
+        RegisterShippedGameClasses(*scripts);
     }
     ~SdetectorscriptTest() override
     {
@@ -127,10 +100,7 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_TRUE(packages.Add("native", ShippedNativeDeclarations({"assets/scripts/native/camera.vys",
-                                                                      "assets/scripts/native/hud.vys",
-                                                                      "assets/scripts/native/zr2creaturescript.vys",
-                                                                      "assets/scripts/native/detector.vys"})));
+        ASSERT_TRUE(packages.Add("native", ShippedGameDeclarations()));
         ASSERT_TRUE(packages.Add("test", kPackage, {"native"}));
         ASSERT_EQ(packages.Compile(), "");
         player = Make("malrek");

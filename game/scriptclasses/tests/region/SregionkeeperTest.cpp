@@ -1,27 +1,8 @@
 #include "game/scriptclasses/region/Sregionkeeper.h"
 
-#include "game/camera/ScamerashakeFactory.h"
-#include "game/camera/SgamecameraFactory.h"
-#include "game/camera/SsimplecamerashakeFactory.h"
-#include "game/camera/exported/SexportedcameraFactory.h"
-#include "game/camera/exported/SexportedcamerainstanceFactory.h"
-#include "game/camera/exported/SplayingexportedcameraFactory.h"
-#include "game/camera/setup/ScamerasetupFactory.h"
-#include "game/camera/transition/ScameratransitionFactory.h"
-#include "game/camera/transition/SinstantcameratransitionFactory.h"
-#include "game/camera/transition/SrunwaycameratransitionFactory.h"
 #include "game/script/classes/Sstringtable.h"
-#include "game/script/tests/ShippedScriptClasses.h"
-#include "game/scriptclasses/creature/SactorscriptFactory.h"
-#include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
-#include "game/scriptclasses/hud/ShudFactory.h"
-#include "game/scriptclasses/hud/ShudhintFactory.h"
-#include "game/scriptclasses/hud/ShudhintpopupFactory.h"
-#include "game/scriptclasses/region/SregionkeeperFactory.h"
+#include "game/scriptclasses/tests/ShippedGameClasses.h"
 #include "game/scriptclasses/world/Sabcsuperjumppath.h"
-#include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
-#include "game/scriptclasses/world/SanimblockablescriptFactory.h"
-#include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestText.h"
@@ -64,20 +45,8 @@ protected:
         files.backEnd->files[Cat(kRoot, "assets/texts/crypt_hints/crypt_hints.txt")] =
             "KeywordTable { string hint_door = \"The door is barred.\"; }";
         vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-        RegisterShippedScriptClasses(*scripts);
-        for (vyk::ScriptFactory* factory : std::initializer_list<vyk::ScriptFactory*>{
-                 new ScamerasetupFactory, new SgamecameraFactory, new SplayingexportedcameraFactory,
-                 new SexportedcameraFactory, new SexportedcamerainstanceFactory, new ScameratransitionFactory,
-                 new SinstantcameratransitionFactory, new SrunwaycameratransitionFactory, new ScamerashakeFactory,
-                 new SsimplecamerashakeFactory, new ShudFactory, new ShudhintFactory, new ShudhintpopupFactory,
-                 new Szr2creaturescriptFactory, new SactorscriptFactory, new SabcsuperjumppathFactory,
-                 new SanimblockablescriptFactory, new SbasedropperemitterscriptFactory, new SregionkeeperFactory})
-            scripts->RegisterFactory(factory);
-        ASSERT_TRUE(packages.Add("native", ShippedNativeDeclarations({"assets/scripts/native/server.vys",
-                                                                      "assets/scripts/native/camera.vys",
-                                                                      "assets/scripts/native/hud.vys",
-                                                                      "assets/scripts/native/zr2creaturescript.vys",
-                                                                      "assets/scripts/native/regionkeeper.vys"})));
+        RegisterShippedGameClasses(*scripts);
+        ASSERT_TRUE(packages.Add("native", ShippedGameDeclarations()));
         ASSERT_TRUE(packages.Add("test", kPackage, {"native"}));
         ASSERT_EQ(packages.Compile(), "");
         crypt.SetName(String::FromText("crypt"));
