@@ -1074,7 +1074,8 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
                              "native/monster.vys", "native/detector.vys", "native/worldobject.vys",
                              "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg",
                              "creatures/ghoul.vys", "creatures/warden.vys", "creatures/sentry.vys",
-                             "creatures/watchman.vys"})
+                             "creatures/watchman.vys", "creatures/crypteye.vys", "creatures/cryptplate.vys",
+                             "creatures/cryptkeeper.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
