@@ -40,6 +40,7 @@
 #include "game/player/state/MalrekTuning.h"
 #include "game/save/SavedGameManager.h"
 #include "game/scriptclasses/creature/Szr2creaturescript.h"
+#include "game/scriptclasses/detector/Sdetectorscript.h"
 #include "game/scriptclasses/hud/Shud.h"
 #include "game/scriptclasses/monster/Smonsterscript.h"
 #include "game/ai/sense/CreatureSensor.h"
@@ -6150,6 +6151,103 @@ TEST_F(GameTest, AHintPushedThroughTheHUDsScriptClassesShowsUntilTheScriptLetsGo
             EXPECT_EQ(bandWhite(), 0);
         });
         EXPECT_EQ(log.Count("HUDHint"), 0) << log.All();
+    });
+}
+
+// The texts the crypt's eye and plate put up, in posting order, each frame's taken and cleared: a range
+// event reads "in range <name>", the player's "player".
+class CryptTexts {
+public:
+    // The frame's new texts; the time of the frame is kept when there are any.
+    void Take(float now)
+    {
+        std::vector<std::string> frame;
+        for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i) {
+            const std::string text = vyk::DebugMessages::MessageText(i).CText();
+            if (text == "eye: in range" && i + 1 < vyk::DebugMessages::MessageCount())
+                frame.push_back("in range " + std::string(vyk::DebugMessages::MessageText(i + 1).CText()));
+            else if (text == "eye: player")
+                frame.push_back("player");
+            else if (text.rfind("plate: ", 0) == 0)
+                frame.push_back(text);
+        }
+        vyk::DebugMessages::Reset();
+        if (frame.empty())
+            return;
+        batches.push_back(now);
+        lines.insert(lines.end(), frame.begin(), frame.end());
+    }
+    // The lines about the player since the last call.
+    std::vector<std::string> PlayerLines()
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            if (line == "in range malrek" || line == "player" || line.rfind("plate: ", 0) == 0)
+                out.push_back(line);
+        lines.clear();
+        return out;
+    }
+
+    std::vector<std::string> lines;
+    std::vector<float> batches;
+};
+
+// Malrek put 500, 250 and 50 units from the crypt's eye crosses its marks at 300 and 100: each move makes
+// one batch, his range event and then the player's, never within a quarter second of the batch before.
+TEST_F(GameTest, TheCryptsEyeTellsOfMalrekAtEachBandAndThenThatItWasThePlayer)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* eye = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crypt_eye"), nullptr);
+        ASSERT_NE(eye, nullptr);
+        ASSERT_NE(dynamic_cast<Sdetectorscript*>(eye->Script()), nullptr) << eye->ScriptName().CText();
+        eye->SetFlags(Creature::kUpdateRateAlways);
+        CryptTexts texts;
+        float now = 0.0f;
+        texts.Take(now);
+        texts.lines.clear();
+        const vyk::Vec3 at = eye->Position();
+        for (const vyk::Vec3& place : {at + vyk::Vec3{-160.0f, -474.0f, 0.0f}, at + vyk::Vec3{-250.0f, 0.0f, 0.0f},
+                                       at + vyk::Vec3{-50.0f, 0.0f, 0.0f}}) {
+            player->SetPosRot(place, player->Rotation());
+            root->State().Teleported();
+            for (int32_t frame = 0; frame < 60; ++frame) {
+                keys.Frame();
+                now += PlayerKeys::kFrame;
+                texts.Take(now);
+            }
+            EXPECT_EQ(texts.PlayerLines(), (std::vector<std::string>{"in range malrek", "player"}))
+                << (place - at).Length();
+        }
+        for (size_t i = 1; i < texts.batches.size(); ++i)
+            EXPECT_GE(texts.batches[i] - texts.batches[i - 1], 0.25f - 1e-4f) << i;
+    });
+}
+
+// Malrek run west over the pressure plate in the yard's south-west corner presses it, then frees it.
+TEST_F(GameTest, MalrekRunOverTheCryptsPlatePressesItAndFreesIt)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* plate =
+            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crypt_plate"), nullptr);
+        ASSERT_NE(plate, nullptr);
+        player->SetPosRot(plate->Position() + vyk::Vec3{80.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 3.14159265f});
+        root->State().Teleported();
+        ASSERT_TRUE(keys.Settle());
+        CryptTexts texts;
+        texts.Take(0.0f);
+        texts.lines.clear();
+        PlayerKeys::Key(PlayerKeys::kForward, true);
+        for (int32_t frame = 0; frame < 120 && texts.lines.size() < 2; ++frame) {
+            keys.Frame();
+            texts.Take(0.0f);
+        }
+        PlayerKeys::Key(PlayerKeys::kForward, false);
+        EXPECT_EQ(texts.PlayerLines(), (std::vector<std::string>{"plate: down", "plate: up"}))
+            << player->Position().x;
     });
 }
 
