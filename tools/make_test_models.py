@@ -5,8 +5,8 @@ The box creature: a body box and a head box, a skeleton of three joints (root, b
 ranges group the vertices, the head's bottom vertices also weighted to the body joint, two materials with
 one texture each (a 24-bit opaque TGA for the body, a 32-bit TGA with alpha for the head) and one model
 attribute. The crate: one box, no skeleton, one vertex colour set, its mesh stored inline, and collision data
-of the same box (its 8 corners and 12 triangles); the pressure plate, a flat crate whose collision's
-model attributes name it a plate. The menu cursor: one quad facing +z, coloured by its
+of the same box (its 8 corners and 12 triangles); the pressure plate, a flat crate whose model
+attributes name it a plate. The menu cursor: one quad facing +z, coloured by its
 vertices over a plain white texture.
 
 The bytes come from the model source layout alone (chunk headers, alignment and padding written here), so
@@ -217,10 +217,9 @@ def write_joints(w, syms, joints):
         w.f32(1, 1, 1)  # Scl_Vec
 
 
-def write_collision(w, syms, vertices, triangles, keywords=()):
+def write_collision(w, syms, vertices, triangles):
     """A "collmodl" body of version 2: the vertices, one triangle primitive (type 3, no attribute: index
-    0xFFFF, flags 0) per triangle, a model attribute table of the keywords set and no primitive attribute
-    tables."""
+    0xFFFF, flags 0) per triangle, an empty model attribute table and no primitive attribute tables."""
     w.i32(len(vertices))
     for v in vertices:
         w.f32(*v)
@@ -232,7 +231,7 @@ def write_collision(w, syms, vertices, triangles, keywords=()):
         w.u16(c)
         w.u16(0xFFFF)
         w.u32(0)
-    write_attributes(w, syms, list(keywords))
+    write_attributes(w, syms, [])
     w.i32(0)
 
 
@@ -344,8 +343,8 @@ def box_creature(w, syms, detector=False):
     w.end()  # model
 
 
-def crate(w, syms, height=1.0, keywords=()):
-    vertices, uvs, indices = box((0.0, 0.0, height / 2), (0.5, 0.5, height / 2), 0)
+def crate(w, syms, side=1.0, height=1.0, keywords=()):
+    vertices, uvs, indices = box((0.0, 0.0, height / 2), (side / 2, side / 2, height / 2), 0)
     w.begin("model", 5)
     w.i32(4)
     w.begin("default", 0)
@@ -362,10 +361,11 @@ def crate(w, syms, height=1.0, keywords=()):
     write_prim_group(w, 0, indices)
     w.end()
     w.begin("collmodl", 2)
-    write_collision(w, syms, *box_collision((0.0, 0.0, height / 2), (0.5, 0.5, height / 2)), keywords)
+    write_collision(w, syms, *box_collision((0.0, 0.0, height / 2), (side / 2, side / 2, height / 2)))
     w.end()
+    # The model's attributes are its collision's too.
     w.begin("mdlattr", 0)
-    write_attributes(w, syms, ["VertexLighting"])
+    write_attributes(w, syms, ["VertexLighting"] + list(keywords))
     w.end()
     w.end()
     w.end()
@@ -586,9 +586,10 @@ def main():
     write("resources/models/boxcreature/boxcreature.chn", chunk_file(box_creature))
     write("resources/models/malrekbody/malrekbody.chn", chunk_file(lambda w, syms: box_creature(w, syms, True)))
     write("resources/models/crate/crate.chn", chunk_file(crate))
-    # The crypt's pressure plate: a crate a tenth as high whose collision says it is a plate.
+    # The crypt's pressure plate: a flat crate 48 units a side and 4 high, in the game's units, whose
+    # attributes say it is a plate.
     write("resources/models/cryptplate/cryptplate.chn",
-          chunk_file(lambda w, syms: crate(w, syms, 0.1, ["PressurePlate"])))
+          chunk_file(lambda w, syms: crate(w, syms, 48.0, 4.0, ["PressurePlate"])))
     write("resources/models/camera/exportedcamerainstance.chn", chunk_file(camera_instance))
     write("resources/models/hud/curser.chn", chunk_file(curser))
     for name, colour in HUD_BAR_COLOURS.items():
