@@ -1,8 +1,9 @@
-// Drives the natives of the root, creature and monster script classes on live creatures from arbitrary
-// bytes. The shipped classes are compiled once; each input gets a few creatures, some animated, with
-// creature scripts, a monster on a creature of the AI top level with its state behaviours registered, a
-// script object of the root class and one that acts for no creature, then its bytes pick operations: a
-// native of the creature or monster script class or of a class above them, called on any of the objects (of
+// Drives the natives of the root, creature, detector, region-keeper, world-object and monster script classes
+// on live creatures from arbitrary bytes. The shipped classes are compiled once; each input gets a few
+// creatures, some animated, with creature scripts, one creature of each of those classes, a monster on a
+// creature of the AI top level with its state behaviours registered, a script object of the root class, a
+// string table's and one that acts for no creature, then its bytes pick operations: a native of one of
+// those classes or of a class above them, called on any of the objects (of
 // the right class or not) with arguments from tables that hold NaN, the infinities, the extreme ints,
 // missing values, Null creatures and deleted ones, Sounds with no instance and Waypoints of up to three
 // points; a frame stepped with a frame time; a creature deleted.
@@ -55,7 +56,7 @@ using scriptfuzz::Bytes;
 
 constexpr int32_t kMaxOperations = 400;
 // The last creature is the monster's.
-constexpr int32_t kCreatures = 4;
+constexpr int32_t kCreatures = 12;
 // The longest array a native of these classes takes.
 constexpr int32_t kArrayWords = 8;
 
@@ -88,7 +89,11 @@ void MakeWorld()
         RegisterGameScriptTypes();
         scriptfuzz::LoadPackage("native",
                                 {"assets/scripts/native/types.vys", "assets/scripts/native/basescript.vys",
-                                 "assets/scripts/native/creature.vys", "assets/scripts/native/monster.vys"},
+                                 "assets/scripts/native/creature.vys", "assets/scripts/native/server.vys",
+                                 "assets/scripts/native/camera.vys", "assets/scripts/native/hud.vys",
+                                 "assets/scripts/native/zr2creaturescript.vys", "assets/scripts/native/regionkeeper.vys",
+                                 "assets/scripts/native/monster.vys", "assets/scripts/native/detector.vys",
+                                 "assets/scripts/native/worldobject.vys"},
                                 nullptr);
         if (!vyk::Compiler().Run())
             abort();
@@ -114,9 +119,13 @@ struct Scene {
     Scene()
     {
         vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-        static const char* const kNames[kCreatures] = {"walker", "other", "prop", "monster"};
-        static const char* const kClasses[kCreatures] = {"native/creaturescript", "native/creaturescript",
-                                                         "native/basecreaturescript", "native/monsterscript"};
+        static const char* const kNames[kCreatures] = {"walker", "other", "prop", "eye",    "keeper", "lift",
+                                                       "urn",    "grid",  "gate", "turret", "plate",  "monster"};
+        static const char* const kClasses[kCreatures] = {
+            "native/creaturescript",       "native/creaturescript", "native/basecreaturescript",
+            "native/detectorscript",       "native/regionkeeper",   "native/platformscript",
+            "native/swapablescript",       "native/pushgridscript", "native/wardgatebasescript",
+            "native/turretscript",         "native/pressureobjectscript", "native/monsterscript"};
         for (int32_t i = 0; i < kCreatures; ++i) {
             const vyk::String name = vyk::String::FromText(kNames[i]);
             CreatureCreateInfo info;
@@ -132,6 +141,7 @@ struct Scene {
             objects.push_back(script);
         }
         objects.emplace_back(scripts->CreateObject(vyk::String::FromText("native/basescript")));
+        objects.emplace_back(scripts->CreateObject(vyk::String::FromText("native/stringtable")));
         objects.emplace_back(scripts->CreateObject(vyk::String::FromText("native/creaturescript")));
     }
     ~Scene()
@@ -271,15 +281,15 @@ vyk::ScriptWord ArrayArgument(Values& values, const vyk::ScriptTypeDesc& type, B
     return vyk::ScriptWord(words.data());
 }
 
-// Calls one native of the creature script class or of a class above it with the receiver and the
+// Calls one native of a creature's script class or of a class above it with the receiver and the
 // arguments the bytes pick.
 void CallNative(Scene& scene, Bytes& bytes)
 {
     const std::vector<vyk::ScriptObject*> objects = scene.Objects();
     vyk::ScriptObject* owner = objects[bytes.Byte() % objects.size()];
     vyk::ScriptObject* receiver = objects[bytes.Byte() % objects.size()];
-    // The natives of the creature script class or of the monster's, with those of the classes above.
-    const vyk::ScriptObject* typed = scene.objects[bytes.Byte() & 1 ? 0 : size_t(kCreatures - 1)].Get();
+    // The natives of one of the creatures' script classes, with those of the classes above.
+    const vyk::ScriptObject* typed = scene.objects[bytes.Byte() % kCreatures].Get();
     if (!owner || !typed || !typed->Type())
         return;
     const std::vector<const vyk::ScriptMethod*> natives = scriptfuzz::NativesOf(typed->Type());
