@@ -2357,7 +2357,8 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
                 ticking.push_back(creature->Name().CText());
         });
         std::sort(ticking.begin(), ticking.end());
-        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "crossbow", "guard", "keeper",
+        EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "crossbow", "crypt_eye",
+                                  "crypt_keeper", "crypt_plate", "guard", "keeper",
                                   "lever", "lord", "malrek", "monk", "nave_sword", "plan_crypt", "plan_nave",
                                   "plan_stair", "plan_yard", "vial", "warden", "watchman", "yard_gate"}))
             << log.All();
@@ -2989,7 +2990,8 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             return names;
         };
         const Names everyCreature = {"box_a",      "box_b",      "box_c",     "box_guard",  "crate",
-                                     "crossbow",   "guard",      "keeper",    "lever",      "lord",
+                                     "crossbow",   "crypt_eye",  "crypt_keeper", "crypt_plate", "guard",
+                                     "keeper",     "lever",      "lord",
                                      "malrek",     "monk",       "nave_sword", "plan_crypt", "plan_nave",
                                      "plan_stair", "plan_yard",  "vial",      "warden",     "watchman",
                                      "yard_gate"};
