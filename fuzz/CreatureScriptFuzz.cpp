@@ -34,6 +34,7 @@
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScript/compiler/Compiler.h"
 #include "vykScript/core/ScriptManager.h"
+#include "vykScript/runtime/NativeType.h"
 #include "vykScript/runtime/ScriptMethod.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykScript/runtime/ScriptType.h"
@@ -338,15 +339,19 @@ void CallNative(Scene& scene, Bytes& bytes)
         }
         return;
     }
-    // The answer slot as the interpreter keeps it: a handle for an object, a string for a string, a value
-    // block (or none) for a native type, as large as the largest record a native answers (an activation).
+    // The answer slot as the interpreter keeps it: a handle for an object, a string for a string, a value of
+    // the native type (or none) for a native type, made and ended by that type, as a variable's is.
     const int32_t kind = declaration->returnType.Kind();
+    vyk::NativeType* native = kind == vyk::kTypeNative ? vyk::ScriptManager::Instance()->FindNativeType(
+                                                             declaration->returnType.Name().canonical)
+                                                       : nullptr;
     vyk::String text;
-    alignas(16) uint8_t block[64] = {};
-    vyk::ScriptWord slot = kind == vyk::kTypeString ? vyk::ScriptWord(&text)
-                           : kind == vyk::kTypeNative && bytes.Byte() & 1 ? vyk::ScriptWord(block)
-                                                                          : 0;
+    vyk::ScriptWord slot = kind == vyk::kTypeString ? vyk::ScriptWord(&text) : 0;
+    if (native && bytes.Byte() & 1)
+        native->CreateValue(&slot, 0);
     method->nativeFunction(receiver, count, arguments.data(), declaration->ReturnsValue() ? &slot : nullptr);
+    if (native && slot)
+        native->DestroyValue(&slot);
     scriptfuzz::KeepAnswer(kind, slot, scene.answers);
 }
 
