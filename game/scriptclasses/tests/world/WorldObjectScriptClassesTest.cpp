@@ -108,11 +108,13 @@ TEST_F(WorldObjectScriptClassesTest, ASwapableAnswersItsTypeAndHitsAsItsScriptSa
     urn->LoadAlternateEntity();
     EXPECT_EQ(urn->AlternateFactory(), nullptr) << "no alternate named: nothing to load";
     EXPECT_FALSE(log.Has({"failed to load alternate entity type"}));
+    // The member's own string is put back before the object ends it.
+    auto* own = ScriptMember<vyk::String*>(*urn, "alternateentitytype");
     vyk::String missing = String::FromText("nosuchclass");
     SetScriptMember<vyk::String*>(*urn, "alternateentitytype", &missing);
     urn->LoadAlternateEntity();
     EXPECT_TRUE(log.Has({"urn script : failed to load alternate entity type 'nosuchclass'"}));
-    SetScriptMember<vyk::String*>(*urn, "alternateentitytype", nullptr);
+    SetScriptMember<vyk::String*>(*urn, "alternateentitytype", own);
 
     Creature* creature = urn->GetCreatureOf();
     urn->SwapToAlternate();
