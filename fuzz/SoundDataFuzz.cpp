@@ -7,6 +7,7 @@
 // instance or uploaded byte may be left, and nothing may be read outside the input.
 
 #include "fuzz/FuzzSupport.h"
+#include "game/core/ScriptTypeRegistration.h"
 #include "platform/audio/AudioMixer.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/ResourceManager.h"
@@ -24,7 +25,6 @@
 #include "vykSound/sample/Sample.h"
 #include "vykSound/sample/SampleManager.h"
 #include "vykSound/scripted/ScriptedSound.h"
-#include "vykSound/scripted/Ssoundscript.h"
 #include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/text/String.h"
 #include "vykSys/text/SymbolManager.h"
@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,8 @@ std::string ReadDataFile(const char* relative)
     return bytes;
 }
 
-// Reads a script file of the game's data into a new package of that name.
-vyk::Package* LoadPackage(const char* name, const char* relative, vyk::Package* imported)
+// Reads script files of the game's data, one after the other, into a new package of that name.
+vyk::Package* LoadPackage(const char* name, std::initializer_list<const char*> relatives, vyk::Package* imported)
 {
     vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
     const int32_t id = scripts->Names().Intern(name, uint32_t(strlen(name)));
@@ -68,8 +69,10 @@ vyk::Package* LoadPackage(const char* name, const char* relative, vyk::Package* 
         package->AddImport(imported);
         source->AddReference(imported->Name());
     }
-    const std::string text = ReadDataFile(relative);
-    vyk::TextIn reader(text.c_str(), scripts->RegisterFile(vyk::String::FromText(relative)), 1);
+    std::string text;
+    for (const char* relative : relatives)
+        text += ReadDataFile(relative) + "\n";
+    vyk::TextIn reader(text.c_str(), scripts->RegisterFile(vyk::String::FromText(*relatives.begin())), 1);
     if (!reader.ParseScripts(source.Get()))
         abort();
     package->SetSource(source.Get());
@@ -89,10 +92,13 @@ struct World {
     World()
     {
         backEnd = fuzz::UseMemoryFiles();
-        vyk::ScriptManager* scripts = vyk::ScriptManager::Create();
-        scripts->RegisterFactory(new SsoundscriptFactory);
-        vyk::Package* native = LoadPackage("native", "assets/scripts/native/soundscript.vys", nullptr);
-        LoadPackage("sounds", "assets/scripts/sounds/confirm.vys", native);
+        vyk::ScriptManager::Create();
+        RegisterGameScriptTypes();
+        vyk::Package* native = LoadPackage("native",
+                                           {"assets/scripts/native/types.vys", "assets/scripts/native/basescript.vys",
+                                            "assets/scripts/native/soundscript.vys"},
+                                           nullptr);
+        LoadPackage("sounds", {"assets/scripts/sounds/confirm.vys"}, native);
         if (!vyk::Compiler().Run())
             abort();
         CreateSoundManager();

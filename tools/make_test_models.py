@@ -5,7 +5,8 @@ The box creature: a body box and a head box, a skeleton of three joints (root, b
 ranges group the vertices, the head's bottom vertices also weighted to the body joint, two materials with
 one texture each (a 24-bit opaque TGA for the body, a 32-bit TGA with alpha for the head) and one model
 attribute. The crate: one box, no skeleton, one vertex colour set, its mesh stored inline, and collision data
-of the same box (its 8 corners and 12 triangles). The menu cursor: one quad facing +z, coloured by its
+of the same box (its 8 corners and 12 triangles); the pressure plate, a flat crate whose model
+attributes name it a plate. The menu cursor: one quad facing +z, coloured by its
 vertices over a plain white texture.
 
 The bytes come from the model source layout alone (chunk headers, alignment and padding written here), so
@@ -342,8 +343,8 @@ def box_creature(w, syms, detector=False):
     w.end()  # model
 
 
-def crate(w, syms):
-    vertices, uvs, indices = box((0.0, 0.0, 0.5), (0.5, 0.5, 0.5), 0)
+def crate(w, syms, side=1.0, height=1.0, keywords=()):
+    vertices, uvs, indices = box((0.0, 0.0, height / 2), (side / 2, side / 2, height / 2), 0)
     w.begin("model", 5)
     w.i32(4)
     w.begin("default", 0)
@@ -360,10 +361,11 @@ def crate(w, syms):
     write_prim_group(w, 0, indices)
     w.end()
     w.begin("collmodl", 2)
-    write_collision(w, syms, *box_collision((0.0, 0.0, 0.5), (0.5, 0.5, 0.5)))
+    write_collision(w, syms, *box_collision((0.0, 0.0, height / 2), (side / 2, side / 2, height / 2)))
     w.end()
+    # The model's attributes are its collision's too.
     w.begin("mdlattr", 0)
-    write_attributes(w, syms, ["VertexLighting"])
+    write_attributes(w, syms, ["VertexLighting"] + list(keywords))
     w.end()
     w.end()
     w.end()
@@ -584,6 +586,10 @@ def main():
     write("resources/models/boxcreature/boxcreature.chn", chunk_file(box_creature))
     write("resources/models/malrekbody/malrekbody.chn", chunk_file(lambda w, syms: box_creature(w, syms, True)))
     write("resources/models/crate/crate.chn", chunk_file(crate))
+    # The crypt's pressure plate: a flat crate 48 units a side and 4 high, in the game's units, whose
+    # attributes say it is a plate.
+    write("resources/models/cryptplate/cryptplate.chn",
+          chunk_file(lambda w, syms: crate(w, syms, 48.0, 4.0, ["PressurePlate"])))
     write("resources/models/camera/exportedcamerainstance.chn", chunk_file(camera_instance))
     write("resources/models/hud/curser.chn", chunk_file(curser))
     for name, colour in HUD_BAR_COLOURS.items():

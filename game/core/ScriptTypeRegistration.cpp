@@ -13,8 +13,11 @@
 #include "game/script/natives/CreatureTypes.h"
 #include "game/script/natives/EffectType.h"
 #include "game/script/classes/SbasecreaturescriptFactory.h"
+#include "game/script/classes/SanimserverscriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
 #include "game/script/classes/ScreaturescriptFactory.h"
+#include "game/script/classes/SlightscriptFactory.h"
+#include "game/script/classes/SstringtableFactory.h"
 #include "game/script/natives/RecordTypes.h"
 #include "game/script/natives/SoundTypes.h"
 #include "game/script/natives/TimerType.h"
@@ -26,10 +29,12 @@
 #include "game/scriptclasses/cinematic/SconversationscriptFactory.h"
 #include "game/scriptclasses/creature/SactorscriptFactory.h"
 #include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
+#include "game/scriptclasses/detector/SdetectorscriptFactory.h"
 #include "game/scriptclasses/hud/ShudFactory.h"
 #include "game/scriptclasses/monster/SmonsterscriptFactory.h"
 #include "game/scriptclasses/hud/ShudhintFactory.h"
 #include "game/scriptclasses/hud/ShudhintpopupFactory.h"
+#include "game/scriptclasses/region/SregionkeeperFactory.h"
 #include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
 #include "game/scriptclasses/world/SanimblockablescriptFactory.h"
 #include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
@@ -38,8 +43,14 @@
 #include "game/scriptclasses/world/SconveyorscriptFactory.h"
 #include "game/scriptclasses/world/SdoorscriptFactory.h"
 #include "game/scriptclasses/world/SinteractablescriptFactory.h"
+#include "game/scriptclasses/world/SplatformscriptFactory.h"
+#include "game/scriptclasses/world/SpressureobjectscriptFactory.h"
+#include "game/scriptclasses/world/SpushgridscriptFactory.h"
+#include "game/scriptclasses/world/SswapablescriptFactory.h"
+#include "game/scriptclasses/world/SturretscriptFactory.h"
+#include "game/scriptclasses/world/SwardgatebasescriptFactory.h"
 #include "vykScript/core/ScriptManager.h"
-#include "vykSound/scripted/Ssoundscript.h"
+#include "game/script/classes/SsoundscriptFactory.h"
 
 namespace {
 
@@ -79,14 +90,21 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"soundscript", nullptr, &MakeFactory<SsoundscriptFactory>},
     {"basecreaturescript", nullptr, &MakeFactory<SbasecreaturescriptFactory>},
     {"creaturescript", nullptr, &MakeFactory<ScreaturescriptFactory>},
+    {"lightscript", nullptr, &MakeFactory<SlightscriptFactory>},
+    {"animserverscript", nullptr, &MakeFactory<SanimserverscriptFactory>},
     {"basedropperemitterscript", nullptr, &MakeFactory<SbasedropperemitterscriptFactory>},
     {"zr2creaturescript", nullptr, &MakeFactory<Szr2creaturescriptFactory>},
     {"doorscript", nullptr, &MakeFactory<SdoorscriptFactory>},
     {"interactablescript", nullptr, &MakeFactory<SinteractablescriptFactory>},
     {"monsterscript", nullptr, &MakeFactory<SmonsterscriptFactory>},
+    {"pushgridscript", nullptr, &MakeFactory<SpushgridscriptFactory>},
+    {"swapablescript", nullptr, &MakeFactory<SswapablescriptFactory>},
     {"conversationscript", nullptr, &MakeFactory<SconversationscriptFactory>},
+    {"pressureobjectscript", nullptr, &MakeFactory<SpressureobjectscriptFactory>},
+    {"regionkeeper", nullptr, &MakeFactory<SregionkeeperFactory>},
     {"abcsuperjumppath", nullptr, &MakeFactory<SabcsuperjumppathFactory>},
     {"cinematicscript", nullptr, &MakeFactory<ScinematicscriptFactory>},
+    {"detectorscript", nullptr, &MakeFactory<SdetectorscriptFactory>},
     {"dumbactorscript", nullptr, &MakeFactory<SdumbactorscriptFactory>},
     {"malrekactorscript", nullptr, &MakeFactory<SmalrekactorscriptFactory>},
     {"conveyorscript", nullptr, &MakeFactory<SconveyorscriptFactory>},
@@ -101,13 +119,17 @@ constexpr ScriptTypeRow kScriptTypes[] = {
     {"runwaycameratransition", nullptr, &MakeFactory<SrunwaycameratransitionFactory>},
     {"camerashake", nullptr, &MakeFactory<ScamerashakeFactory>},
     {"simplecamerashake", nullptr, &MakeFactory<SsimplecamerashakeFactory>},
+    {"platformscript", nullptr, &MakeFactory<SplatformscriptFactory>},
     {"animblockablescript", nullptr, &MakeFactory<SanimblockablescriptFactory>},
+    {"stringtable", nullptr, &MakeFactory<SstringtableFactory>},
     {"hud", nullptr, &MakeFactory<ShudFactory>},
     {"hudhint", nullptr, &MakeFactory<ShudhintFactory>},
     {"hudhintpopup", nullptr, &MakeFactory<ShudhintpopupFactory>},
     {"actorscript", nullptr, &MakeFactory<SactorscriptFactory>},
     {"bossscript", nullptr, &MakeFactory<SbossscriptFactory>},
     {"collectablescript", nullptr, &MakeFactory<ScollectablescriptFactory>},
+    {"turretscript", nullptr, &MakeFactory<SturretscriptFactory>},
+    {"wardgatebasescript", nullptr, &MakeFactory<SwardgatebasescriptFactory>},
 };
 
 } // namespace

@@ -394,6 +394,27 @@ struct GameMsgFields<86> {
     int32_t answer = 1;
 };
 
+// Sent to a push grid about one of its pushables, and passed on by the grid to the pushable: code 3 drops
+// the pushable out of every grid, code 4 moves it to the other grid.
+template <>
+struct GameMsgFields<40> {
+    int32_t code = 0;
+    Creature* other = nullptr;
+    Creature* pushable = nullptr;
+};
+
+// Makes a pushable a member of a grid at a grid position; the pushable that joins sets the answer.
+template <>
+struct GameMsgFields<41> {
+    Creature* pushable = nullptr;
+    int32_t code = 0;
+    uint8_t join = 0;
+    uint8_t answer = 0;
+    Creature* grid = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
 // Asked of a push-grid object: whether the mover may push (direction 0) or pull (2) it.
 template <>
 struct GameMsgFields<42> {

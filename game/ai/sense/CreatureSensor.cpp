@@ -1,11 +1,13 @@
 #include "game/ai/sense/CreatureSensor.h"
 
 #include "game/messages/AITimingCounters.h"
+#include "vykRender/device/RenderDevice.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/query/CreatureQueries.h"
 #include "vykSys/time/Timer.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -179,5 +181,30 @@ void CreatureSensor::CollectInRadius(vyk::Array<Creature*>& list, uint32_t kindM
             continue;
         if ((creature->Position() - centre).Length() <= radius)
             list.Add(creature);
+    }
+}
+
+void DrawSenseView(vyk::RenderDevice& device, const Creature& creature, const vyk::SenseSettings& settings)
+{
+    constexpr int32_t kArcSteps = 16;
+    constexpr float kDegrees = 3.14159265f / 180.0f;
+    const vyk::Vec4 color{1.0f, 1.0f, 0.0f, 1.0f};
+    const vyk::Vec3 centre = creature.Position();
+    const float heading = creature.Rotation().z;
+    const auto at = [&](float radius, float angle) {
+        return centre + vyk::Vec3{radius * std::cos(heading + angle), radius * std::sin(heading + angle), 0.0f};
+    };
+    const float nearRadius = settings.lowLevel.range;
+    const float nearYaw = settings.lowLevel.yaw * kDegrees;
+    const float farRadius = settings.normal.range;
+    const float farYaw = settings.normal.yaw * kDegrees;
+    // From the centre out along one edge of the near arc, round it, back; then the far arc.
+    vyk::Vec3 points[kArcSteps + 3];
+    for (const auto& [radius, yaw] : {std::pair{nearRadius, nearYaw}, std::pair{farRadius, farYaw}}) {
+        points[0] = centre;
+        for (int32_t i = 0; i <= kArcSteps; ++i)
+            points[i + 1] = at(radius, -yaw + 2.0f * yaw * float(i) / float(kArcSteps));
+        points[kArcSteps + 2] = centre;
+        device.DrawLineStrip(points, kArcSteps + 3, color);
     }
 }

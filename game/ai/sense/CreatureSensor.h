@@ -10,6 +10,10 @@
 
 class Creature;
 
+namespace vyk {
+class RenderDevice;
+}
+
 // The creatures that may be sensed, each with its kind. A creature deleted meanwhile drops out.
 class SensedCreatures {
 public:
@@ -99,3 +103,8 @@ private:
     vyk::Array<Sensed> m_outOfSight{vyk::AllocKind::Game};
     vyk::Array<Sensed> m_changed{vyk::AllocKind::Game};
 };
+
+// Draws the outline of what the creature senses at its position and heading: the near radius (the low-level
+// sight range) within plus or minus its yaw, extended to the far radius (the normal sight range) within
+// plus or minus the normal yaw; angles in degrees.
+void DrawSenseView(vyk::RenderDevice& device, const Creature& creature, const vyk::SenseSettings& settings);

@@ -43,6 +43,7 @@
 #include "game/scriptclasses/cinematic/Scinematicscript.h"
 #include "game/scriptclasses/cinematic/Sconversationscript.h"
 #include "game/scriptclasses/creature/Szr2creaturescript.h"
+#include "game/scriptclasses/detector/Sdetectorscript.h"
 #include "game/world/checkpoints/CheckpointBehavior.h"
 #include "vykScene/collision/ProbeResult.h"
 #include "game/scriptclasses/hud/Shud.h"
@@ -445,6 +446,39 @@ TEST_F(GameTest, StartUpRegistersTheGamesScriptTypesInTableOrderNativeTypesFirst
     ASSERT_TRUE(packages.Add("mystery", "type Mystery\n{\n}\n"));
     EXPECT_NE(packages.Compile().find("Definition of unregistered native type."), std::string::npos);
     packages = SourcePackages();
+    game->Shutdown();
+}
+
+TEST_F(GameTest, TheRegistrationHoldsSeventeenNativeTypesAndFortyFourFactoriesInTheirOrder)
+{
+    const std::vector<std::string> types = {
+        "Waypoints", "Position", "Rotation", "Color", "Effect", "CreatureGroup", "CreatureList", "CreatureController",
+        "Timer", "Sound", "SoundGroup", "GridPosition", "StringList", "Creature", "Terrain", "activation_info",
+        "CheckpointID"};
+    const std::vector<std::string> classes = {
+        "basescript", "soundscript", "basecreaturescript", "creaturescript", "lightscript", "animserverscript",
+        "basedropperemitterscript", "zr2creaturescript", "doorscript", "interactablescript", "monsterscript",
+        "pushgridscript", "swapablescript", "conversationscript", "pressureobjectscript", "regionkeeper",
+        "abcsuperjumppath", "cinematicscript", "detectorscript", "dumbactorscript", "malrekactorscript",
+        "conveyorscript", "checkpointscript", "camerasetup", "gamecamera", "playingexportedcamera", "exportedcamera",
+        "exportedcamerainstance", "cameratransition", "instantcameratransition", "runwaycameratransition",
+        "camerashake", "simplecamerashake", "platformscript", "animblockablescript", "stringtable", "hud", "hudhint",
+        "hudhintpopup", "actorscript", "bossscript", "collectablescript", "turretscript", "wardgatebasescript"};
+    ASSERT_EQ(types.size(), 17u);
+    ASSERT_EQ(classes.size(), 44u);
+    std::vector<std::string> registeredTypes;
+    std::vector<std::string> registeredClasses;
+    for (const ScriptTypeRow& row : GameScriptTypes())
+        (row.makeType ? registeredTypes : registeredClasses).push_back(row.name);
+    EXPECT_EQ(registeredTypes, types);
+    EXPECT_EQ(registeredClasses, classes);
+
+    ASSERT_TRUE(game->Init());
+    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    for (const std::string& name : types)
+        EXPECT_NE(scripts->FindNativeType(uint16_t(InternClassName(name.c_str()))), nullptr) << name;
+    for (const std::string& name : classes)
+        EXPECT_NE(scripts->FindFactory(InternClassName(name.c_str())), nullptr) << name;
     game->Shutdown();
 }
 
@@ -1043,14 +1077,16 @@ std::string RunGhoul()
 TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFromARecordedBigfile)
 {
     for (const char* file : {"native/native.pkg", "native/types.vys", "native/basescript.vys", "native/creature.vys",
-                             "native/entity.vys", "native/soundscript.vys", "native/camera.vys", "native/hud.vys",
-                             "native/zr2creaturescript.vys", "native/monster.vys", "native/cinematic.vys",
-                             "native/conversation.vys", "native/worldobject.vys", "native/boss.vys",
-                             "native/dumbactor.vys", "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys",
-                             "creatures/creatures.pkg", "creatures/ghoul.vys", "creatures/warden.vys",
-                             "creatures/sentry.vys", "creatures/watchman.vys", "creatures/cryptcp1.vys",
-                             "creatures/cryptintro.vys", "creatures/crypttalk.vys", "creatures/yardgate.vys",
-                             "creatures/cryptlord.vys", "creatures/monk.vys"})
+                             "native/entity.vys", "native/soundscript.vys", "native/server.vys", "native/camera.vys",
+                             "native/hud.vys", "native/zr2creaturescript.vys", "native/regionkeeper.vys",
+                             "native/monster.vys", "native/cinematic.vys", "native/conversation.vys",
+                             "native/worldobject.vys", "native/boss.vys", "native/dumbactor.vys", "native/detector.vys",
+                             "sounds/sounds.pkg", "sounds/cues.vys", "sounds/confirm.vys", "creatures/creatures.pkg",
+                             "creatures/ghoul.vys", "creatures/warden.vys", "creatures/sentry.vys",
+                             "creatures/watchman.vys", "creatures/cryptcp1.vys", "creatures/cryptintro.vys",
+                             "creatures/crypttalk.vys", "creatures/yardgate.vys", "creatures/cryptlord.vys",
+                             "creatures/monk.vys", "creatures/crypteye.vys", "creatures/cryptplate.vys",
+                             "creatures/cryptkeeper.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
@@ -2332,9 +2368,10 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         });
         std::sort(ticking.begin(), ticking.end());
         EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "crossbow", "crypt_cp1",
-                                  "crypt_intro", "crypt_talk", "guard", "keeper", "lever", "lord", "malrek", "monk",
-                                  "nave_sword", "plan_crypt", "plan_nave", "plan_stair", "plan_yard", "vial",
-                                  "warden", "watchman", "yard_gate"}))
+                                  "crypt_eye", "crypt_intro", "crypt_keeper", "crypt_plate", "crypt_talk", "guard",
+                                  "keeper", "lever", "lord", "malrek", "monk", "nave_sword", "plan_crypt",
+                                  "plan_nave", "plan_stair", "plan_yard", "vial", "warden", "watchman",
+                                  "yard_gate"}))
             << log.All();
         Creature* box = tick->FindCreatureByName(vyk::String::FromText("box_a"), crypt);
         ASSERT_NE(box, nullptr);
@@ -3253,11 +3290,12 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a",       "box_b",      "box_c",      "box_guard",  "crate",
-                                     "crossbow",    "crypt_cp1",  "crypt_intro", "crypt_talk", "guard",
-                                     "keeper",      "lever",      "lord",       "malrek",     "monk",
-                                     "nave_sword",  "plan_crypt", "plan_nave",  "plan_stair", "plan_yard",
-                                     "vial",        "warden",     "watchman",   "yard_gate"};
+        const Names everyCreature = {"box_a",       "box_b",        "box_c",       "box_guard",  "crate",
+                                     "crossbow",    "crypt_cp1",    "crypt_eye",   "crypt_intro", "crypt_keeper",
+                                     "crypt_plate", "crypt_talk",   "guard",       "keeper",     "lever",
+                                     "lord",        "malrek",       "monk",        "nave_sword", "plan_crypt",
+                                     "plan_nave",   "plan_stair",   "plan_yard",   "vial",       "warden",
+                                     "watchman",    "yard_gate"};
 
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
@@ -5967,9 +6005,14 @@ public:
 
     HUDPicture(vyk::ProcessLayer* layer, vyk::PcFrameDevice& device) : m_layer(layer), m_device(device) {}
 
+    // The frame before each ends on the device, undrawn: what it queued for drawing (the debug lines the
+    // crypt's creatures print, say) goes with it, as in the game. The last frame's is drawn by Take.
     void Frames(int32_t count)
     {
+        vyk::GlRenderDevice& render = *m_device.Render();
         for (int32_t i = 0; i < count; ++i) {
+            render.BeginFrame();
+            render.EndFrame();
             ++FrameNumber;
             m_layer->Update(kFrame);
         }
@@ -6416,6 +6459,103 @@ TEST_F(GameTest, AHintPushedThroughTheHUDsScriptClassesShowsUntilTheScriptLetsGo
             EXPECT_EQ(bandWhite(), 0);
         });
         EXPECT_EQ(log.Count("HUDHint"), 0) << log.All();
+    });
+}
+
+// The texts the crypt's eye and plate put up, in posting order, each frame's taken and cleared: a range
+// event reads "in range <name>", the player's "player".
+class CryptTexts {
+public:
+    // The frame's new texts; the time of the frame is kept when there are any.
+    void Take(float now)
+    {
+        std::vector<std::string> frame;
+        for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i) {
+            const std::string text = vyk::DebugMessages::MessageText(i).CText();
+            if (text == "eye: in range" && i + 1 < vyk::DebugMessages::MessageCount())
+                frame.push_back("in range " + std::string(vyk::DebugMessages::MessageText(i + 1).CText()));
+            else if (text == "eye: player")
+                frame.push_back("player");
+            else if (text.rfind("plate: ", 0) == 0)
+                frame.push_back(text);
+        }
+        vyk::DebugMessages::Reset();
+        if (frame.empty())
+            return;
+        batches.push_back(now);
+        lines.insert(lines.end(), frame.begin(), frame.end());
+    }
+    // The lines about the player since the last call.
+    std::vector<std::string> PlayerLines()
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            if (line == "in range malrek" || line == "player" || line.rfind("plate: ", 0) == 0)
+                out.push_back(line);
+        lines.clear();
+        return out;
+    }
+
+    std::vector<std::string> lines;
+    std::vector<float> batches;
+};
+
+// Malrek put 500, 250 and 50 units from the crypt's eye crosses its marks at 300 and 100: each move makes
+// one batch, his range event and then the player's, never within a quarter second of the batch before.
+TEST_F(GameTest, TheCryptsEyeTellsOfMalrekAtEachBandAndThenThatItWasThePlayer)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* eye = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crypt_eye"), nullptr);
+        ASSERT_NE(eye, nullptr);
+        ASSERT_NE(dynamic_cast<Sdetectorscript*>(eye->Script()), nullptr) << eye->ScriptName().CText();
+        eye->SetFlags(Creature::kUpdateRateAlways);
+        CryptTexts texts;
+        float now = 0.0f;
+        texts.Take(now);
+        texts.lines.clear();
+        const vyk::Vec3 at = eye->Position();
+        for (const vyk::Vec3& place : {at + vyk::Vec3{-160.0f, -474.0f, 0.0f}, at + vyk::Vec3{-250.0f, 0.0f, 0.0f},
+                                       at + vyk::Vec3{-50.0f, 0.0f, 0.0f}}) {
+            player->SetPosRot(place, player->Rotation());
+            root->State().Teleported();
+            for (int32_t frame = 0; frame < 60; ++frame) {
+                keys.Frame();
+                now += PlayerKeys::kFrame;
+                texts.Take(now);
+            }
+            EXPECT_EQ(texts.PlayerLines(), (std::vector<std::string>{"in range malrek", "player"}))
+                << (place - at).Length();
+        }
+        for (size_t i = 1; i < texts.batches.size(); ++i)
+            EXPECT_GE(texts.batches[i] - texts.batches[i - 1], 0.25f - 1e-4f) << i;
+    });
+}
+
+// Malrek run west over the pressure plate in the yard's south-west corner presses it, then frees it.
+TEST_F(GameTest, MalrekRunOverTheCryptsPlatePressesItAndFreesIt)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* plate =
+            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crypt_plate"), nullptr);
+        ASSERT_NE(plate, nullptr);
+        player->SetPosRot(plate->Position() + vyk::Vec3{80.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 3.14159265f});
+        root->State().Teleported();
+        ASSERT_TRUE(keys.Settle());
+        CryptTexts texts;
+        texts.Take(0.0f);
+        texts.lines.clear();
+        PlayerKeys::Key(PlayerKeys::kForward, true);
+        for (int32_t frame = 0; frame < 120 && texts.lines.size() < 2; ++frame) {
+            keys.Frame();
+            texts.Take(0.0f);
+        }
+        PlayerKeys::Key(PlayerKeys::kForward, false);
+        EXPECT_EQ(texts.PlayerLines(), (std::vector<std::string>{"plate: down", "plate: up"}))
+            << player->Position().x;
     });
 }
 

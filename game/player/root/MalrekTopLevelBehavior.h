@@ -47,6 +47,10 @@ public:
     static constexpr uint32_t kOwnMotion = MalrekState::HeightHeld | MalrekState::Swimming;
     // The creature's time-scale class while it is the player.
     static constexpr int32_t kTimeScaleClass = 2;
+    // The pressure plates' script class and its events: pressed, and released.
+    static constexpr const char* kPressurePlateClass = "pressureobjectscript";
+    static constexpr int32_t kPlatePressedEvent = 22;
+    static constexpr int32_t kPlateReleasedEvent = 23;
 
     // Makes the health and the lore (replacing those made before).
     void Init(const void* initData) override;
@@ -208,6 +212,8 @@ public:
     void UpdateEffectCreatures(float dt);
     // The ground probe at the end of each tick: ground state, slide, platform, burning ground.
     void UpdateGround(float dt);
+    // Tells the plates' scripts when the pressure plate under the player changes (null: none).
+    void StandOnPlate(Creature* plate);
     // Moves the player with its platform's motion of the frame.
     void RidePlatform(float dt);
     // A ladder or a wall ahead.

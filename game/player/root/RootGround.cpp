@@ -5,6 +5,7 @@
 #include "game/messages/ZR2Msg.h"
 #include "game/player/camera/PlayerCameraLink.h"
 #include "game/player/motion/PlayerMotion.h"
+#include "game/script/binding/ScriptEvents.h"
 #include "vykInput/channels/ChannelSource.h"
 #include "vykRender/fx/CreatureShadow.h"
 #include "vykScene/collision/CollisionAttr.h"
@@ -89,6 +90,7 @@ void MalrekTopLevelBehavior::UpdateGround(float dt)
         state.flags &= ~MalrekState::KeepAirborne;
         state.movementState = kInAir;
         state.connectedPlatform.Set(nullptr);
+        StandOnPlate(nullptr);
         if (state.burning)
             StopBurning();
         return;
@@ -104,6 +106,7 @@ void MalrekTopLevelBehavior::UpdateGround(float dt)
     if (!vyk::ProbeSweptSphere(start, &end, kGroundProbeRadius, player, &hit, kGroundMask, kGroundProbeFlags)) {
         state.movementState = kInAir;
         state.connectedPlatform.Set(nullptr);
+        StandOnPlate(nullptr);
         state.hasGroundFace = false;
         return;
     }
@@ -139,6 +142,7 @@ void MalrekTopLevelBehavior::UpdateGround(float dt)
     state.groundNormal = hit.normal;
     state.groundSurfaceName = GroundSurfaceName(hit);
     state.connectedPlatform.Set(state.movementState == kOnGround ? GetPlatformCreature(hit) : nullptr);
+    StandOnPlate(state.movementState == kOnGround ? GetPressurePlateCreature(hit) : nullptr);
 
     if (IsBehavior("b_death"))
         return;
@@ -148,6 +152,19 @@ void MalrekTopLevelBehavior::UpdateGround(float dt)
     } else if (state.burning) {
         StopBurning();
     }
+}
+
+void MalrekTopLevelBehavior::StandOnPlate(Creature* plate)
+{
+    Creature* before = m_state.pressurePlate.Get();
+    if (plate == before)
+        return;
+    m_state.pressurePlate.Set(plate);
+    // The old plate hears first that it is free, then the new one that it is pressed.
+    if (vyk::ScriptObject* script = before ? before->Script() : nullptr)
+        scriptbind::RaiseEvent(*script, kPressurePlateClass, kPlateReleasedEvent);
+    if (vyk::ScriptObject* script = plate ? plate->Script() : nullptr)
+        scriptbind::RaiseEvent(*script, kPressurePlateClass, kPlatePressedEvent);
 }
 
 vyk::String MalrekTopLevelBehavior::GroundSurfaceName(const vyk::ProbeResult& hit)

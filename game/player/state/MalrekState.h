@@ -346,10 +346,11 @@ public:
         WeakCreature attacker;
         int32_t source = 0;
     } lastHit;
-    // Kept with the player's surroundings: the ground's surface name, the platform the player stands on
-    // and the damage per second that scripts set.
+    // Kept with the player's surroundings: the ground's surface name, the platform and the pressure plate
+    // the player stands on and the damage per second that scripts set.
     vyk::String groundSurfaceName;
     WeakCreature connectedPlatform;
+    WeakCreature pressurePlate;
     float otherDamageRate = 0.0f;
     // The charm under way, as the HUD's haze shows it: its band (0 for none) and its progress, 0 to 1.
     int32_t charmBand = 0;

@@ -3,6 +3,9 @@
 #include "game/script/classes/SbasecreaturescriptFactory.h"
 #include "game/script/classes/SbasescriptFactory.h"
 #include "game/script/classes/ScreaturescriptFactory.h"
+#include "game/script/classes/SanimserverscriptFactory.h"
+#include "game/script/classes/SlightscriptFactory.h"
+#include "game/script/classes/SstringtableFactory.h"
 #include "game/script/natives/CreatureTypes.h"
 #include "game/script/natives/EffectType.h"
 #include "game/script/natives/RecordTypes.h"
@@ -32,6 +35,9 @@ inline void RegisterShippedScriptClasses(vyk::ScriptManager& scripts)
     scripts.RegisterFactory(new SbasescriptFactory);
     scripts.RegisterFactory(new SbasecreaturescriptFactory);
     scripts.RegisterFactory(new ScreaturescriptFactory);
+    scripts.RegisterFactory(new SlightscriptFactory);
+    scripts.RegisterFactory(new SanimserverscriptFactory);
+    scripts.RegisterFactory(new SstringtableFactory);
 }
 
 // The text of the shipped package 'native' up to the creature scripts, then the files given.

@@ -1,37 +1,13 @@
 #pragma once
 
 #include "game/ai/speech/SpeechHandler.h"
-#include "game/camera/ScamerashakeFactory.h"
-#include "game/camera/SgamecameraFactory.h"
-#include "game/camera/SsimplecamerashakeFactory.h"
-#include "game/camera/exported/SexportedcameraFactory.h"
-#include "game/camera/exported/SexportedcamerainstanceFactory.h"
-#include "game/camera/exported/SplayingexportedcameraFactory.h"
-#include "game/camera/setup/ScamerasetupFactory.h"
-#include "game/camera/transition/ScameratransitionFactory.h"
-#include "game/camera/transition/SinstantcameratransitionFactory.h"
-#include "game/camera/transition/SrunwaycameratransitionFactory.h"
 #include "game/input/Input.h"
 #include "game/messages/GameMsgTypes.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/save/CheckpointID.h"
 #include "game/script/binding/ScriptEvents.h"
 #include "game/script/tests/ShippedScriptClasses.h"
-#include "game/scriptclasses/cinematic/ScinematicscriptFactory.h"
-#include "game/scriptclasses/cinematic/SconversationscriptFactory.h"
-#include "game/scriptclasses/creature/SactorscriptFactory.h"
-#include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
-#include "game/scriptclasses/hud/ShudFactory.h"
-#include "game/scriptclasses/hud/ShudhintFactory.h"
-#include "game/scriptclasses/hud/ShudhintpopupFactory.h"
-#include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
-#include "game/scriptclasses/world/SanimblockablescriptFactory.h"
-#include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
-#include "game/scriptclasses/world/ScheckpointscriptFactory.h"
-#include "game/scriptclasses/world/ScollectablescriptFactory.h"
-#include "game/scriptclasses/world/SconveyorscriptFactory.h"
-#include "game/scriptclasses/world/SdoorscriptFactory.h"
-#include "game/scriptclasses/world/SinteractablescriptFactory.h"
+#include "game/scriptclasses/tests/ShippedGameClasses.h"
 #include "tests/support/CreatureServices.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "vykApp/frame/GameBase.h"
@@ -109,17 +85,7 @@ protected:
         // The game's message scope cleared the common types with the rest.
         vyk::RegisterCommonMsgTypes();
         RegisterGameMsgTypes();
-        RegisterShippedScriptClasses(*scripts);
-        for (vyk::ScriptFactory* factory : std::initializer_list<vyk::ScriptFactory*>{
-                 new ScamerasetupFactory, new SgamecameraFactory, new SplayingexportedcameraFactory,
-                 new SexportedcameraFactory, new SexportedcamerainstanceFactory, new ScameratransitionFactory,
-                 new SinstantcameratransitionFactory, new SrunwaycameratransitionFactory, new ScamerashakeFactory,
-                 new SsimplecamerashakeFactory, new ShudFactory, new ShudhintFactory, new ShudhintpopupFactory,
-                 new Szr2creaturescriptFactory, new SactorscriptFactory, new SabcsuperjumppathFactory,
-                 new SanimblockablescriptFactory, new SbasedropperemitterscriptFactory, new ScinematicscriptFactory,
-                 new SconversationscriptFactory, new ScheckpointscriptFactory, new ScollectablescriptFactory,
-                 new SconveyorscriptFactory, new SdoorscriptFactory, new SinteractablescriptFactory})
-            scripts->RegisterFactory(factory);
+        RegisterShippedGameClasses(*scripts);
     }
     ~ScriptClassFixture() override
     {

@@ -9,6 +9,7 @@
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/world/CellRoute.h"
 #include "vykSys/debug/CommonDebugFlags.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/math/MathUtil.h"
 #include "vykSys/math/Matrix.h"
 
@@ -417,8 +418,17 @@ void RegionKeeperBehavior::Start(const void* initData, const void*)
 
 void RegionKeeperBehavior::AddSuperJumpPath(SuperJumpPathInfo* path)
 {
-    if (path)
-        m_superJumpPaths.Add(RefCountPtr<SuperJumpPathInfo>(path));
+    if (!path)
+        return;
+    const auto* creature = static_cast<const Creature*>(GetCreature());
+    const RegionDBase* home = creature ? creature->HomeRegion() : nullptr;
+    const CreatureTick* tick = CreatureTick::Instance();
+    for (const String* name : {&path->SrcAreaCreatureName, &path->DstAreaCreatureName, &path->ViewerCreatureName})
+        if (!tick || !tick->FindCreatureByName(*name, home))
+            DebugPrint("RegionKeeper::AddSuperJumpPath: no creature '%s' in the region '%s'\n", name->CText(),
+                       home ? home->Name().CText() : "");
+    // Kept all the same: the camera that flies the path says which of its creatures it misses.
+    m_superJumpPaths.Add(RefCountPtr<SuperJumpPathInfo>(path));
 }
 
 bool IsPlayerCreature(Creature* creature)

@@ -217,7 +217,8 @@ class RegionKeeperBehavior final : public CreatureBehavior {
 public:
     void Start(const void* initData, const void* classData) override;
 
-    // Null is ignored.
+    // Appends the path; each of its three creatures that the keeper's home region lacks is named in a
+    // message. Null is ignored.
     void AddSuperJumpPath(SuperJumpPathInfo* path);
     const Array<RefCountPtr<SuperJumpPathInfo>>& SuperJumpPaths() const { return m_superJumpPaths; }
 

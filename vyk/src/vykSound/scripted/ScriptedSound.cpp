@@ -4,7 +4,7 @@
 #include "vykScript/runtime/Package.h"
 #include "vykScript/runtime/ScriptType.h"
 #include "vykSound/core/SoundManager.h"
-#include "vykSound/scripted/Ssoundscript.h"
+#include "vykSound/scripted/SoundScript.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/String.h"
 
@@ -156,22 +156,23 @@ vyk::SoundInst* ScriptedSound::NewInstance()
     return new ScriptedSoundInst(this);
 }
 
-vyk::RefCountPtr<Ssoundscript> ScriptedSound::CreateScript() const
+vyk::RefCountPtr<vyk::ScriptObject> ScriptedSound::CreateScript() const
 {
     vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
     if (!m_type || !scripts)
         return nullptr;
     vyk::RefCountPtr<vyk::ScriptObject> object(scripts->CreateObject(uint16_t(m_typeKey), m_packageKey));
-    // A class whose factory is not the sound script's makes objects that cannot play layers.
-    return vyk::RefCountPtr<Ssoundscript>(dynamic_cast<Ssoundscript*>(object.Get()));
+    // A class whose engine side is not a sound script makes objects that cannot play layers.
+    return SoundScript::Of(object.Get()) ? object : nullptr;
 }
 
-ScriptedSoundInst::ScriptedSoundInst(ScriptedSound* sound) : SoundInst(false), m_sound(sound), m_script(sound->CreateScript())
+ScriptedSoundInst::ScriptedSoundInst(ScriptedSound* sound)
+    : SoundInst(false), m_sound(sound), m_script(sound->CreateScript()), m_layers(SoundScript::Of(m_script.Get()))
 {
-    if (!m_script)
+    if (!m_layers)
         return;
-    m_script->SetSound(sound);
-    m_script->FillMembersFromDefinition();
+    m_layers->SetSound(sound);
+    m_layers->FillMembersFromDefinition(*m_script);
     m_script->StartObject();
 }
 
@@ -184,7 +185,7 @@ void ScriptedSoundInst::Start()
 {
     if (IsPlaying() || !m_script)
         return;
-    m_script->GotoState(Ssoundscript::kStatePlaying);
+    m_script->GotoState(SoundScript::kStatePlaying);
     m_script->Resume(0);
     SetUpdates(true);
 }
@@ -193,15 +194,15 @@ void ScriptedSoundInst::Stop()
 {
     if (!IsPlaying())
         return;
-    for (vyk::SoundInst* layer : m_script->Layers())
+    for (vyk::SoundInst* layer : m_layers->Layers())
         layer->StopSoft();
-    m_script->GotoState(Ssoundscript::kStateStopped);
+    m_script->GotoState(SoundScript::kStateStopped);
     SetUpdates(false);
 }
 
 bool ScriptedSoundInst::IsPlaying()
 {
-    return m_script && (m_script->CurrentState() == Ssoundscript::kStatePlaying || m_script->Thread());
+    return m_script && (m_script->CurrentState() == SoundScript::kStatePlaying || m_script->Thread());
 }
 
 void ScriptedSoundInst::Update(float dt)
@@ -209,26 +210,22 @@ void ScriptedSoundInst::Update(float dt)
     if (!m_script)
         return;
     m_script->Resume(vyk::ScriptWord(std::bit_cast<uint32_t>(dt)));
-    if (m_script->CurrentState() != Ssoundscript::kStatePlaying && !m_script->Thread())
+    if (m_script->CurrentState() != SoundScript::kStatePlaying && !m_script->Thread())
         SetUpdates(false);
 }
 
 void ScriptedSoundInst::OnChange(vyk::SoundChange kind, const vyk::SoundParams&)
 {
-    if (!m_script)
+    if (!m_layers)
         return;
     // The instance's own values go to the layers, which sit in their own sounds' groups.
-    const vyk::Array<vyk::SoundInst*>& layers = m_script->Layers();
+    const vyk::Array<vyk::SoundInst*>& layers = m_layers->Layers();
     switch (kind) {
     case vyk::SoundChange::Volume:
-        m_script->SetInstanceVolume(Volume());
-        for (vyk::SoundInst* layer : layers)
-            layer->SetVolume(Volume());
+        m_layers->SetVolumeScale(Volume());
         break;
     case vyk::SoundChange::Pitch:
-        m_script->SetInstancePitch(Pitch());
-        for (vyk::SoundInst* layer : layers)
-            layer->SetPitch(Pitch());
+        m_layers->SetPitchBase(Pitch());
         break;
     case vyk::SoundChange::Position:
         for (vyk::SoundInst* layer : layers)

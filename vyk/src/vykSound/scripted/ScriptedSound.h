@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykFile/tables/KeywordTable.h"
+#include "vykScript/runtime/ScriptObject.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundType.h"
@@ -14,7 +15,7 @@ class Package;
 class ScriptType;
 } // namespace vyk
 
-class Ssoundscript;
+class SoundScript;
 
 // The sound type "scripted": sounds made of other sounds that a script of the package 'sounds' plays.
 class ScriptedSoundType : public vyk::SoundType {
@@ -49,8 +50,9 @@ public:
     int32_t InstanceCount() const;
     // Whether playing this sound plays the other, as itself or inside a layer.
     bool Plays(const vyk::Sound* other) const;
-    // A new, not yet started script object of the sound's class; null without one.
-    vyk::RefCountPtr<Ssoundscript> CreateScript() const;
+    // A new, not yet started script object of the sound's class; null without one or when the class's
+    // engine side is no sound script.
+    vyk::RefCountPtr<vyk::ScriptObject> CreateScript() const;
 
 private:
     // Finds the class named by "script"; null (with its message) when it is missing or unusable.
@@ -83,9 +85,12 @@ public:
     bool IsPlaying() override;
     void Update(float dt) override;
 
-    Ssoundscript* Script() const { return m_script.Get(); }
+    vyk::ScriptObject* Script() const { return m_script.Get(); }
+    // The sound system's side of the script object; null without one.
+    SoundScript* Layers() const { return m_layers; }
 
 private:
     vyk::RefCountPtr<ScriptedSound> m_sound;
-    vyk::RefCountPtr<Ssoundscript> m_script;
+    vyk::RefCountPtr<vyk::ScriptObject> m_script;
+    SoundScript* m_layers = nullptr;
 };

@@ -7,13 +7,14 @@
 #include "vykScript/parser/ScriptMessageLog.h"
 #include "vykScript/parser/TextIn.h"
 #include "vykScript/runtime/Package.h"
+#include "vykScript/runtime/ScriptFactory.h"
 #include "vykScript/source/PackageSource.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/core/Listener.h"
 #include "vykSound/effect/SoundEffect.h"
 #include "vykSound/effect/SoundEffectType.h"
 #include "vykSound/scripted/SoundRampSequence.h"
-#include "vykSound/scripted/Ssoundscript.h"
+#include "vykSound/scripted/SoundScript.h"
 #include "vykSound/tests/SoundFixture.h"
 
 #include <gtest/gtest.h>
@@ -32,37 +33,28 @@ using vyk::RefCountPtr;
 using vyk::Sound;
 using vyk::SoundEffectInst;
 
-// A test script class with a bit of everything: members set from the definition, the natives with good
-// and bad layer indices, and a wait for all layers before it stops by itself.
+// The class "soundscript" of the test's own: no natives, the engine's two states.
+const char* const kSoundScriptClass = R"(
+native script SoundScript
+{
+Stopped:
+Playing:
+}
+)";
+
+// A test script class with members set from the definition; it counts its starts.
 const char* const kEngineScript = R"(
 script Engine : SoundScript
 {
     data float rumble = 1.0;
     data int gear = 0;
     data bool loud = false;
-    data int layers;
     data int steps;
-    data bool badPlaying = true;
 
 Playing:
     sequence start()
     {
-        set layers = LayerCount();
-        WaitForLayer(-1);
-        PlayLayerAndWait(2);
-        PlayLayer(7);
-        set badPlaying = IsLayerPlaying(2);
-        set steps = 1;
-        PlayLayer(0);
-        PlayLayer(1);
-        SetLayerVolume(1, rumble);
-        SetLayerPitch(0, 12.0);
-        SetMusicRegister(3, gear);
-        SetMusicRegister(4, 256);
-        SetMusicRegister(-1, 9);
-        WaitForAllLayers();
-        set steps = 2;
-        branch Stopped;
+        set steps = steps + 1;
     }
 }
 
@@ -72,8 +64,30 @@ script Plain
 }
 )";
 
+// The engine side of the test's class: the sound system's part over a plain script object.
+class TestSoundScript final : public vyk::ScriptObject, public SoundScript {
+public:
+    explicit TestSoundScript(vyk::ScriptType* type) : ScriptObject(type) {}
+    void StartObject() override
+    {
+        BuildLayers();
+        ScriptObject::StartObject();
+    }
+    void StopObject() override
+    {
+        ScriptObject::StopObject();
+        ReleaseLayers();
+    }
+};
+
+class TestSoundScriptFactory final : public vyk::ScriptFactory {
+public:
+    int32_t ClassIndex() override { return vyk::ScriptManager::Instance()->Names().Intern("soundscript", 11); }
+    vyk::ScriptObject* CreateInstance(vyk::ScriptType* type) override { return new TestSoundScript(type); }
+};
+
 // The sound fixture with a script manager whose packages the test compiles from source: the package
-// 'native' with the sound script class of the game's data, and a package 'sounds' importing it.
+// 'native' with the test's sound script class, and a package 'sounds' importing it.
 class ScriptedSoundTest : public SoundFixture {
 protected:
     void SetUp() override
@@ -81,7 +95,7 @@ protected:
         services = {EngineService::Scripts};
         SoundFixture::SetUp();
         scripts = vyk::ScriptManager::Instance();
-        scripts->RegisterFactory(new SsoundscriptFactory);
+        scripts->RegisterFactory(new TestSoundScriptFactory);
         manager->RegisterType(new ScriptedSoundType);
         File(vyk::kResourceSample, "ui/beep") = SampleFile(22050, 0, 0, std::vector<int16_t>(2000, 10000));
         File(vyk::kResourceSample, "ui/low") = SampleFile(22050, 0, 0, std::vector<int16_t>(4000, 8000));
@@ -115,7 +129,7 @@ protected:
     // Compiles the base class and the test's sound scripts; answers the compiler's messages.
     std::string Compile(const std::string& sounds = kEngineScript)
     {
-        Load("native", ReadDataFile("assets/scripts/native/soundscript.vys"));
+        Load("native", kSoundScriptClass);
         Load("sounds", sounds, {"native"});
         vyk::Compiler().Run();
         vyk::ScriptMessageLog& log = vyk::ScriptManager::Instance()->Messages();
@@ -135,7 +149,7 @@ protected:
             sound ? static_cast<ScriptedSoundInst*>(sound->CreateInstance()) : nullptr);
     }
 
-    int32_t IntMember(const Ssoundscript* script, const char* member)
+    int32_t IntMember(const vyk::ScriptObject* script, const char* member)
     {
         uint32_t offset = 0;
         std::string lower = member;
@@ -144,7 +158,7 @@ protected:
         EXPECT_TRUE(script->FindDataOffset(uint16_t(Id(lower.c_str())), offset)) << member;
         return int32_t(vyk::LoadScriptInt(script->Data() + offset));
     }
-    float FloatMember(const Ssoundscript* script, const char* member)
+    float FloatMember(const vyk::ScriptObject* script, const char* member)
     {
         return std::bit_cast<float>(uint32_t(IntMember(script, member)));
     }
@@ -172,7 +186,7 @@ protected:
     std::vector<RefCountPtr<vyk::Package>> packages;
 };
 
-TEST_F(ScriptedSoundTest, TheScriptPlaysItsLayersWithTheDefinitionsMembersAndStopsWhenTheyEnd)
+TEST_F(ScriptedSoundTest, TheScriptGetsTheDefinitionsMembersAndOneInstancePerLayerAndPlaysWhileInPlaying)
 {
     ASSERT_EQ(Compile(), "");
     Define("engine", "KeywordTable { string type = scripted; string script = \"Sounds/Engine\"; "
@@ -180,80 +194,39 @@ TEST_F(ScriptedSoundTest, TheScriptPlaysItsLayersWithTheDefinitionsMembersAndSto
                      "float maxdist = 900; }");
     std::unique_ptr<ScriptedSoundInst> instance = Instance("engine");
     ASSERT_NE(instance, nullptr);
-    Ssoundscript* script = instance->Script();
+    vyk::ScriptObject* script = instance->Script();
     ASSERT_NE(script, nullptr);
+    EXPECT_EQ(SoundScript::Of(script), instance->Layers());
     EXPECT_EQ(FloatMember(script, "rumble"), 0.25f);
     EXPECT_EQ(IntMember(script, "gear"), 7);
     EXPECT_EQ(IntMember(script, "loud") & 0xFF, 1);
-    ASSERT_EQ(script->Layers().Count(), 2);
-    EXPECT_EQ(script->Layers()[1]->MaxDistance(), 900.0f);
+    const vyk::Array<vyk::SoundInst*>& layers = instance->Layers()->Layers();
+    ASSERT_EQ(layers.Count(), 2);
+    EXPECT_EQ(layers[1]->MaxDistance(), 900.0f);
+    EXPECT_EQ(instance->Layers()->Layer(2), nullptr);
+    EXPECT_EQ(instance->Layers()->Layer(-1), nullptr);
     EXPECT_FALSE(instance->IsPlaying());
 
     instance->Start();
     EXPECT_TRUE(instance->IsPlaying());
-    EXPECT_EQ(IntMember(script, "layers"), 2);
-    // The bad indices gave no sequence to wait for (a latent call without one still yields for the frame)
-    // and played nothing.
-    EXPECT_EQ(IntMember(script, "steps"), 0);
-    Frames(2, 1000);
     EXPECT_EQ(IntMember(script, "steps"), 1);
-    EXPECT_EQ(IntMember(script, "badPlaying") & 0xFF, 0);
-    EXPECT_EQ(manager->GetMusicRegister(3), 7);
-    EXPECT_EQ(manager->GetMusicRegister(4), 0);
-    auto* high = static_cast<SoundEffectInst*>(script->Layers()[0]);
-    auto* low = static_cast<SoundEffectInst*>(script->Layers()[1]);
-    EXPECT_EQ(SND_GetFrequency(high->Voice()), 44100);
-    EXPECT_EQ(low->Volume(), 0.25f);
-    // Both layers in the mix: 10000 and a quarter of 8000.
+    layers[0]->Start();
+    layers[1]->Start();
+    instance->Layers()->SetVolumeFactor(0.25f);
+    // Both layers in the mix at a quarter: 10000 and 8000.
     const std::vector<int16_t> out = Render(1);
-    EXPECT_NEAR(out[2 * 50], 10000 + 2000, 100);
+    EXPECT_NEAR(out[2 * 50], 2500 + 2000, 100);
 
-    // The long layer ends after 8000 output frames; then the script leaves Playing.
-    Play(7);
-    EXPECT_EQ(IntMember(script, "steps"), 1);
-    Play(2);
-    EXPECT_EQ(IntMember(script, "steps"), 2);
-    EXPECT_EQ(script->CurrentState(), Ssoundscript::kStateStopped);
+    // A wait on every layer runs until the longer one has ended.
+    std::unique_ptr<SoundMultiLayerSequence> wait(new SoundMultiLayerSequence(script, false));
+    Play(5);
+    EXPECT_TRUE(wait->IsRunning());
+    Play(4);
+    EXPECT_FALSE(wait->IsRunning());
+    instance->Stop();
+    EXPECT_EQ(script->CurrentState(), SoundScript::kStateStopped);
     EXPECT_FALSE(instance->IsPlaying());
     EXPECT_EQ(instance->Flags() & vyk::SoundInst::kUpdates, 0u);
-}
-
-// The answering natives through the script runtime: the count of layers, the state and a bad layer index,
-// each set into a member with neighbours that keep their values.
-TEST_F(ScriptedSoundTest, TheAnsweringNativesReachTheMembersTheyAreSetInto)
-{
-    ASSERT_EQ(Compile(R"(
-script Probe : SoundScript
-{
-    data int layers;
-    data int afterInt = 9;
-    data bool wasStopped = true;
-    data bool afterBool = true;
-    data bool layerPlaying = true;
-    data bool afterPlaying = true;
-
-Playing:
-    sequence start()
-    {
-        set layers = LayerCount();
-        set wasStopped = IsStopped();
-        set layerPlaying = IsLayerPlaying(5);
-    }
-}
-)"),
-              "");
-    Define("probe", "KeywordTable { string type = scripted; string script = \"sounds/probe\"; string layers = beep; }");
-    std::unique_ptr<ScriptedSoundInst> instance = Instance("probe");
-    ASSERT_NE(instance, nullptr);
-    const Ssoundscript* script = instance->Script();
-    ASSERT_NE(script, nullptr);
-    instance->Start();
-    EXPECT_EQ(IntMember(script, "layers"), 1);
-    EXPECT_EQ(IntMember(script, "afterInt"), 9);
-    EXPECT_EQ(IntMember(script, "wasStopped") & 0xFF, 0);
-    EXPECT_EQ(IntMember(script, "afterBool") & 0xFF, 1);
-    EXPECT_EQ(IntMember(script, "layerPlaying") & 0xFF, 0);
-    EXPECT_EQ(IntMember(script, "afterPlaying") & 0xFF, 1);
 }
 
 // The instance's own volume and pitch reach every layer; its pan reaches none.
@@ -264,7 +237,9 @@ TEST_F(ScriptedSoundTest, ChangesOfTheInstancePassToItsLayersExceptThePan)
                      "string layers = beep, low; }");
     std::unique_ptr<ScriptedSoundInst> instance = Instance("engine");
     ASSERT_NE(instance, nullptr);
-    const vyk::Array<vyk::SoundInst*>& layers = instance->Script()->Layers();
+    const vyk::Array<vyk::SoundInst*>& layers = instance->Layers()->Layers();
+    instance->Layers()->SetVolumeFactor(0.5f);
+    instance->Layers()->SetPitchOffset(1.0f);
     instance->SetVolume(0.5f);
     instance->SetPitch(-3.0f);
     instance->SetPan(-1.0f);
@@ -272,16 +247,16 @@ TEST_F(ScriptedSoundTest, ChangesOfTheInstancePassToItsLayersExceptThePan)
     instance->SetMaxDistance(123.0f);
     instance->SetReverb(0.25f);
     for (vyk::SoundInst* layer : layers) {
-        EXPECT_EQ(layer->Volume(), 0.5f);
-        EXPECT_EQ(layer->Pitch(), -3.0f);
+        EXPECT_EQ(layer->Volume(), 0.25f) << "the instance's volume times the script's factor";
+        EXPECT_EQ(layer->Pitch(), -2.0f) << "the instance's pitch plus the script's offset";
         EXPECT_EQ(layer->Pan(), 0.0f);
         EXPECT_TRUE(layer->IsPositional());
         EXPECT_EQ(layer->Position().z, 30.0f);
         EXPECT_EQ(layer->MaxDistance(), 123.0f);
         EXPECT_EQ(layer->Reverb(), 0.25f);
     }
-    EXPECT_EQ(instance->Script()->InstanceVolume(), 0.5f);
-    EXPECT_EQ(instance->Script()->InstancePitch(), -3.0f);
+    EXPECT_EQ(instance->Layers()->VolumeScale(), 0.5f);
+    EXPECT_EQ(instance->Layers()->PitchBase(), -3.0f);
     // Stopping it soft-stops the layers and moves the script to Stopped.
     instance->Start();
     instance->Stop();
@@ -361,7 +336,7 @@ TEST_F(ScriptedSoundTest, LayersThatLeadBackToTheSoundOrMakeTooManyInstancesAreS
         EXPECT_EQ(scripted->InstanceCount(), c.instances) << c.name;
         std::unique_ptr<ScriptedSoundInst> instance = Instance(c.name);
         ASSERT_NE(instance, nullptr);
-        EXPECT_EQ(instance->Script()->Layers().Count(), c.layers);
+        EXPECT_EQ(instance->Layers()->Layers().Count(), c.layers);
     }
 }
 
@@ -400,51 +375,6 @@ TEST_F(ScriptedSoundTest, AVolumeRampMovesTheSourceInEvenStepsAndLandsOnItsEnd)
     StartSoundRamp(SoundRampValue::Volume, &source, 5.0f, 1.0f, &owner);
     StartSoundRamp(SoundRampValue::Pan, &source, 5.0f, 1.0f, &owner);
     EXPECT_EQ(owner.Count(), 2);
-}
-
-// The game's own scripted sound: the menu confirmation plays the select click and then the start chime
-// at the volume its definition gives.
-TEST_F(ScriptedSoundTest, TheGamesConfirmationPlaysItsTwoEffectsFromTheDataOneAfterTheOther)
-{
-    ASSERT_EQ(Compile(ReadDataFile("assets/scripts/sounds/confirm.vys")), "");
-    for (const char* name : {"menu/select", "menu/start", "menu/confirm"})
-        Define(name, ReadDataFile(std::string("assets/sounds/") + name + ".snd"));
-    for (const char* name : {"select", "start"}) {
-        const std::string sample = std::string("menu/") + name;
-        File(vyk::kResourceSample, sample.c_str()) = ReadDataFile(std::string("resources/sounds/menu/pc/") + name + ".spl");
-        ASSERT_FALSE(File(vyk::kResourceSample, sample.c_str()).empty()) << name;
-    }
-    LogCapture log;
-    RefCountPtr<Sound> confirm = manager->GetSound(S("menu/confirm"));
-    ASSERT_NE(confirm.Get(), nullptr) << log.All();
-    ASSERT_EQ(static_cast<ScriptedSound*>(confirm.Get())->Layers().Count(), 2) << log.All();
-    confirm->PlayWithVolume(1.0f);
-    const vyk::Array<SoundEffectInst*>& playing = vyk::SoundEffectType::Instance()->Playing();
-    ASSERT_EQ(playing.Count(), 1);
-    EXPECT_STREQ(static_cast<vyk::SoundEffect*>(playing[0]->GetSound())->Wave().CText(), "menu/select");
-
-    // The click lasts 3086 output frames, four blocks; the frame after its voice is freed the chime
-    // follows, at the definition's echo of 0.6 times its own 0.8.
-    std::vector<int16_t> out = Play(6);
-    EXPECT_NE(out[2 * 1000], 0);
-    ASSERT_EQ(playing.Count(), 1);
-    EXPECT_STREQ(static_cast<vyk::SoundEffect*>(playing[0]->GetSound())->Wave().CText(), "menu/start");
-    float left = 0.0f;
-    float right = 0.0f;
-    SND_GetLevels(playing[0]->Voice(), &left, &right);
-    EXPECT_NEAR(left, 0.48f, 1e-3f);
-    EXPECT_NEAR(right, 0.48f, 1e-3f);
-    out = Play(2);
-    int32_t sounding = 0;
-    for (int16_t value : out)
-        sounding += value != 0;
-    EXPECT_GT(sounding, 1000);
-
-    // The chime ends after 21168 frames; the handed-over sound and its layers go away.
-    Play(22);
-    EXPECT_TRUE(playing.IsEmpty());
-    Frames(4, 10000);
-    EXPECT_EQ(vyk::SoundInst::First(), nullptr);
 }
 
 } // namespace

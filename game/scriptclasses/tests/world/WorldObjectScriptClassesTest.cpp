@@ -1,0 +1,163 @@
+#include "game/messages/ZR2Msg.h"
+#include "game/scriptclasses/tests/ShippedGameClasses.h"
+#include "game/scriptclasses/world/Splatformscript.h"
+#include "game/scriptclasses/world/Spushgridscript.h"
+#include "game/scriptclasses/world/Sswapablescript.h"
+#include "game/scriptclasses/world/Swardgatebasescript.h"
+#include "tests/support/CreatureServices.h"
+#include "tests/support/GameMsgTypeScope.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/message/CommonMsgs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace worldobjectscripttest {
+
+using vyk::String;
+
+const char* const kPackage = R"(
+script Lift : PlatformScript
+{
+}
+script Urn : SwapableScript
+{
+    data bool takesHits;
+    function bool onhitquery()
+    {
+        return takesHits;
+    }
+}
+script Grid : PushGridScript
+{
+}
+script Gate : WardGateBaseScript
+{
+}
+)";
+
+class WorldObjectScriptClassesTest : public ::testing::Test, public vyktest::CreatureServices {
+protected:
+    WorldObjectScriptClassesTest() : scripts(vyk::ScriptManager::Create()) { RegisterShippedGameClasses(*scripts); }
+    ~WorldObjectScriptClassesTest() override
+    {
+        tick->ClearAllCreatures();
+        packages = SourcePackages();
+        vyk::ScriptManager::Destroy();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(packages.Add("native", ShippedGameDeclarations()));
+        ASSERT_TRUE(packages.Add("test", kPackage, {"native"}));
+        ASSERT_EQ(packages.Compile(), "");
+    }
+
+    Creature* Make(const char* name, const char* path = nullptr)
+    {
+        const String text = String::FromText(name);
+        const String scriptName = String::FromText(path ? path : "");
+        CreatureCreateInfo info;
+        info.name = &text;
+        info.scriptName = path ? &scriptName : nullptr;
+        return ::new (vyk::AllocKind::Creature) Creature(info);
+    }
+    template <class S>
+    S* Scripted(const char* name, const char* path)
+    {
+        auto* script = dynamic_cast<S*>(Make(name, path)->Script());
+        EXPECT_NE(script, nullptr) << path;
+        return script;
+    }
+
+    GameMsgTypeScope gameMsgTypes;
+    vyk::ScriptManager* scripts;
+    SourcePackages packages;
+};
+
+TEST_F(WorldObjectScriptClassesTest, APlatformAnswersTheRidersQuestionsThoughNoBehaviourDoes)
+{
+    auto* lift = Scripted<Splatformscript>("lift", "test/lift");
+    ASSERT_NE(lift, nullptr);
+    GetPlatformMotionMsg motion;
+    IsPlatformMsg named;
+    GetHitMsg other;
+    EXPECT_TRUE(lift->HandleMsg(motion));
+    EXPECT_TRUE(lift->HandleMsg(named));
+    EXPECT_FALSE(lift->HandleMsg(other));
+    lift->StartAnimation(String::FromText("st_up"));
+    EXPECT_TRUE(log.Has({"start animation not supported in platform script, use play animation instead"}));
+}
+
+TEST_F(WorldObjectScriptClassesTest, ASwapableAnswersItsTypeAndHitsAsItsScriptSaysAndIsDemolishedWhenSwapped)
+{
+    auto* urn = Scripted<Sswapablescript>("urn", "test/urn");
+    ASSERT_NE(urn, nullptr);
+    for (const bool grabbable : {false, true}) {
+        SetScriptMember<uint8_t>(*urn, "grabbable", grabbable ? 1 : 0);
+        CreatureTypeMsg type;
+        EXPECT_EQ(urn->HandleMsg(type), grabbable);
+        EXPECT_EQ(type.type, grabbable ? Sswapablescript::kGrabbableType : 0);
+    }
+    for (const bool takes : {false, true}) {
+        SetScriptMember<uint8_t>(*urn, "takeshits", takes ? 1 : 0);
+        GetHitMsg hit;
+        EXPECT_EQ(urn->HandleMsg(hit), takes);
+    }
+
+    urn->LoadAlternateEntity();
+    EXPECT_EQ(urn->AlternateFactory(), nullptr) << "no alternate named: nothing to load";
+    EXPECT_FALSE(log.Has({"failed to load alternate entity type"}));
+    // The member's own string is put back before the object ends it.
+    auto* own = ScriptMember<vyk::String*>(*urn, "alternateentitytype");
+    vyk::String missing = String::FromText("nosuchclass");
+    SetScriptMember<vyk::String*>(*urn, "alternateentitytype", &missing);
+    urn->LoadAlternateEntity();
+    EXPECT_TRUE(log.Has({"urn script : failed to load alternate entity type 'nosuchclass'"}));
+    SetScriptMember<vyk::String*>(*urn, "alternateentitytype", own);
+
+    Creature* creature = urn->GetCreatureOf();
+    urn->SwapToAlternate();
+    EXPECT_TRUE(tick->DemolitionQueue().Contains(creature)) << "demolished without an alternate too";
+}
+
+TEST_F(WorldObjectScriptClassesTest, InitPushableSaysWhenTheCreatureIsMissingOrRefuses)
+{
+    auto* grid = Scripted<Spushgridscript>("grid", "test/grid");
+    ASSERT_NE(grid, nullptr);
+    Make("crate");
+    vyk::ScriptWord word = 0;
+    grid->InitPushable(String::FromText("nothing"), {&word});
+    EXPECT_TRUE(log.Has({"grid:InitPushable() could not find 'nothing'"}));
+    grid->InitPushable(String::FromText("crate"), {&word});
+    EXPECT_TRUE(log.Has({"grid:InitPushable() failed to init 'crate'"}));
+}
+
+TEST_F(WorldObjectScriptClassesTest, AWardGateKeepsEachLivingVampireOnceAndStartsActive)
+{
+    auto* gate = Scripted<Swardgatebasescript>("gate", "test/gate");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_TRUE(gate->Active());
+    Creature* a = Make("a");
+    Creature* b = Make("b");
+    for (const char* name : {"b", "a", "b", "nobody"})
+        gate->AddDetectedVampire(String::FromText(name));
+    EXPECT_TRUE(log.Has({"gate : AddDetectedVampire('nobody') failed"}));
+    vyk::Array<Creature*> detected = gate->DetectedCreatures();
+    ASSERT_EQ(detected.Count(), 2);
+    EXPECT_LT(detected[0], detected[1]);
+    EXPECT_TRUE((detected[0] == a && detected[1] == b) || (detected[0] == b && detected[1] == a));
+
+    delete b;
+    EXPECT_EQ(gate->DetectedCreatures().Count(), 1) << "a deleted creature drops out";
+    gate->RemoveDetectedVampire(String());
+    EXPECT_EQ(gate->DetectedCreatures().Count(), 1);
+    gate->RemoveDetectedVampire(String::FromText("a"));
+    EXPECT_TRUE(gate->DetectedCreatures().IsEmpty());
+    gate->DeactivateGate();
+    EXPECT_FALSE(gate->Active());
+    gate->ActivateGate();
+    EXPECT_TRUE(gate->Active());
+}
+
+} // namespace worldobjectscripttest

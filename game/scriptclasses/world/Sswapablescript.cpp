@@ -1,0 +1,88 @@
+#include "game/scriptclasses/world/Sswapablescript.h"
+
+#include "game/messages/ZR2Msg.h"
+#include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykSys/log/DebugLog.h"
+
+#include <cstring>
+
+namespace {
+
+// The data slot of a member of the object's class, null when the class has none.
+const uint8_t* MemberSlot(const vyk::ScriptObject& object, const char* name)
+{
+    const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
+    const int32_t key = scripts ? scripts->Names().Find(name, uint32_t(std::strlen(name))) : -1;
+    uint32_t offset = 0;
+    if (key < 0 || !object.Data() || !object.FindDataOffset(uint16_t(key), offset))
+        return nullptr;
+    return object.Data() + offset;
+}
+
+} // namespace
+
+bool Sswapablescript::HandleMsg(vyk::Msg& msg)
+{
+    bool handled = false;
+    if (auto* type = dynamic_cast<CreatureTypeMsg*>(&msg))
+        handled = AnswerCreatureType(*type);
+    else if (auto* hit = dynamic_cast<GetHitMsg*>(&msg))
+        handled = OnHitQuery(*hit);
+    return _Sswapablescript::HandleMsg(msg) || handled;
+}
+
+bool Sswapablescript::AnswerCreatureType(CreatureTypeMsg& msg)
+{
+    const uint8_t* grabbable = MemberSlot(*this, kGrabbableMember);
+    if (!grabbable || *grabbable == 0)
+        return false;
+    msg.type = kGrabbableType;
+    return true;
+}
+
+bool Sswapablescript::OnHitQuery(GetHitMsg& /*msg*/)
+{
+    return Invokeonhitquery();
+}
+
+vyk::String Sswapablescript::AlternateName() const
+{
+    const uint8_t* slot = MemberSlot(*this, kAlternateMember);
+    const vyk::String* name = slot ? vyk::LoadScriptPointer<vyk::String>(slot) : nullptr;
+    return name ? *name : vyk::String();
+}
+
+void Sswapablescript::ReportMissingAlternate(const vyk::String& name) const
+{
+    const Creature* creature = GetCreatureOf();
+    DebugPrint("%s script : failed to load alternate entity type '%s', which must exist to use alternate model",
+               creature ? creature->Name().CText() : "", name.CText());
+}
+
+void Sswapablescript::LoadAlternateEntity()
+{
+    const vyk::String name = AlternateName();
+    if (name.IsEmpty())
+        return;
+    m_alternate = FindCreatureFactory(name);
+    if (!m_alternate)
+        ReportMissingAlternate(name);
+}
+
+void Sswapablescript::SwapToAlternate()
+{
+    Creature* creature = GetCreatureOf();
+    if (!creature)
+        return;
+    if (m_alternate) {
+        const vyk::String& name = m_alternate->GetClassName();
+        if (!SpawnCreatureScaled(name, creature->Position(), creature->Rotation(), creature->Scale(), nullptr,
+                                 vyk::String()))
+            ReportMissingAlternate(name);
+    }
+    if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance())
+        tick->ScheduleCreatureForDemolition(creature);
+}
