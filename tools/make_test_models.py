@@ -272,22 +272,29 @@ def scaled(point):
     return tuple(BOX_CREATURE_SCALE * x for x in point)
 
 
-def write_detector(w, syms, center, radius):
-    """A "collmodl" body of version 2 holding one sphere primitive (type 1) of the detector kind (2): it
-    stops nothing and meets what signals, such as a floor that kills; no attribute tables."""
+# The collision kinds of a sphere: a detector meets what signals, and a signal is met by detectors only.
+DETECTOR_KIND = 2
+SIGNAL_KIND = 4
+
+
+def write_sphere(w, syms, center, radius, kind):
+    """A "collmodl" body of version 2 holding one sphere primitive (type 1) of a kind that stops nothing: a
+    detector (2) meets what signals, such as a floor that kills, and a signal (4) is met by detectors, such
+    as the player's body; no attribute tables."""
     w.i32(0)
     w.i32(1)
     w.i16(1)
     w.f32(*center)
     w.f32(radius)
-    w.u32(2)
+    w.u32(kind)
     write_attributes(w, syms, [])
     w.i32(0)
 
 
-def box_creature(w, syms, detector=False):
+def box_creature(w, syms, sphere=None):
     # Standing on the model's origin with z up and facing +x: the body 1.2 design units tall, the head on
-    # top of it. With the detector, a sphere round the body meets the floors that kill (the player's body).
+    # top of it. A sphere (its kind and its radius in design units) round the body's middle, when there is
+    # one: the player's body is a detector that meets the floors that kill, a checkpoint a signal it meets.
     body_vertices, body_uvs, body_indices = box(scaled((0.0, 0.0, 1.0)), scaled((0.3, 0.5, 0.6)), 0)
     head_vertices, head_uvs, head_indices = box(scaled((0.0, 0.0, 1.9)), scaled((0.3, 0.3, 0.3)), 24)
     w.begin("model", 5)
@@ -326,15 +333,16 @@ def box_creature(w, syms, detector=False):
     # The pivots are points of the model's own space, as the vertices are (not offsets from the parent
     # joint): the body turns about its middle, the head about its neck on the body's top.
     write_joints(w, syms, [
-        # The detector sphere, when there is one, moves with the root.
-        ("root", 0, -1, 0, 0, (0.0, 0.0, 0.0), (0, 1 if detector else 0)),
+        # The sphere, when there is one, moves with the root.
+        ("root", 0, -1, 0, 0, (0.0, 0.0, 0.0), (0, 1 if sphere else 0)),
         ("body", 1, 0, 0, 24, scaled((0.0, 0.0, 1.0))),
         ("head", 2, 1, 24, 24, scaled((0.0, 0.0, 1.6))),
     ])
     w.end()
-    if detector:
+    if sphere:
+        kind, radius = sphere
         w.begin("collmodl", 2)
-        write_detector(w, syms, scaled((0.0, 0.0, 1.0)), scaled((0.6, 0.0, 0.0))[0])
+        write_sphere(w, syms, scaled((0.0, 0.0, 1.0)), scaled((radius, 0.0, 0.0))[0], kind)
         w.end()
     w.begin("mdlattr", 0)
     write_attributes(w, syms, ["SmoothLighting"])
@@ -584,7 +592,12 @@ def write(relative, data):
 
 def main():
     write("resources/models/boxcreature/boxcreature.chn", chunk_file(box_creature))
-    write("resources/models/malrekbody/malrekbody.chn", chunk_file(lambda w, syms: box_creature(w, syms, True)))
+    write("resources/models/malrekbody/malrekbody.chn",
+          chunk_file(lambda w, syms: box_creature(w, syms, (DETECTOR_KIND, 0.6))))
+    # A checkpoint: the box creature (never drawn) with a signal sphere about twice the player's body
+    # that the player's detector meets on the way through.
+    write("resources/models/checkpoint/checkpoint.chn",
+          chunk_file(lambda w, syms: box_creature(w, syms, (SIGNAL_KIND, 1.5))))
     write("resources/models/crate/crate.chn", chunk_file(crate))
     # The crypt's pressure plate: a flat crate 48 units a side and 4 high, in the game's units, whose
     # attributes say it is a plate.

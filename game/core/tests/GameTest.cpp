@@ -2871,8 +2871,8 @@ bool EndSpokenWelcome(const std::vector<vyk::StrStreamInst*>& before)
     return ended;
 }
 
-// Malrek put on the nave's first checkpoint is captured there (its detector's contact with him handed to it
-// as the collision manager hands contacts): the checkpoint says so and starts the crypt's intro, which takes
+// Malrek put on the nave's first checkpoint is captured there (his body's detector meets its signal sphere):
+// the checkpoint says so and starts the crypt's intro, which takes
 // his controls while he speaks his welcome, ends, closes with its fade and gives them back; he is ready
 // again and the scene rests.
 TEST_F(GameTest, MalrekOnTheNavesCheckpointIsCapturedAndSitsThroughTheIntroWithoutHisControls)
@@ -2888,9 +2888,6 @@ TEST_F(GameTest, MalrekOnTheNavesCheckpointIsCapturedAndSitsThroughTheIntroWitho
         ASSERT_TRUE(Input::Instance()->IsEnabled());
         const std::vector<vyk::StrStreamInst*> opening = WelcomeStreams();
         player->SetPosition(checkpoint->Position());
-        vyk::ContactReport contact;
-        contact.other.collideable = player;
-        checkpoint->DetectorResults(&contact, 1);
 
         std::vector<std::string> events;
         const auto note = [&](const std::string& event) {
