@@ -11,6 +11,7 @@
 #include "game/world/missiles/TurretTrackBehavior.h"
 #include "game/world/platforms/ConveyorBehavior.h"
 #include "game/world/platforms/PlatformMoveBehavior.h"
+#include "game/world/wardgates/WardgateBehavior.h"
 #include "game/world/weapons/WeaponBehavior.h"
 #include "vykScene/behavior/BehaviorManager.h"
 
@@ -32,4 +33,5 @@ void RegisterWorldBehaviors()
     behaviors->Register(TurretTrackBehavior::kBehaviorName, vyk::CreateBehaviorOf<TurretTrackBehavior>);
     behaviors->Register(CheckpointBehavior::kBehaviorName, vyk::CreateBehaviorOf<CheckpointBehavior>);
     behaviors->Register(ConveyorBehavior::kBehaviorName, vyk::CreateBehaviorOf<ConveyorBehavior>);
+    behaviors->Register(WardgateBehavior::kBehaviorName, vyk::CreateBehaviorOf<WardgateBehavior>);
 }

@@ -4,9 +4,12 @@
 #include "game/scriptclasses/world/Spushgridscript.h"
 #include "game/scriptclasses/world/Sswapablescript.h"
 #include "game/scriptclasses/world/Swardgatebasescript.h"
+#include "game/world/wardgates/WardgateBehavior.h"
 #include "tests/support/CreatureServices.h"
 #include "tests/support/GameMsgTypeScope.h"
+#include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/query/CreatureQueries.h"
 #include "vykScene/message/CommonMsgs.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +140,7 @@ TEST_F(WorldObjectScriptClassesTest, AWardGateKeepsEachLivingVampireOnceAndStart
 {
     auto* gate = Scripted<Swardgatebasescript>("gate", "test/gate");
     ASSERT_NE(gate, nullptr);
-    EXPECT_TRUE(gate->Active());
+    EXPECT_TRUE(gate->IsGateActive());
     Creature* a = Make("a");
     Creature* b = Make("b");
     for (const char* name : {"b", "a", "b", "nobody"})
@@ -155,9 +158,41 @@ TEST_F(WorldObjectScriptClassesTest, AWardGateKeepsEachLivingVampireOnceAndStart
     gate->RemoveDetectedVampire(String::FromText("a"));
     EXPECT_TRUE(gate->DetectedCreatures().IsEmpty());
     gate->DeactivateGate();
-    EXPECT_FALSE(gate->Active());
+    EXPECT_FALSE(gate->IsGateActive());
     gate->ActivateGate();
-    EXPECT_TRUE(gate->Active());
+    EXPECT_TRUE(gate->IsGateActive());
+}
+
+TEST_F(WorldObjectScriptClassesTest, AWardGatesBehaviourMeasuresThePlayerAndTheLivingVampiresOfItsScript)
+{
+    auto* gate = Scripted<Swardgatebasescript>("gate", "test/gate");
+    ASSERT_NE(gate, nullptr);
+    Creature* self = gate->GetCreatureOf();
+    auto* behavior = dynamic_cast<WardgateBehavior*>(
+        vyk::CreateBehavior(self, vyk::CreateBehaviorOf<WardgateBehavior>, nullptr, nullptr));
+    ASSERT_NE(behavior, nullptr);
+    self->SetTopBehavior(behavior);
+    const float r = WardgateBehavior::kDetectionRadius;
+    vyk::SetPlayerTopCreator(vyk::CreateBehaviorOf<vyk::CreatureBehavior>);
+    const String playerName = String::FromText("malrek");
+    CreatureCreateInfo info;
+    info.name = &playerName;
+    info.topCreator = vyk::CreateBehaviorOf<vyk::CreatureBehavior>;
+    Creature* player = ::new (vyk::AllocKind::Creature) Creature(info);
+    player->SetPosition({0.0f, r * 0.75f, 0.0f});
+    Creature* far = Make("far");
+    far->SetPosition({r * 0.5f, 0.0f, 0.0f});
+    Creature* near = Make("near");
+    near->SetPosition({0.0f, 0.0f, r * 0.25f});
+    gate->AddDetectedVampire(String::FromText("far"));
+    gate->AddDetectedVampire(String::FromText("near"));
+    // Each deletion leaves the nearest of those that remain.
+    EXPECT_FLOAT_EQ(behavior->Strength(), 0.75f);
+    delete near;
+    EXPECT_FLOAT_EQ(behavior->Strength(), 0.5f);
+    delete far;
+    EXPECT_FLOAT_EQ(behavior->Strength(), 0.25f) << "the player alone";
+    vyk::SetPlayerTopCreator(nullptr);
 }
 
 } // namespace worldobjectscripttest
