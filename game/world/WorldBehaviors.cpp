@@ -7,6 +7,7 @@
 #include "game/world/doors/DoorBehavior.h"
 #include "game/world/effects/BloodGushBehavior.h"
 #include "game/world/interact/InteractableBehavior.h"
+#include "game/world/interact/PushGridBehavior.h"
 #include "game/world/missiles/MissileBehavior.h"
 #include "game/world/missiles/TurretTrackBehavior.h"
 #include "game/world/platforms/ConveyorBehavior.h"
@@ -33,5 +34,6 @@ void RegisterWorldBehaviors()
     behaviors->Register(TurretTrackBehavior::kBehaviorName, vyk::CreateBehaviorOf<TurretTrackBehavior>);
     behaviors->Register(CheckpointBehavior::kBehaviorName, vyk::CreateBehaviorOf<CheckpointBehavior>);
     behaviors->Register(ConveyorBehavior::kBehaviorName, vyk::CreateBehaviorOf<ConveyorBehavior>);
+    behaviors->Register(PushGridBehavior::kBehaviorName, vyk::CreateBehaviorOf<PushGridBehavior>);
     behaviors->Register(WardgateBehavior::kBehaviorName, vyk::CreateBehaviorOf<WardgateBehavior>);
 }
