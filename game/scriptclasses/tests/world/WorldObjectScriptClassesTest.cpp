@@ -1,9 +1,12 @@
+#include "game/messages/GameMsgTypes.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/scriptclasses/tests/ShippedGameClasses.h"
 #include "game/scriptclasses/world/Splatformscript.h"
 #include "game/scriptclasses/world/Spushgridscript.h"
 #include "game/scriptclasses/world/Sswapablescript.h"
 #include "game/scriptclasses/world/Swardgatebasescript.h"
+#include "game/world/interact/InteractableBehavior.h"
+#include "game/world/interact/PushGridBehavior.h"
 #include "game/world/wardgates/WardgateBehavior.h"
 #include "tests/support/CreatureServices.h"
 #include "tests/support/GameMsgTypeScope.h"
@@ -134,6 +137,34 @@ TEST_F(WorldObjectScriptClassesTest, InitPushableSaysWhenTheCreatureIsMissingOrR
     EXPECT_TRUE(log.Has({"grid:InitPushable() could not find 'nothing'"}));
     grid->InitPushable(String::FromText("crate"), {&word});
     EXPECT_TRUE(log.Has({"grid:InitPushable() failed to init 'crate'"}));
+}
+
+TEST_F(WorldObjectScriptClassesTest, TheGridsNativesJoinAndDropItsBlocksThroughItsBehaviour)
+{
+    RegisterGameMsgTypes();
+    auto* grid = Scripted<Spushgridscript>("grid", "test/grid");
+    ASSERT_NE(grid, nullptr);
+    Creature* self = grid->GetCreatureOf();
+    auto* behavior = dynamic_cast<PushGridBehavior*>(
+        vyk::CreateBehavior(self, vyk::CreateBehaviorOf<PushGridBehavior>, nullptr, nullptr));
+    ASSERT_NE(behavior, nullptr);
+    self->SetTopBehavior(behavior);
+    Creature* crate = Make("crate");
+    crate->SetTopBehavior(vyk::CreateBehavior(crate, vyk::CreateBehaviorOf<PushableBehavior>, nullptr, nullptr));
+
+    GridPosition cell{3, 4};
+    vyk::ScriptWord cellWord = vyk::ScriptWord(&cell);
+    grid->InitPushable(String::FromText("crate"), {&cellWord});
+    EXPECT_FALSE(log.Has({"InitPushable() failed"})) << log.All();
+    EXPECT_EQ(behavior->MemberAt(3, 4), crate);
+
+    vyk::ScriptWord none = 0;
+    vyk::ScriptWord crateWord = vyk::ScriptWord(crate);
+    grid->DropPushable({&none}, {&crateWord});
+    EXPECT_EQ(behavior->MemberAt(3, 4), nullptr);
+    EXPECT_FALSE(log.Has({"is not a pushable of this grid"}));
+    grid->DropPushable({&none}, {&crateWord});
+    EXPECT_TRUE(log.Has({"grid: 'crate' is not a pushable of this grid"})) << "a stranger is named";
 }
 
 TEST_F(WorldObjectScriptClassesTest, AWardGateKeepsEachLivingVampireOnceAndStartsActive)
