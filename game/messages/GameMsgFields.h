@@ -415,13 +415,34 @@ struct GameMsgFields<41> {
     int32_t y = 0;
 };
 
-// Asked of a push-grid object: whether the mover may push (direction 0) or pull (2) it.
+// Asked of a push-grid object: whether the mover may push (direction 0) or pull (2) it. A pushable that
+// belongs to a grid asks its grid the same, naming itself and the step its cell would take on the grid.
 template <>
 struct GameMsgFields<42> {
     Creature* mover = nullptr;
     int32_t direction = 0;
     bool flag = false;
     bool canMove = false;
+    Creature* pushable = nullptr;
+    int32_t stepX = 0;
+    int32_t stepY = 0;
+};
+
+// A pushable of a grid tells its grid of a push or pull it tried: the step its cell took, when it moved.
+template <>
+struct GameMsgFields<43> {
+    Creature* pushable = nullptr;
+    int32_t direction = 0;
+    bool moved = false;
+    int32_t stepX = 0;
+    int32_t stepY = 0;
+};
+
+// A pushable of a grid tells its grid that its push or pull is over.
+template <>
+struct GameMsgFields<44> {
+    Creature* pushable = nullptr;
+    int32_t direction = 0;
 };
 
 // A platform's motion of the step, asked by the creature riding it, whose rotation and position it may

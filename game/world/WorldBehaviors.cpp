@@ -7,10 +7,12 @@
 #include "game/world/doors/DoorBehavior.h"
 #include "game/world/effects/BloodGushBehavior.h"
 #include "game/world/interact/InteractableBehavior.h"
+#include "game/world/interact/PushGridBehavior.h"
 #include "game/world/missiles/MissileBehavior.h"
 #include "game/world/missiles/TurretTrackBehavior.h"
 #include "game/world/platforms/ConveyorBehavior.h"
 #include "game/world/platforms/PlatformMoveBehavior.h"
+#include "game/world/wardgates/WardgateBehavior.h"
 #include "game/world/weapons/WeaponBehavior.h"
 #include "vykScene/behavior/BehaviorManager.h"
 
@@ -32,4 +34,6 @@ void RegisterWorldBehaviors()
     behaviors->Register(TurretTrackBehavior::kBehaviorName, vyk::CreateBehaviorOf<TurretTrackBehavior>);
     behaviors->Register(CheckpointBehavior::kBehaviorName, vyk::CreateBehaviorOf<CheckpointBehavior>);
     behaviors->Register(ConveyorBehavior::kBehaviorName, vyk::CreateBehaviorOf<ConveyorBehavior>);
+    behaviors->Register(PushGridBehavior::kBehaviorName, vyk::CreateBehaviorOf<PushGridBehavior>);
+    behaviors->Register(WardgateBehavior::kBehaviorName, vyk::CreateBehaviorOf<WardgateBehavior>);
 }

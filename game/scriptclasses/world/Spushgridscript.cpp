@@ -7,13 +7,13 @@
 
 void Spushgridscript::DropPushable(scriptwords::NativeSlot<Creature> other, scriptwords::NativeSlot<Creature> pushable)
 {
-    RemovePushable(kDropCode, other.Value(), pushable.Value());
+    RemovePushable(PushGridBehavior::kDropCode, other.Value(), pushable.Value());
 }
 
 void Spushgridscript::MovePushableToGrid(scriptwords::NativeSlot<Creature> grid,
                                          scriptwords::NativeSlot<Creature> pushable)
 {
-    RemovePushable(kMoveCode, grid.Value(), pushable.Value());
+    RemovePushable(PushGridBehavior::kMoveCode, grid.Value(), pushable.Value());
 }
 
 void Spushgridscript::RemovePushable(int32_t code, Creature* other, Creature* pushable)
@@ -41,7 +41,7 @@ void Spushgridscript::InitPushable(const vyk::String& name, scriptwords::NativeS
     }
     GridMembershipMsg msg;
     msg.pushable = pushable;
-    msg.code = kInitCode;
+    msg.code = PushGridBehavior::kInitCode;
     msg.join = 1;
     msg.answer = 0;
     msg.grid = creature;

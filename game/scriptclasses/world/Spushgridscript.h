@@ -2,17 +2,13 @@
 
 #include "game/scriptclasses/creature/Szr2creaturescript.h"
 #include "game/scriptclasses/world/_Spushgridscript.h"
+#include "game/world/interact/PushGridBehavior.h"
 
 // The engine side of "pushgridscript", a grid of pushable objects: its natives tell the grid's behaviour
-// which pushables join it, leave every grid or move to another grid.
+// (PushGridBehavior, which raises the script's events) which pushables join it, leave every grid or move
+// to another grid.
 class Spushgridscript : public _Spushgridscript {
 public:
-    // The codes of a pushable's removal, which the grid passes on to the pushable.
-    static constexpr int32_t kDropCode = 3;
-    static constexpr int32_t kMoveCode = 4;
-    // The code of a pushable joining its first grid.
-    static constexpr int32_t kInitCode = 2;
-
     explicit Spushgridscript(vyk::ScriptType* type) : _Spushgridscript(type) {}
 
     // Natives.

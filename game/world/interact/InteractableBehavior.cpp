@@ -1,5 +1,6 @@
 #include "game/world/interact/InteractableBehavior.h"
 
+#include "game/world/interact/PushGridBehavior.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/Creature.h"
@@ -129,23 +130,29 @@ bool PushableBehavior::HandleStartInteract(StartInteractMsg& msg)
     return true;
 }
 
+PushableBehavior::Step PushableBehavior::StepFor(const Creature& mover, int32_t value) const
+{
+    const auto* block = dynamic_cast<const Creature*>(GetCreature());
+    if (!block)
+        return {};
+    const vyk::Vec3 d = block->Position() - mover.Position();
+    if (d.x == 0.0f && d.y == 0.0f)
+        return {};
+    // The grid's axes are the world's: the move runs along the one nearest to the line from the mover.
+    const int32_t sign = value == kToward ? -1 : 1;
+    if (std::fabs(d.x) >= std::fabs(d.y))
+        return {d.x > 0.0f ? sign : -sign, 0};
+    return {0, d.y > 0.0f ? sign : -sign};
+}
+
 vyk::Vec3 PushableBehavior::NextCell(const Creature& mover, int32_t value) const
 {
     const auto* block = dynamic_cast<const Creature*>(GetCreature());
     if (!block)
         return {};
     const vyk::Vec3 at = block->Position();
-    const vyk::Vec3 d = at - mover.Position();
-    if (d.x == 0.0f && d.y == 0.0f)
-        return at;
-    // The grid's axes are the world's: the move runs along the one nearest to the line from the mover.
-    vyk::Vec3 step;
-    if (std::fabs(d.x) >= std::fabs(d.y))
-        step.x = d.x > 0.0f ? 1.0f : -1.0f;
-    else
-        step.y = d.y > 0.0f ? 1.0f : -1.0f;
-    const float cell = m_tune.CellSize() * (value == kToward ? -1.0f : 1.0f);
-    return {at.x + step.x * cell, at.y + step.y * cell, at.z};
+    const Step step = StepFor(mover, value);
+    return {at.x + float(step.x) * m_tune.CellSize(), at.y + float(step.y) * m_tune.CellSize(), at.z};
 }
 
 bool PushableBehavior::IsCellClear(const vyk::Vec3& cell) const
@@ -165,9 +172,25 @@ bool PushableBehavior::IsCellClear(const vyk::Vec3& cell) const
     return !collision->Probe(from, reach, &end, 0.0f, block, &result, m_tune.MoveMask(), vyk::ProbeOptions{});
 }
 
+bool PushableBehavior::GridAllows(Creature& mover, int32_t value, const Step& step) const
+{
+    Creature* grid = m_grid.Get();
+    if (!grid)
+        return true;
+    GridMoveQueryMsg ask;
+    ask.mover = &mover;
+    ask.direction = value;
+    ask.pushable = dynamic_cast<Creature*>(GetCreature());
+    ask.stepX = step.x;
+    ask.stepY = step.y;
+    return grid->HandleMsg(ask) && ask.canMove;
+}
+
 bool PushableBehavior::HandleGridMoveQuery(GridMoveQueryMsg& msg)
 {
-    msg.canMove = msg.mover && m_tune.CellSize() > 0.0f && IsCellClear(NextCell(*msg.mover, msg.direction));
+    msg.canMove = msg.mover && m_tune.CellSize() > 0.0f &&
+                  GridAllows(*msg.mover, msg.direction, StepFor(*msg.mover, msg.direction)) &&
+                  IsCellClear(NextCell(*msg.mover, msg.direction));
     return true;
 }
 
@@ -176,8 +199,65 @@ bool PushableBehavior::HandlePushPull(PushPullMsg& msg)
     auto* block = dynamic_cast<Creature*>(GetCreature());
     if (!block || !msg.player || !(m_tune.CellSize() > 0.0f))
         return true;
+    const Step step = StepFor(*msg.player, msg.value);
+    if (!GridAllows(*msg.player, msg.value, step))
+        return true;
     const vyk::Vec3 cell = NextCell(*msg.player, msg.value);
-    if (IsCellClear(cell))
+    const bool moved = IsCellClear(cell);
+    if (moved)
         block->SetPosition(cell);
+    if (Creature* grid = m_grid.Get()) {
+        GridMoveCommitMsg commit;
+        commit.pushable = block;
+        commit.direction = msg.value;
+        commit.moved = moved;
+        commit.stepX = step.x;
+        commit.stepY = step.y;
+        grid->HandleMsg(commit);
+        GridMoveFinishMsg finish;
+        finish.pushable = block;
+        finish.direction = msg.value;
+        grid->HandleMsg(finish);
+    }
+    return true;
+}
+
+bool PushableBehavior::HandleGridMembership(GridMembershipMsg& msg)
+{
+    Creature* block = dynamic_cast<Creature*>(GetCreature());
+    if (!block || msg.pushable != block || !msg.grid || msg.grid == block)
+        return false;
+    msg.grid->HandleMsg(msg);
+    if (msg.answer != 1)
+        return false;
+    m_grid.Set(msg.grid);
+    return true;
+}
+
+bool PushableBehavior::HandleRemovePushableFromGrid(RemovePushableFromGridMsg& msg)
+{
+    Creature* block = dynamic_cast<Creature*>(GetCreature());
+    if (!block || msg.pushable != block)
+        return false;
+    m_grid.Set(nullptr);
+    if (msg.code == PushGridBehavior::kDropCode) {
+        vyk::DisableCollideable(block);
+        return true;
+    }
+    if (msg.code != PushGridBehavior::kMoveCode || !msg.other)
+        return true;
+    // The cell it stands on in the other grid, counted from the grid's own place.
+    GridMembershipMsg join;
+    join.pushable = block;
+    join.code = PushGridBehavior::kMoveCode;
+    join.join = 1;
+    join.grid = msg.other;
+    const float cell = m_tune.CellSize();
+    if (cell > 0.0f) {
+        const vyk::Vec3 d = block->Position() - msg.other->Position();
+        join.x = int32_t(std::lround(d.x / cell));
+        join.y = int32_t(std::lround(d.y / cell));
+    }
+    HandleGridMembership(join);
     return true;
 }

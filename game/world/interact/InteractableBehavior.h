@@ -2,6 +2,7 @@
 
 #include "game/messages/ZR2CreatureBehavior.h"
 #include "game/world/interact/InteractTune.h"
+#include "vykScene/creature/WeakCreature.h"
 #include "vykSys/text/String.h"
 
 #include <cstdint>
@@ -61,7 +62,8 @@ private:
 
 // A block the player pushes or pulls over its grid, one cell at a time ("pushable"). It says it is an object
 // to push, hands the player the test that places it, tells whether its next cell is free and moves there
-// when the player's push or pull animation says so.
+// when the player's push or pull animation says so. A block that belongs to a push grid asks the grid
+// before it moves and tells it how the move went; the grid may drop it out or hand it to another grid.
 class PushableBehavior : public ZR2CreatureBehavior {
 public:
     static constexpr const char* kBehaviorName = "pushable";
@@ -78,19 +80,36 @@ public:
     bool HandleCreatureType(CreatureTypeMsg& msg) override;
     bool HandleInteractTest(InteractTestMsg& msg) override;
     bool HandleStartInteract(StartInteractMsg& msg) override;
-    // Free when the cell next to the block, away from the mover (or toward it) is clear.
+    // Free when the cell next to the block, away from the mover (or toward it) is clear and the block's
+    // grid allows the move.
     bool HandleGridMoveQuery(GridMoveQueryMsg& msg) override;
     // One cell away (value 0) or toward (2) the player.
     bool HandlePushPull(PushPullMsg& msg) override;
+    // Joins the grid of the message when the grid takes it.
+    bool HandleGridMembership(GridMembershipMsg& msg) override;
+    // Passed on by its grid: drops out of every grid (its collision off), or joins the other grid at the
+    // cell it stands on there.
+    bool HandleRemovePushableFromGrid(RemovePushableFromGridMsg& msg) override;
 
-    // The block's next cell for a mover, along the grid axis nearest to the line from the mover; the
-    // block's own position when the mover stands on it.
+    // The step of the block's cell for a mover, along the grid axis nearest to the line from the mover;
+    // no step when the mover stands on it.
+    struct Step {
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    Step StepFor(const Creature& mover, int32_t value) const;
+    // The block's next cell for a mover: its position moved by the step.
     vyk::Vec3 NextCell(const Creature& mover, int32_t value) const;
     // Whether the way from the block to the cell is clear.
     bool IsCellClear(const vyk::Vec3& cell) const;
     const PushableTune& Tune() const { return m_tune; }
+    Creature* Grid() const { return m_grid.Get(); }
 
 private:
+    // Whether the block's grid lets it take the step; true without a grid.
+    bool GridAllows(Creature& mover, int32_t value, const Step& step) const;
+
     PushableTune m_tune;
     vyk::TargetTest m_targetTest;
+    WeakCreature m_grid;
 };

@@ -1,12 +1,18 @@
+#include "game/messages/GameMsgTypes.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/scriptclasses/tests/ShippedGameClasses.h"
 #include "game/scriptclasses/world/Splatformscript.h"
 #include "game/scriptclasses/world/Spushgridscript.h"
 #include "game/scriptclasses/world/Sswapablescript.h"
 #include "game/scriptclasses/world/Swardgatebasescript.h"
+#include "game/world/interact/InteractableBehavior.h"
+#include "game/world/interact/PushGridBehavior.h"
+#include "game/world/wardgates/WardgateBehavior.h"
 #include "tests/support/CreatureServices.h"
 #include "tests/support/GameMsgTypeScope.h"
+#include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/query/CreatureQueries.h"
 #include "vykScene/message/CommonMsgs.h"
 
 #include <gtest/gtest.h>
@@ -133,11 +139,39 @@ TEST_F(WorldObjectScriptClassesTest, InitPushableSaysWhenTheCreatureIsMissingOrR
     EXPECT_TRUE(log.Has({"grid:InitPushable() failed to init 'crate'"}));
 }
 
+TEST_F(WorldObjectScriptClassesTest, TheGridsNativesJoinAndDropItsBlocksThroughItsBehaviour)
+{
+    RegisterGameMsgTypes();
+    auto* grid = Scripted<Spushgridscript>("grid", "test/grid");
+    ASSERT_NE(grid, nullptr);
+    Creature* self = grid->GetCreatureOf();
+    auto* behavior = dynamic_cast<PushGridBehavior*>(
+        vyk::CreateBehavior(self, vyk::CreateBehaviorOf<PushGridBehavior>, nullptr, nullptr));
+    ASSERT_NE(behavior, nullptr);
+    self->SetTopBehavior(behavior);
+    Creature* crate = Make("crate");
+    crate->SetTopBehavior(vyk::CreateBehavior(crate, vyk::CreateBehaviorOf<PushableBehavior>, nullptr, nullptr));
+
+    GridPosition cell{3, 4};
+    vyk::ScriptWord cellWord = vyk::ScriptWord(&cell);
+    grid->InitPushable(String::FromText("crate"), {&cellWord});
+    EXPECT_FALSE(log.Has({"InitPushable() failed"})) << log.All();
+    EXPECT_EQ(behavior->MemberAt(3, 4), crate);
+
+    vyk::ScriptWord none = 0;
+    vyk::ScriptWord crateWord = vyk::ScriptWord(crate);
+    grid->DropPushable({&none}, {&crateWord});
+    EXPECT_EQ(behavior->MemberAt(3, 4), nullptr);
+    EXPECT_FALSE(log.Has({"is not a pushable of this grid"}));
+    grid->DropPushable({&none}, {&crateWord});
+    EXPECT_TRUE(log.Has({"grid: 'crate' is not a pushable of this grid"})) << "a stranger is named";
+}
+
 TEST_F(WorldObjectScriptClassesTest, AWardGateKeepsEachLivingVampireOnceAndStartsActive)
 {
     auto* gate = Scripted<Swardgatebasescript>("gate", "test/gate");
     ASSERT_NE(gate, nullptr);
-    EXPECT_TRUE(gate->Active());
+    EXPECT_TRUE(gate->IsGateActive());
     Creature* a = Make("a");
     Creature* b = Make("b");
     for (const char* name : {"b", "a", "b", "nobody"})
@@ -155,9 +189,41 @@ TEST_F(WorldObjectScriptClassesTest, AWardGateKeepsEachLivingVampireOnceAndStart
     gate->RemoveDetectedVampire(String::FromText("a"));
     EXPECT_TRUE(gate->DetectedCreatures().IsEmpty());
     gate->DeactivateGate();
-    EXPECT_FALSE(gate->Active());
+    EXPECT_FALSE(gate->IsGateActive());
     gate->ActivateGate();
-    EXPECT_TRUE(gate->Active());
+    EXPECT_TRUE(gate->IsGateActive());
+}
+
+TEST_F(WorldObjectScriptClassesTest, AWardGatesBehaviourMeasuresThePlayerAndTheLivingVampiresOfItsScript)
+{
+    auto* gate = Scripted<Swardgatebasescript>("gate", "test/gate");
+    ASSERT_NE(gate, nullptr);
+    Creature* self = gate->GetCreatureOf();
+    auto* behavior = dynamic_cast<WardgateBehavior*>(
+        vyk::CreateBehavior(self, vyk::CreateBehaviorOf<WardgateBehavior>, nullptr, nullptr));
+    ASSERT_NE(behavior, nullptr);
+    self->SetTopBehavior(behavior);
+    const float r = WardgateBehavior::kDetectionRadius;
+    vyk::SetPlayerTopCreator(vyk::CreateBehaviorOf<vyk::CreatureBehavior>);
+    const String playerName = String::FromText("malrek");
+    CreatureCreateInfo info;
+    info.name = &playerName;
+    info.topCreator = vyk::CreateBehaviorOf<vyk::CreatureBehavior>;
+    Creature* player = ::new (vyk::AllocKind::Creature) Creature(info);
+    player->SetPosition({0.0f, r * 0.75f, 0.0f});
+    Creature* far = Make("far");
+    far->SetPosition({r * 0.5f, 0.0f, 0.0f});
+    Creature* near = Make("near");
+    near->SetPosition({0.0f, 0.0f, r * 0.25f});
+    gate->AddDetectedVampire(String::FromText("far"));
+    gate->AddDetectedVampire(String::FromText("near"));
+    // Each deletion leaves the nearest of those that remain.
+    EXPECT_FLOAT_EQ(behavior->Strength(), 0.75f);
+    delete near;
+    EXPECT_FLOAT_EQ(behavior->Strength(), 0.5f);
+    delete far;
+    EXPECT_FLOAT_EQ(behavior->Strength(), 0.25f) << "the player alone";
+    vyk::SetPlayerTopCreator(nullptr);
 }
 
 } // namespace worldobjectscripttest
