@@ -3,6 +3,7 @@
 
 #include "game/scriptclasses/monster/Smonsterscript.h"
 
+#include "game/messages/ZR2CreatureBehavior.h"
 #include "game/script/natives/ValueTypes.h"
 #include "game/scriptclasses/creature/ScriptWaypoints.h"
 #include "game/scriptclasses/creature/VoiceSounds.h"
@@ -30,18 +31,31 @@ constexpr char kFirstLetters[] = "MFHA";
 constexpr char kKindLetters[] = "FSCCHMAK";
 constexpr char kLastLetters[] = "WNH";
 
-// The categories of voice sounds kept loaded, by the monster kinds that speak them.
+// The categories of voice sounds kept loaded, by the monster kinds that speak them; those a fighting
+// creature asks for by name are the names its behaviours ask with.
 enum class Speakers { Townsfolk, Guards, AllButTownsfolk, All };
 constexpr struct {
     Speakers speakers;
     const char* category;
 } kVoiceCategories[] = {
-    {Speakers::Townsfolk, "fear"},       {Speakers::Townsfolk, "help"},       {Speakers::Townsfolk, "scma"},
-    {Speakers::Townsfolk, "scmb"},       {Speakers::Townsfolk, "intm"},       {Speakers::Townsfolk, "anoy"},
-    {Speakers::Guards, "weap"},          {Speakers::Guards, "warn"},          {Speakers::AllButTownsfolk, "comb"},
-    {Speakers::AllButTownsfolk, "open"}, {Speakers::AllButTownsfolk, "spec"}, {Speakers::AllButTownsfolk, "unst"},
-    {Speakers::AllButTownsfolk, "lost"}, {Speakers::All, "sees"},             {Speakers::All, "hear"},
-    {Speakers::All, "deth"},             {Speakers::All, "pain"},             {Speakers::All, "skil"},
+    {Speakers::Townsfolk, "fear"},
+    {Speakers::Townsfolk, "help"},
+    {Speakers::Townsfolk, "scma"},
+    {Speakers::Townsfolk, "scmb"},
+    {Speakers::Townsfolk, "intm"},
+    {Speakers::Townsfolk, "anoy"},
+    {Speakers::Guards, "weap"},
+    {Speakers::Guards, "warn"},
+    {Speakers::AllButTownsfolk, CreatureSound::kComboEnd},
+    {Speakers::AllButTownsfolk, "open"},
+    {Speakers::AllButTownsfolk, CreatureSound::kSpecialAttack},
+    {Speakers::AllButTownsfolk, CreatureSound::kUnstoppable},
+    {Speakers::AllButTownsfolk, "lost"},
+    {Speakers::All, "sees"},
+    {Speakers::All, "hear"},
+    {Speakers::All, "deth"},
+    {Speakers::All, CreatureSound::kPain},
+    {Speakers::All, "skil"},
     {Speakers::All, "body"},
 };
 
