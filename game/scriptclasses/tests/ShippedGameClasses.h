@@ -11,6 +11,9 @@
 #include "game/camera/transition/SinstantcameratransitionFactory.h"
 #include "game/camera/transition/SrunwaycameratransitionFactory.h"
 #include "game/script/tests/ShippedScriptClasses.h"
+#include "game/scriptclasses/actor/SbossscriptFactory.h"
+#include "game/scriptclasses/actor/SdumbactorscriptFactory.h"
+#include "game/scriptclasses/actor/SmalrekactorscriptFactory.h"
 #include "game/scriptclasses/cinematic/ScinematicscriptFactory.h"
 #include "game/scriptclasses/cinematic/SconversationscriptFactory.h"
 #include "game/scriptclasses/creature/SactorscriptFactory.h"
@@ -38,8 +41,8 @@
 #include <initializer_list>
 #include <string>
 
-// The classes of the shipped files the class tests compile (the cameras, the HUD, the scenes and
-// conversations, the world objects, the detector and the region keeper), as the game registers them.
+// The classes of the shipped files the class tests compile (the cameras, the HUD, the actors, the scenes
+// and conversations, the world objects, the detector and the region keeper), as the game registers them.
 inline void RegisterShippedGameClasses(vyk::ScriptManager& scripts)
 {
     RegisterShippedScriptClasses(scripts);
@@ -49,7 +52,8 @@ inline void RegisterShippedGameClasses(vyk::ScriptManager& scripts)
              new SinstantcameratransitionFactory, new SrunwaycameratransitionFactory, new ScamerashakeFactory,
              new SsimplecamerashakeFactory, new ShudFactory, new ShudhintFactory, new ShudhintpopupFactory,
              new Szr2creaturescriptFactory, new SactorscriptFactory, new SabcsuperjumppathFactory,
-             new SanimblockablescriptFactory, new SbasedropperemitterscriptFactory, new ScinematicscriptFactory,
+             new SanimblockablescriptFactory, new SbasedropperemitterscriptFactory, new SbossscriptFactory,
+             new SdumbactorscriptFactory, new SmalrekactorscriptFactory, new ScinematicscriptFactory,
              new SconversationscriptFactory, new ScheckpointscriptFactory, new ScollectablescriptFactory,
              new SconveyorscriptFactory, new SdoorscriptFactory, new SinteractablescriptFactory,
              new SdetectorscriptFactory,

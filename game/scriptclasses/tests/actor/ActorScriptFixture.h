@@ -14,27 +14,10 @@
 #include "game/ai/states/InConversationLiteBehavior.h"
 #include "game/ai/tests/ranged/RangedFixture.h"
 #include "game/script/tests/ShippedScriptClasses.h"
-#include "game/scriptclasses/actor/SbossscriptFactory.h"
-#include "game/scriptclasses/actor/SdumbactorscriptFactory.h"
-#include "game/scriptclasses/actor/SmalrekactorscriptFactory.h"
+#include "game/scriptclasses/tests/ShippedGameClasses.h"
 #include "game/camera/ScamerashakeFactory.h"
 #include "game/camera/SgamecameraFactory.h"
 #include "game/camera/SsimplecamerashakeFactory.h"
-#include "game/camera/exported/SexportedcameraFactory.h"
-#include "game/camera/exported/SexportedcamerainstanceFactory.h"
-#include "game/camera/exported/SplayingexportedcameraFactory.h"
-#include "game/camera/setup/ScamerasetupFactory.h"
-#include "game/camera/transition/ScameratransitionFactory.h"
-#include "game/camera/transition/SinstantcameratransitionFactory.h"
-#include "game/camera/transition/SrunwaycameratransitionFactory.h"
-#include "game/scriptclasses/creature/SactorscriptFactory.h"
-#include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
-#include "game/scriptclasses/hud/ShudFactory.h"
-#include "game/scriptclasses/hud/ShudhintFactory.h"
-#include "game/scriptclasses/hud/ShudhintpopupFactory.h"
-#include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
-#include "game/scriptclasses/world/SanimblockablescriptFactory.h"
-#include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
 #include "tests/support/LogCapture.h"
 #include "vykScene/query/CreatureQueries.h"
 
@@ -199,16 +182,7 @@ class ActorScriptFixture : public aitest::ActorFixture {
 protected:
     ActorScriptFixture() : scripts(vyk::ScriptManager::Create())
     {
-        RegisterShippedScriptClasses(*scripts);
-        for (vyk::ScriptFactory* factory : std::initializer_list<vyk::ScriptFactory*>{
-                 new ScamerasetupFactory, new SgamecameraFactory, new SplayingexportedcameraFactory,
-                 new SexportedcameraFactory, new SexportedcamerainstanceFactory, new ScameratransitionFactory,
-                 new SinstantcameratransitionFactory, new SrunwaycameratransitionFactory, new ScamerashakeFactory,
-                 new SsimplecamerashakeFactory, new ShudFactory, new ShudhintFactory, new ShudhintpopupFactory,
-                 new Szr2creaturescriptFactory, new SactorscriptFactory, new SabcsuperjumppathFactory,
-                 new SanimblockablescriptFactory, new SbasedropperemitterscriptFactory, new SbossscriptFactory,
-                 new SdumbactorscriptFactory, new SmalrekactorscriptFactory})
-            scripts->RegisterFactory(factory);
+        RegisterShippedGameClasses(*scripts);
         RegisterRecording(*behaviors, std::make_integer_sequence<int, int32_t(std::size(kRecorded))>());
         RegisterActorBehaviors();
         RegisterInConversationLiteBehavior();

@@ -1,26 +1,12 @@
 #include "game/camera/ScamerashakeFactory.h"
 #include "game/camera/SgamecameraFactory.h"
 #include "game/camera/SsimplecamerashakeFactory.h"
-#include "game/camera/exported/SexportedcameraFactory.h"
-#include "game/camera/exported/SexportedcamerainstanceFactory.h"
-#include "game/camera/exported/SplayingexportedcameraFactory.h"
 #include "game/camera/setup/Scamerasetup.h"
-#include "game/camera/setup/ScamerasetupFactory.h"
 #include "game/camera/transition/RunwayCameraTransition.h"
-#include "game/camera/transition/ScameratransitionFactory.h"
-#include "game/camera/transition/SinstantcameratransitionFactory.h"
-#include "game/camera/transition/SrunwaycameratransitionFactory.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/save/CheckpointID.h"
 #include "game/script/tests/ShippedScriptClasses.h"
-#include "game/scriptclasses/creature/SactorscriptFactory.h"
-#include "game/scriptclasses/creature/Szr2creaturescriptFactory.h"
-#include "game/scriptclasses/hud/ShudFactory.h"
-#include "game/scriptclasses/hud/ShudhintFactory.h"
-#include "game/scriptclasses/hud/ShudhintpopupFactory.h"
-#include "game/scriptclasses/world/SabcsuperjumppathFactory.h"
-#include "game/scriptclasses/world/SanimblockablescriptFactory.h"
-#include "game/scriptclasses/world/SbasedropperemitterscriptFactory.h"
+#include "game/scriptclasses/tests/ShippedGameClasses.h"
 #include "game/world/blockers/AnimBlockableBehavior.h"
 #include "game/world/droppers/DropperBehavior.h"
 #include "game/messages/GameRand.h"
@@ -161,15 +147,7 @@ class Szr2creaturescriptTest : public ::testing::Test, public vyktest::CreatureS
 protected:
     Szr2creaturescriptTest() : scripts(vyk::ScriptManager::Create())
     {
-        RegisterShippedScriptClasses(*scripts);
-        for (vyk::ScriptFactory* factory : std::initializer_list<vyk::ScriptFactory*>{
-                 new ScamerasetupFactory, new SgamecameraFactory, new SplayingexportedcameraFactory,
-                 new SexportedcameraFactory, new SexportedcamerainstanceFactory, new ScameratransitionFactory,
-                 new SinstantcameratransitionFactory, new SrunwaycameratransitionFactory, new ScamerashakeFactory,
-                 new SsimplecamerashakeFactory, new ShudFactory, new ShudhintFactory, new ShudhintpopupFactory,
-                 new Szr2creaturescriptFactory, new SactorscriptFactory, new SabcsuperjumppathFactory,
-                 new SanimblockablescriptFactory, new SbasedropperemitterscriptFactory})
-            scripts->RegisterFactory(factory);
+        RegisterShippedGameClasses(*scripts);
     }
     ~Szr2creaturescriptTest() override
     {
