@@ -249,9 +249,8 @@ void MalrekTopLevelBehavior::HandleEndOfTickProcess(vyk::EndOfTickProcessMsg& ms
         return;
     vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
     if (tick && tick->TickCounter() % kResubscribeTicks == 0) {
-        const vyk::Symbol process = vyk::Symbol::FromText("process_msg");
-        tick->UnsubscribeCreatureFromMsg(process, player);
-        tick->SubscribeCreatureToMsg(process, player);
+        tick->UnsubscribeCreatureFromMsg(vyk::CreatureTick::ProcessMsgName(), player);
+        tick->SubscribeCreatureToMsg(vyk::CreatureTick::ProcessMsgName(), player);
     }
     UpdateGround(msg.dt);
     if ((m_state.flags & MalrekState::Wedged) && m_state.movementState == kInAir)

@@ -20,9 +20,8 @@ void Sbasecreaturescript::StartObject()
 void Sbasecreaturescript::GotoState(int32_t state)
 {
     vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
-    if (m_creature && tick && m_creature->HasFlags(Creature::kLeaveProcessListWhenScriptEnds) &&
-        !m_creature->HasFlags(Creature::kProcessMsgSubscriber))
-        tick->SubscribeCreatureToMsg(vyk::Symbol::FromText("process_msg"), m_creature);
+    if (m_creature && tick && m_creature->HasFlags(Creature::kLeaveProcessListWhenScriptEnds))
+        tick->SubscribeCreatureToMsg(vyk::CreatureTick::ProcessMsgName(), m_creature);
     _Sbasecreaturescript::GotoState(state);
 }
 

@@ -5,6 +5,7 @@
 #include "game/script/classes/Screaturescript.h"
 
 #include "game/script/natives/SoundTypes.h"
+#include "game/script/natives/ValueTypes.h"
 #include "vykRender/fx/CreatureVMOManager.h"
 #include "vykRender/fx/ScriptWarps.h"
 #include "vykRender/model/AnimModelInst.h"
@@ -44,8 +45,6 @@ constexpr uint32_t kProcessWhileHeld = 0x10;
 constexpr uint32_t kDrawBlended = 0x200;
 constexpr uint32_t kDrawUnlit = 0x100;
 constexpr int32_t kScriptMaterialFlag = 0x10000;
-constexpr float kDegreesPerRadian = 57.29578f;
-constexpr int32_t kMusicRegisterLast = 255;
 
 bool IsChannel(int32_t channel)
 {
@@ -398,14 +397,14 @@ void Screaturescript::StopProcessing()
 {
     Creature* creature = GetOwnerCreature();
     if (vyk::CreatureTick* tick = creature ? vyk::CreatureTick::Instance() : nullptr)
-        tick->UnsubscribeCreatureFromMsg(vyk::Symbol::FromText("process_msg"), creature);
+        tick->UnsubscribeCreatureFromMsg(vyk::CreatureTick::ProcessMsgName(), creature);
 }
 
 void Screaturescript::StopEndOfTickProcessing()
 {
     Creature* creature = GetOwnerCreature();
     if (vyk::CreatureTick* tick = creature ? vyk::CreatureTick::Instance() : nullptr)
-        tick->UnsubscribeCreatureFromMsg(vyk::Symbol::FromText("end_of_tick_process_msg"), creature);
+        tick->UnsubscribeCreatureFromMsg(vyk::CreatureTick::EndOfTickProcessMsgName(), creature);
 }
 
 void Screaturescript::EnableLodSwitch()
@@ -526,14 +525,12 @@ float Screaturescript::GetAngleTo(scriptwords::NativeSlot<Creature> c, scriptwor
     const vyk::Vec3& at = creature->Position();
     float angle = creature->Rotation().z - std::atan2(point->y - at.y, point->x - at.x);
     vyk::WrapAnglePi(&angle);
-    return angle * kDegreesPerRadian;
+    return angle * NTrotation::kRadiansToDegrees;
 }
 
 void Screaturescript::SetMusicRegisterValue(int32_t index, int32_t value)
 {
-    vyk::SoundManager* sounds = Sounds();
-    if (sounds && index >= 0 && index <= kMusicRegisterLast && value >= 0 && value <= kMusicRegisterLast)
-        sounds->SetMusicRegister(index, uint8_t(value));
+    SetScriptMusicRegister(index, value);
 }
 
 void Screaturescript::SetMusicVolume(float volume)

@@ -1,18 +1,8 @@
 #include "game/script/classes/Ssoundscript.h"
 
+#include "game/script/natives/SoundTypes.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
-
-namespace {
-
-constexpr int32_t kLastMusicRegister = 255;
-
-bool IsByte(int32_t value)
-{
-    return value >= 0 && value <= kLastMusicRegister;
-}
-
-} // namespace
 
 void Ssoundscript::StartObject()
 {
@@ -75,7 +65,5 @@ void Ssoundscript::SetLayerVolume(int32_t layer, float volume)
 
 void Ssoundscript::SetMusicRegisterValue(int32_t index, int32_t value)
 {
-    vyk::SoundManager* manager = vyk::SoundManager::Instance();
-    if (manager && IsByte(index) && IsByte(value))
-        manager->SetMusicRegister(index, uint8_t(value));
+    SetScriptMusicRegister(index, value);
 }

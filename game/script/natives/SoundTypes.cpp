@@ -104,6 +104,14 @@ vyk::Vec3 FollowedPosition(const Creature* creature)
     return at;
 }
 
+void SetScriptMusicRegister(int32_t index, int32_t value)
+{
+    constexpr int32_t kLastByte = 255;
+    vyk::SoundManager* sounds = vyk::SoundManager::Instance();
+    if (sounds && index >= 0 && index <= kLastByte && value >= 0 && value <= kLastByte)
+        sounds->SetMusicRegister(index, uint8_t(value));
+}
+
 // SoundSequence
 
 bool SoundSequence::IsRunning()

@@ -61,6 +61,9 @@ private:
 // (affine or full), else the origin.
 vyk::Vec3 FollowedPosition(const Creature* creature);
 
+// Sets a music register as a script asks: the register and its value each 0 to 255, anything else ignored.
+void SetScriptMusicRegister(int32_t index, int32_t value);
+
 // Runs while its sound's instance plays, moving it along with the creature the sound follows.
 class SoundSequence final : public vyk::Sequence {
 public:

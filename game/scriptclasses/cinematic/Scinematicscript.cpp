@@ -381,13 +381,13 @@ void Scinematicscript::SetConversationVolume(float volume)
 void Scinematicscript::SetFieldOfView(float degrees, int32_t view)
 {
     if (vyk::Camera* camera = ViewCamera(view))
-        camera->SetFieldOfView(degrees * kFovDegreesToRadians);
+        camera->SetFieldOfView(degrees * NTrotation::kDegreesToRadians);
 }
 
 float Scinematicscript::GetFieldOfView(int32_t view)
 {
     const vyk::Camera* camera = ViewCamera(view);
-    return camera ? camera->GetFieldOfView() * kFovRadiansToDegrees : 0.0f;
+    return camera ? camera->GetFieldOfView() * NTrotation::kRadiansToDegrees : 0.0f;
 }
 
 vyk::Sequence* Scinematicscript::PlayAnimation(vyk::ScriptObject* /*owner*/, const vyk::String& animation,

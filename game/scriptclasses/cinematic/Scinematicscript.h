@@ -29,8 +29,6 @@ public:
     // The player's answers while dying and when dead.
     static constexpr int32_t kPlayerDyingState = 24;
     static constexpr int32_t kPlayerDeadState = 25;
-    static constexpr float kFovDegreesToRadians = 0.017453292f;
-    static constexpr float kFovRadiansToDegrees = 57.29578f;
 
     explicit Scinematicscript(vyk::ScriptType* type);
     // A cinematic destroyed while it runs finishes at once: the controls come back and the mask goes.

@@ -81,8 +81,8 @@ void Sdetectorscript::OnStart()
                                                 kSensorPeriod);
     // The sensor advances on the per-frame message.
     vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
-    if (tick && !creature->HasFlags(Creature::kProcessMsgSubscriber))
-        tick->SubscribeCreatureToMsg(vyk::Symbol::FromText("process_msg"), creature);
+    if (tick)
+        tick->SubscribeCreatureToMsg(vyk::CreatureTick::ProcessMsgName(), creature);
 }
 
 void Sdetectorscript::ReadInitRecord()

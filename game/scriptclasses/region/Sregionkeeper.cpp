@@ -77,14 +77,8 @@ void Sregionkeeper::AddSuperJumpPath(Sabcsuperjumppath* path)
         DebugPrint("RegionKeeper.AddSuperJumpPath(ABCSuperJumpPath path): path == Null\n");
         return;
     }
-    const vyk::SuperJumpPathInfo& from = *path->Path();
-    vyk::RefCountPtr<vyk::SuperJumpPathInfo> copy(new vyk::SuperJumpPathInfo);
-    copy->SrcAreaCreatureName = from.SrcAreaCreatureName;
-    copy->DstAreaCreatureName = from.DstAreaCreatureName;
-    copy->ViewerCreatureName = from.ViewerCreatureName;
-    copy->inTransition = from.inTransition;
-    copy->outTransition = from.outTransition;
-    copy->region = from.region;
+    // The keeper holds a copy of its own: a new object, with no holders yet.
+    vyk::RefCountPtr<vyk::SuperJumpPathInfo> copy(new vyk::SuperJumpPathInfo(*path->Path()));
     const Creature* creature = GetCreatureOf();
     auto* keeper = creature ? dynamic_cast<vyk::RegionKeeperBehavior*>(creature->TopBehavior()) : nullptr;
     if (keeper)

@@ -1,28 +1,12 @@
 #include "game/scriptclasses/world/Sswapablescript.h"
 
 #include "game/messages/ZR2Msg.h"
+#include "game/script/binding/ScriptEvents.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
-#include "vykScript/core/ScriptManager.h"
 #include "vykSys/log/DebugLog.h"
 
-#include <cstring>
-
-namespace {
-
-// The data slot of a member of the object's class, null when the class has none.
-const uint8_t* MemberSlot(const vyk::ScriptObject& object, const char* name)
-{
-    const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-    const int32_t key = scripts ? scripts->Names().Find(name, uint32_t(std::strlen(name))) : -1;
-    uint32_t offset = 0;
-    if (key < 0 || !object.Data() || !object.FindDataOffset(uint16_t(key), offset))
-        return nullptr;
-    return object.Data() + offset;
-}
-
-} // namespace
 
 bool Sswapablescript::HandleMsg(vyk::Msg& msg)
 {
@@ -36,8 +20,7 @@ bool Sswapablescript::HandleMsg(vyk::Msg& msg)
 
 bool Sswapablescript::AnswerCreatureType(CreatureTypeMsg& msg)
 {
-    const uint8_t* grabbable = MemberSlot(*this, kGrabbableMember);
-    if (!grabbable || *grabbable == 0)
+    if (!scriptbind::BoolMember(*this, kGrabbableMember))
         return false;
     msg.type = kGrabbableType;
     return true;
@@ -50,7 +33,7 @@ bool Sswapablescript::OnHitQuery(GetHitMsg& /*msg*/)
 
 vyk::String Sswapablescript::AlternateName() const
 {
-    const uint8_t* slot = MemberSlot(*this, kAlternateMember);
+    const uint8_t* slot = scriptbind::MemberSlot(*this, kAlternateMember);
     const vyk::String* name = slot ? vyk::LoadScriptPointer<vyk::String>(slot) : nullptr;
     return name ? *name : vyk::String();
 }

@@ -1,18 +1,12 @@
 #include "game/scriptclasses/world/Sturretscript.h"
 
+#include "game/script/binding/ScriptEvents.h"
 #include "game/world/missiles/TurretTrackBehavior.h"
-#include "vykScript/core/ScriptManager.h"
-
-#include <cstring>
 
 Creature* Sturretscript::Target() const
 {
-    const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-    const int32_t key = scripts ? scripts->Names().Find(kTargetMember, uint32_t(std::strlen(kTargetMember))) : -1;
-    uint32_t offset = 0;
-    if (key < 0 || !Data() || !FindDataOffset(uint16_t(key), offset))
-        return nullptr;
-    return vyk::LoadScriptPointer<Creature>(Data() + offset);
+    const uint8_t* slot = scriptbind::MemberSlot(*this, kTargetMember);
+    return slot ? vyk::LoadScriptPointer<Creature>(slot) : nullptr;
 }
 
 vyk::Sequence* Sturretscript::TrackTarget(vyk::ScriptObject* /*owner*/)
