@@ -78,19 +78,9 @@ public:
             }
             monsters.push_back(monster);
         }
-        reactionId = ReactionMsg().TypeId();
-        contactId = ContactDoneMsg().TypeId();
-        handshakeId = ConversationHandshakeMsg().TypeId();
-        stateId = CreatureStateMsg().TypeId();
-        alignId = StealthKillAlignMsg().TypeId();
     }
 
     std::vector<Smonsterscript*> monsters;
-    int32_t reactionId = -1;
-    int32_t contactId = -1;
-    int32_t handshakeId = -1;
-    int32_t stateId = -1;
-    int32_t alignId = -1;
 };
 
 Monsters& TheMonsters()

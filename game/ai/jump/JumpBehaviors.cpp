@@ -34,7 +34,7 @@ bool JumpToPosBehavior::SolveLaunch(const JumpToPosInitData& record, const vyk::
 {
     const char* name = CreatureNameOf(GetActorCreature());
     const vyk::Vec3& from = GetActorCreature()->Position();
-    const float h = HorizontalLength(d);
+    const float h = d.LengthXY();
     const float distance = d.Length();
     const float alpha = std::atan2(d.z, h);
     switch (record.launchKind) {

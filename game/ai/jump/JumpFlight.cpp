@@ -7,11 +7,6 @@
 
 namespace jump {
 
-float HorizontalLength(const vyk::Vec3& d)
-{
-    return std::sqrt(d.x * d.x + d.y * d.y);
-}
-
 float SpeedAtAngle(float horizontal, float dz, float angle)
 {
     const float c = std::cos(angle);

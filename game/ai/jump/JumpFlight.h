@@ -17,9 +17,6 @@ inline constexpr float kDegreesToRadians = 0.017453292f;
 inline constexpr float kRadiansToDegrees = 57.29578f;
 inline constexpr float kRightAngle = 1.5707964f;
 
-// The length of the vector's part in the xy plane.
-float HorizontalLength(const vyk::Vec3& d);
-
 // The speed that carries a launch at the angle (radians above the horizontal) over the horizontal
 // distance to a point dz higher: sqrt(g h^2 / (h sin 2a - 2 dz cos^2 a)). 0 when no such speed exists
 // (either side of the quotient 0 or less, as straight up).

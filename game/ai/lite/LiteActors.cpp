@@ -227,7 +227,7 @@ void JumpToPosLiteBehavior::Init(const void* initData)
     target = record->target;
     const vyk::Vec3 from = creature->Position();
     const vyk::Vec3 d = target - from;
-    const float l = jump::HorizontalLength(d);
+    const float l = d.LengthXY();
     takeoffAngle = WrappedAngle(record->takeoffAngle * kDegreesToRadians);
     const float elevation = std::atan2(d.z, l);
     const char* name = creature->Name().CText();

@@ -110,8 +110,9 @@ void CreatureSensor::Sense()
 {
     const uint64_t passStamp = ReadCycleCounter64();
     vyk::Array<Sensed> previous(vyk::AllocKind::Game);
+    // The last pass's list becomes the one to compare with; the new pass fills an empty list.
     if (!m_reportAnew)
-        previous = m_inRange;
+        previous.Swap(m_inRange);
     m_reportAnew = false;
     m_inRange.Clear();
     m_intoSight.Clear();

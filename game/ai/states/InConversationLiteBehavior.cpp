@@ -60,9 +60,7 @@ void InConversationLiteBehavior::HandleProcess(vyk::ProcessMsg& msg)
 
 bool InConversationLiteBehavior::HandlePhraseHandshake(PhraseHandshakeMsg& msg)
 {
-    if (!m_speech || (msg.kind != PhraseHandshakeMsg::kSpeakingStarts && msg.kind != PhraseHandshakeMsg::kAnimatingStarts))
-        return false;
-    return m_speech->PhraseStart(msg);
+    return m_speech && m_speech->PhraseStart(msg);
 }
 
 void RegisterInConversationLiteBehavior()

@@ -579,9 +579,7 @@ void InConversationBehavior::HandleProcess(vyk::ProcessMsg& msg)
 
 bool InConversationBehavior::HandlePhraseHandshake(PhraseHandshakeMsg& msg)
 {
-    if (!speech || (msg.kind != PhraseHandshakeMsg::kSpeakingStarts && msg.kind != PhraseHandshakeMsg::kAnimatingStarts))
-        return false;
-    return speech->PhraseStart(msg);
+    return speech && speech->PhraseStart(msg);
 }
 
 vyk::String InConversationBehavior::ReportedName() const

@@ -4,6 +4,7 @@
 #include "game/ai/weapons/CreatureWeaponSet.h"
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/planning/walker/Polywalker.h"
+#include "game/script/binding/ScriptEvents.h"
 #include "game/script/binding/ScriptInvoker.h"
 #include "vykRender/fx/CreatureShadow.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -153,10 +154,7 @@ bool TopLevelBossBehavior::ScriptAllowsTelekinesis()
     Creature* creature = GetActorCreature();
     vyk::ScriptObject* script = creature ? creature->Script() : nullptr;
     const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-    if (!script || !scripts)
-        return false;
-    const int32_t key = scripts->Names().Find(kBossScriptClass, uint32_t(std::strlen(kBossScriptClass)));
-    if (key < 0 || !script->IsA(uint16_t(key)))
+    if (!script || !scripts || !scriptbind::IsOfClass(*script, kBossScriptClass))
         return false;
     const int32_t queryKey = scripts->Names().Find(kTelekinesisQuery, uint32_t(std::strlen(kTelekinesisQuery)));
     int32_t column = 0;

@@ -544,7 +544,7 @@ void Screaturescript::UnloadMusicBank(const vyk::String& bank)
 {
     vyk::MusicManager* music = vyk::MusicManager::Instance();
     vyk::MusicBank* found = music && !bank.IsEmpty() ? music->GetBank(vyk::Symbol::FromString(bank)) : nullptr;
-    if (found && found->HasData())
+    if (found)
         found->FreeData();
 }
 

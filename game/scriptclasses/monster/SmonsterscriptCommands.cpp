@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 // Where a creature stands to use an interactable: the alignment's offsets at this height, probed down this
 // far; the walk there ends within 8 of it.
 constexpr float kUseHeight = 36.0f;
@@ -359,7 +358,7 @@ void Smonsterscript::LookAt(scriptwords::NativeSlot<Creature> target, float seco
 void Smonsterscript::SetLookAngle(float degrees)
 {
     if (MonsterStateData* record = MonsterState())
-        Actor::SetLookAngle(*record, degrees * kDegreesToRadians);
+        Actor::SetLookAngle(*record, degrees * Actor::kRadiansPerDegree);
 }
 
 void Smonsterscript::SetLookEnabled(bool on)

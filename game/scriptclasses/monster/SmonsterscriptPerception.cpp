@@ -242,15 +242,17 @@ void Smonsterscript::Perceive(float dt)
 
 void Smonsterscript::JudgeQueuedEvents()
 {
+    if (eventQueue.empty() || clock <= eventQueue.front().arrival + kEventDelay)
+        return;
     Creature* creature = GetOwnerCreature();
     const MonsterStateData* record = MonsterState();
+    const vyk::SenseSettings settings = record ? record->tune.Perception() : vyk::SenseSettings{};
     while (!eventQueue.empty() && clock > eventQueue.front().arrival + kEventDelay) {
         const QueuedEvent event = eventQueue.front();
         eventQueue.pop_front();
         Creature* source = event.source.Get();
         if (!source || !creature || !record)
             continue;
-        const vyk::SenseSettings settings = record->tune.Perception();
         vyk::ViewVolumeList volumes;
         vyk::BuildSightVolumes(&volumes, creature, settings, 0, event.sightLevel);
         if (vyk::CanSeeInViewVolumes(creature, source, volumes))

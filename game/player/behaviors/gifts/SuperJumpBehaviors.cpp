@@ -300,7 +300,11 @@ bool SuperJumpBehavior::HandleDraw(vyk::DrawMsg&)
         device->PrintAtColor(x * 2.0f - 1.0f, 1.0f - y * 2.0f, colour.x, colour.y, colour.z, "%s", text.CText());
     };
     const vyk::Vec4 state = blocked ? vyk::Vec4{1.0f, 0.0f, 0.0f, 1.0f} : vyk::Vec4{0.0f, 1.0f, 0.0f, 1.0f};
-    print(0.5f, 0.1f, white, aimText);
+    const MalrekTuning& tune = *m_state->Tune();
+    char aim[96];
+    std::snprintf(aim, sizeof aim, "%.1f: ( %.1f, %.1f )  %.1f", aimAsked, tune.superJumpMinDistance,
+                  tune.superJumpMaxDistance, aimDistance);
+    print(0.5f, 0.1f, white, vyk::String::FromText(aim));
     print(0.5f, 0.2f, state, pathText);
     print(0.5f, 0.0f, state, searchText);
     return false;
@@ -351,10 +355,8 @@ vyk::Vec3 SuperJumpBehavior::AimFromStick(float t, float* yawDelta)
     else if (rotation.z > kFullTurn)
         rotation.z -= kFullTurn;
     player->SetRotation(rotation);
-    char text[96];
-    std::snprintf(text, sizeof text, "%.1f: ( %.1f, %.1f )  %.1f", unclamped, tune.superJumpMinDistance,
-                  tune.superJumpMaxDistance, distance);
-    aimText = vyk::String::FromText(text);
+    aimAsked = unclamped;
+    aimDistance = distance;
     return player->Position() + vyk::Vec3{distance * std::cos(rotation.z), distance * std::sin(rotation.z), 0.0f};
 }
 

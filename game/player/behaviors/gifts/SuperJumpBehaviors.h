@@ -171,7 +171,9 @@ public:
     int32_t lastGroundResult = kNoGround;
     float wallTimer = 0.0f;
     uint32_t savedCreatureFlags = 0;
-    vyk::String aimText;
+    // The aim's distance as the stick asks it and as the tune's limits keep it, for the debug view.
+    float aimAsked = 0.0f;
+    float aimDistance = 0.0f;
     vyk::String searchText;
 
 private:

@@ -43,16 +43,11 @@ constexpr int32_t kTelekinesisSelectReaction = 30;
 constexpr uint32_t kProbeOption = 2;
 const vyk::Vec3 kParked{0.0f, 0.0f, SelectionFade::kParkHeight};
 
-float HorizontalLength(const vyk::Vec3& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y);
-}
-
 // The angle above the horizontal at which the point is seen from the eye.
 float Elevation(const vyk::Vec3& eye, const vyk::Vec3& point)
 {
     const vyk::Vec3 d = point - eye;
-    return std::atan2(d.z, HorizontalLength(d));
+    return std::atan2(d.z, d.LengthXY());
 }
 
 DarkGiftSelectionMsg* NewSelection(Creature* player, int32_t gift, bool on)
@@ -386,7 +381,7 @@ void SelectCreatureBehavior::PlaceAimPoint()
     const vyk::Vec3 d = hit - eye;
     const float length = d.Length();
     // The margin is kept along the floor; the aim point never passes behind the eye.
-    const float kept = std::max(0.0f, HorizontalLength(d) - tune.selectWallMargin);
+    const float kept = std::max(0.0f, d.LengthXY() - tune.selectWallMargin);
     aimPoint = length > 0.0f ? eye + d * (kept / length) : eye;
 }
 
@@ -440,7 +435,7 @@ void SelectCreatureBehavior::ChooseTarget()
     const vyk::Vec3 from = player->Position() + vyk::Vec3{0.0f, 0.0f, kMarkEyeHeight};
     const vyk::Vec3 d = bone - from;
     const float length = d.Length();
-    const float kept = std::max(0.0f, HorizontalLength(d) - Tune().markPullBack);
+    const float kept = std::max(0.0f, d.LengthXY() - Tune().markPullBack);
     const vyk::Vec3 at = length > 0.0f ? from + d * (kept / length) : from;
     const bool actionable = m_actionable && m_actionable->Test(found, player);
     SelectionFade& shown = actionable ? *m_actionMark : *m_mark;

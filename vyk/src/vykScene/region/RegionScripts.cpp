@@ -241,7 +241,7 @@ void RegionDBase::AttachActorScript(const vyk::String& type, const vyk::String& 
         if (!source)
             return;
         const vyk::ScriptIds ids = vyk::ScriptIdentifier(name, scripts->Names());
-        if (source && !OwnScript(*source, uint16_t(ids.lowerId)))
+        if (!OwnScript(*source, uint16_t(ids.lowerId)))
             RebuildRegionScript(ids, scripts->Names().Intern(etp.goScript), int32_t(packageNameId));
         if (data)
             data->SetScript(scripts->GetName(uint16_t(ids.casedId)));

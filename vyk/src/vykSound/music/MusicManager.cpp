@@ -171,12 +171,14 @@ MusicBank::~MusicBank()
 {
     if (MusicManager* manager = MusicManager::Instance())
         manager->Remove(m_name, this);
-    if (HasData())
-        FreeData();
+    FreeData();
 }
 
 void MusicBank::FreeData()
 {
+    // Only a bank holding data owns its slot: a second free would release what the slot holds by then.
+    if (!HasData())
+        return;
     MUSIC_Free(MUSIC_Slot(m_slot));
     SND_Free(m_image);
     m_image = nullptr;

@@ -28,6 +28,7 @@ public:
     // 0 or 1.
     int32_t Slot() const { return m_slot; }
     // Frees the image and the slot's sequences and samples; the bank stays registered, without data.
+    // Nothing for a bank without data.
     void FreeData();
     bool HasData() const { return m_image != nullptr; }
 
