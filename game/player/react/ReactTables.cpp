@@ -27,7 +27,6 @@
 #include "game/player/behaviors/scripted/CinematicBehaviors.h"
 #include "game/player/behaviors/scripted/PushBehaviors.h"
 
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -73,87 +72,11 @@ vyk::Behavior* CreateNothing()
     return nullptr;
 }
 
-// Each b_ name's creator.
-struct BuiltBehavior {
-    const char* name;
-    vyk::BehaviorCreator creator;
-};
-constexpr BuiltBehavior kBuiltBehaviors[] = {
-    {"b_ready", malrek::CreateReadyBehavior},
-    {"b_run", malrek::CreateRunBehavior},
-    {"b_walkback", malrek::CreateWalkBackBehavior},
-    {"b_jump", &malrek::CreateJumpBehavior},
-    {"b_fall", &malrek::CreateFallBehavior},
-    {"b_slide", &malrek::CreateSlideBehavior},
-    {"b_land", &malrek::CreateLandBehavior},
-    {"b_falltodeath", &malrek::CreateFallToDeathBehavior},
-    {"b_death", &malrek::CreateDeathBehavior},
-    {"b_resurrect", &malrek::CreateResurrectBehavior},
-    {"b_waterdeath", &malrek::CreateWaterDeathBehavior},
-    {"b_hitreact", &malrek::CreateHitReactBehavior},
-    {"b_falldownhitreact", &malrek::CreateFallDownHitReactBehavior},
-    {"b_onground", &malrek::CreateOnGroundBehavior},
-    {"b_getup", &malrek::CreateGetupBehavior},
-    {"b_reaction", &malrek::CreateReactionBehavior},
-    {"b_bloodsuck", &malrek::CreateBloodSuckBehavior},
-    {"b_bloodsuckfinish", &malrek::CreateBloodSuckFinishBehavior},
-    {"b_selectcreature", &malrek::CreateSelectCreatureBehavior},
-    {"b_ontoladder", &malrek::CreateOntoLadderBehavior},
-    {"b_ladder", &malrek::CreateLadderBehavior},
-    {"b_offofladder", &malrek::CreateOffOfLadderBehavior},
-    {"b_downoffladder", &malrek::CreateDownOffLadderBehavior},
-    {"b_ladderjump", &malrek::CreateLadderJumpBehavior},
-    {"b_edgegrab", &malrek::CreateEdgeGrabBehavior},
-    {"b_edgegrabpullup", &malrek::CreateEdgeGrabPullupBehavior},
-    {"b_wallhug", &malrek::CreateWallHugBehavior},
-    {"b_wallhugout", &malrek::CreateWallHugOutBehavior},
-    {"b_combo", &malrek::CreateComboBehavior},
-    {"b_incinematic", &malrek::CreateInCinematicBehavior},
-    {"b_postcinematic", &malrek::CreatePostCinematicBehavior},
-    {"b_interact", &malrek::CreateInteractBehavior},
-    {"b_lookaround", &malrek::CreateLookAroundBehavior},
-    {"b_cheat", &malrek::CreateCheatBehavior},
-    {"b_preparetopush", &malrek::CreatePrepareToPushBehavior},
-    {"b_readytopush", &malrek::CreateReadyToPushBehavior},
-    {"b_push", &malrek::CreatePushBehavior},
-    {"b_pull", &malrek::CreatePullBehavior},
-    {"b_cancelpush", &malrek::CreateCancelPushBehavior},
-    {"b_evade", &malrek::CreateEvadeBehavior},
-    {"b_combatmove", &malrek::CreateCombatMoveBehavior},
-    {"b_combatjump", &malrek::CreateCombatJumpBehavior},
-    {"b_combatdrawweapon", &malrek::CreateCombatDrawWeaponBehavior},
-    {"b_combatawayweapon", &malrek::CreateCombatAwayWeaponBehavior},
-    {"b_pickupweapon", &malrek::CreatePickupWeaponBehavior},
-    {"b_dropweapon", &malrek::CreateDropWeaponBehavior},
-    {"b_grab", &malrek::CreateGrabBehavior},
-    {"b_grabmiss", &malrek::CreateGrabMissBehavior},
-    {"b_darkgift", &malrek::CreateDarkGiftBehavior},
-    {"b_rupture", &malrek::CreateRuptureBehavior},
-    {"b_charmselectfinish", &malrek::CreateCharmSelectFinishBehavior},
-    {"b_charm", &malrek::CreateCharmBehavior},
-    {"b_postcharm", &malrek::CreatePostCharmBehavior},
-    {"b_stealth", &malrek::CreateStealthBehavior},
-    {"b_stealthexit", &malrek::CreateStealthExitBehavior},
-    {"b_chargemove", &malrek::CreateFuryBehavior},
-    {"b_speedattack", &malrek::CreateSpeedAttackBehavior},
-    {"b_superjumpattack", &malrek::CreateSuperJumpAttackBehavior},
-    {"b_superjump", &malrek::CreateSuperJumpBehavior},
-    {"b_superjumping", &malrek::CreateSuperJumpingBehavior},
-    {"b_superjumpland", &malrek::CreateSuperJumpLandBehavior},
-    {"b_superjumpend", &malrek::CreateSuperJumpEndBehavior},
-    {"b_telekinesis", &malrek::CreateTelekinesisBehavior},
-    {"b_rangedcombataim", &malrek::CreateRangedCombatAimBehavior},
-    {"b_rangedcombatshoot", &malrek::CreateRangedCombatShootBehavior},
-    {"b_rangedcombatreload", &malrek::CreateRangedCombatReloadBehavior},
-};
-
-vyk::BehaviorCreator BuiltCreator(const char* name)
-{
-    for (const BuiltBehavior& built : kBuiltBehaviors)
-        if (built.creator && std::strcmp(built.name, name) == 0)
-            return built.creator;
-    return nullptr;
-}
+// Each b_ name's creator, in the table's order; the last makes nothing.
+#define REACT_BEHAVIOR_CREATOR(name, cls) &malrek::Create##cls,
+constexpr vyk::BehaviorCreator kCreators[] = {REACT_BEHAVIORS(REACT_BEHAVIOR_CREATOR) &CreateNothing};
+#undef REACT_BEHAVIOR_CREATOR
+static_assert(std::size(kCreators) == ReactTables::kBehaviorCount);
 
 const char* const kReactionNames[] = {
     "r_bloodsuck", "r_chargemove", "r_charm", "r_charmselect", "r_charmselectfinish", "r_combatjump",
@@ -207,7 +130,5 @@ const char* ReactTables::ActionName(int32_t number)
 
 vyk::BehaviorCreator ReactTables::BehaviorCreator(int32_t number)
 {
-    if (number < 0 || number >= kBehaviorCount)
-        return nullptr;
-    return number == kBehaviorCount - 1 ? &CreateNothing : BuiltCreator(kBehaviorNames[number]);
+    return number >= 0 && number < kBehaviorCount ? kCreators[number] : nullptr;
 }
