@@ -55,7 +55,7 @@ inline std::string ReadDataFile(const char* relative)
 
 // A package of the files of the game's data folder, one after the other, importing imported; kept for
 // the run. Aborts when the text does not parse.
-inline void LoadPackage(const char* name, std::initializer_list<const char*> relatives, vyk::Package* imported)
+inline vyk::Package* LoadPackage(const char* name, std::initializer_list<const char*> relatives, vyk::Package* imported)
 {
     vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
     const int32_t id = scripts->Names().Intern(name, uint32_t(std::strlen(name)));
@@ -73,6 +73,7 @@ inline void LoadPackage(const char* name, std::initializer_list<const char*> rel
     if (!reader.ParseScripts(source.Get()))
         abort();
     package->SetSource(source.Get());
+    return package;
 }
 
 inline float FloatArgument(Bytes& bytes)

@@ -7,6 +7,7 @@
 // instance or uploaded byte may be left, and nothing may be read outside the input.
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ScriptClassFuzzSupport.h"
 #include "game/core/ScriptTypeRegistration.h"
 #include "platform/audio/AudioMixer.h"
 #include "vykFile/fs/FileSystem.h"
@@ -14,9 +15,7 @@
 #include "vykFile/resource/StreamManager.h"
 #include "vykScript/compiler/Compiler.h"
 #include "vykScript/core/ScriptManager.h"
-#include "vykScript/parser/TextIn.h"
 #include "vykScript/runtime/Package.h"
-#include "vykScript/source/PackageSource.h"
 #include "vykSound/backend/Snd.h"
 #include "vykSound/music/MusicState.h"
 #include "vykSound/core/Sound.h"
@@ -35,7 +34,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -43,41 +41,6 @@ namespace {
 
 // New group names pile up in the manager; past this many it is made afresh.
 constexpr int32_t kMaxGroups = 512;
-
-std::string ReadDataFile(const char* relative)
-{
-    std::string bytes;
-    if (FILE* file = std::fopen((std::string(VYK_GAME_DATA) + "/" + relative).c_str(), "rb")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, n);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
-// Reads script files of the game's data, one after the other, into a new package of that name.
-vyk::Package* LoadPackage(const char* name, std::initializer_list<const char*> relatives, vyk::Package* imported)
-{
-    vyk::ScriptManager* scripts = vyk::ScriptManager::Instance();
-    const int32_t id = scripts->Names().Intern(name, uint32_t(strlen(name)));
-    auto* package = new vyk::Package(id);
-    package->AddRef();
-    vyk::RefCountPtr<vyk::PackageSource> source(new vyk::PackageSource(id));
-    if (imported) {
-        package->AddImport(imported);
-        source->AddReference(imported->Name());
-    }
-    std::string text;
-    for (const char* relative : relatives)
-        text += ReadDataFile(relative) + "\n";
-    vyk::TextIn reader(text.c_str(), scripts->RegisterFile(vyk::String::FromText(*relatives.begin())), 1);
-    if (!reader.ParseScripts(source.Get()))
-        abort();
-    package->SetSource(source.Get());
-    return package;
-}
 
 void CreateSoundManager()
 {
@@ -94,11 +57,11 @@ struct World {
         backEnd = fuzz::UseMemoryFiles();
         vyk::ScriptManager::Create();
         RegisterGameScriptTypes();
-        vyk::Package* native = LoadPackage("native",
+        vyk::Package* native = scriptfuzz::LoadPackage("native",
                                            {"assets/scripts/native/types.vys", "assets/scripts/native/basescript.vys",
                                             "assets/scripts/native/soundscript.vys"},
                                            nullptr);
-        LoadPackage("sounds", {"assets/scripts/sounds/confirm.vys"}, native);
+        scriptfuzz::LoadPackage("sounds", {"assets/scripts/sounds/confirm.vys"}, native);
         if (!vyk::Compiler().Run())
             abort();
         CreateSoundManager();
