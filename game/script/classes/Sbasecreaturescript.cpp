@@ -57,3 +57,16 @@ vyk::Behavior* Sbasecreaturescript::StartBehavior(vyk::BehaviorCreator creator, 
         m_behaviors.PushFront(behavior);
     return behavior;
 }
+
+const char* Sbasecreaturescript::OwnName() const
+{
+    return m_creature ? m_creature->Name().CText() : "";
+}
+
+Creature* Sbasecreaturescript::FindNamed(const vyk::String& name) const
+{
+    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+    if (name.IsEmpty() || !tick)
+        return nullptr;
+    return tick->FindCreatureByName(name, m_creature ? m_creature->HomeRegion() : nullptr);
+}

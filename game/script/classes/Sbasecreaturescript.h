@@ -37,6 +37,12 @@ public:
     Creature* GetCreatureOf() const { return m_creature; }
     const BehaviorList& Behaviors() const { return m_behaviors; }
 
+protected:
+    // The own creature's name for messages; "" without one.
+    const char* OwnName() const;
+    // The creature of the name as the creature natives find it: its home region's first; null for "".
+    Creature* FindNamed(const vyk::String& name) const;
+
 private:
     Creature* m_creature = nullptr;
     BehaviorList m_behaviors;

@@ -53,12 +53,6 @@ Sbossscript::~Sbossscript()
     vyk::DeleteBehaviorChain(aiBehavior);
 }
 
-const char* Sbossscript::BossName() const
-{
-    const Creature* creature = GetOwnerCreature();
-    return creature ? creature->Name().CText() : "";
-}
-
 BossStateData* Sbossscript::BossState() const
 {
     Creature* creature = GetOwnerCreature();
@@ -71,7 +65,7 @@ void Sbossscript::StartObject()
     Creature* creature = GetOwnerCreature();
     BossStateData* record = BossState();
     if (!record || !creature) {
-        DebugPrint("Creature '%s' running bossscript must also be running toplevelboss behavior.\n", BossName());
+        DebugPrint("Creature '%s' running bossscript must also be running toplevelboss behavior.\n", OwnName());
         if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance(); tick && creature)
             tick->ScheduleCreatureForDeletion(creature);
         return;
@@ -129,11 +123,9 @@ vyk::Sequence* Sbossscript::StartNamed(const char* name, const void* record)
 
 Creature* Sbossscript::FindTarget(const vyk::String& target) const
 {
-    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
-    const Creature* creature = GetOwnerCreature();
-    Creature* found = tick ? tick->FindCreatureByName(target, creature ? creature->HomeRegion() : nullptr) : nullptr;
+    Creature* found = FindNamed(target);
     if (!found)
-        DebugPrint("'%s' : attack target '%s' not found\n", BossName(), target.CText());
+        DebugPrint("'%s' : attack target '%s' not found\n", OwnName(), target.CText());
     return found;
 }
 
@@ -269,7 +261,7 @@ vyk::Sequence* Sbossscript::RangeAttackTarget(vyk::ScriptObject*, const vyk::Str
         return nullptr;
     combatTune = record->bossTune.Combat();
     if (!combatTune.RangedAttack()) {
-        DebugPrint("BossScript::RangeAttackTarget: '%s' is not a range fighter.\n", BossName());
+        DebugPrint("BossScript::RangeAttackTarget: '%s' is not a range fighter.\n", OwnName());
         return nullptr;
     }
     Creature* prey = FindTarget(target);
@@ -347,7 +339,7 @@ void Sbossscript::SetHealth(float health)
     if (health < 0.0f)
         health = 0.0f;
     if (health > record->maxHealth)
-        DebugPrint("'%s' setting hitpoints to %.1f, which is greater than max hit points %.1f\n", BossName(),
+        DebugPrint("'%s' setting hitpoints to %.1f, which is greater than max hit points %.1f\n", OwnName(),
                    double(health), double(record->maxHealth));
     record->health = health;
     if (health == 0.0f)

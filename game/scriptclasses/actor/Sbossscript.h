@@ -173,7 +173,6 @@ private:
     void SendToStarted(vyk::Msg& msg);
     void PreloadVoice(const BossStateData& record);
     Creature* FindTarget(const vyk::String& target) const;
-    const char* BossName() const;
 
     GetHitMsg lastHit;
     WeakCreature lastHitAttacker;

@@ -160,7 +160,7 @@ bool Sbossscript::OnConversationHandshake(vyk::Msg& msg)
 void Sbossscript::Join(int32_t value, Creature* partner, Creature* controlling)
 {
     if (aiBehavior && aiBehavior->Kind() != vyk::CreateWaitOneFrameBehavior) {
-        DebugPrint("Boss '%s' : trying to spawn another ai behavior\n", BossName());
+        DebugPrint("Boss '%s' : trying to spawn another ai behavior\n", OwnName());
         return;
     }
     vyk::DeleteBehaviorChain(aiBehavior);
@@ -216,7 +216,7 @@ bool Sbossscript::OnDarkGift(Creature* creature, int32_t number, bool& answer, b
 {
     const int32_t gift = GiftOf(number);
     if (gift == kUnknownGift)
-        DebugPrint("'%s': got illegal dark gift number '%d'\n", BossName(), number);
+        DebugPrint("'%s': got illegal dark gift number '%d'\n", OwnName(), number);
     const uint32_t member = action ? kGiftActionAnswerMember : kGiftTriggerAnswerMember;
     ScriptMembers::SetBool(*this, member, false);
     vyk::ScriptWord word = 0;

@@ -26,12 +26,6 @@ Sdumbactorscript::~Sdumbactorscript()
     vyk::DeleteBehaviorChain(aiBehavior);
 }
 
-const char* Sdumbactorscript::ActorName() const
-{
-    const Creature* creature = GetOwnerCreature();
-    return creature ? creature->Name().CText() : "";
-}
-
 ActorStateData* Sdumbactorscript::ActorState() const
 {
     Creature* creature = GetOwnerCreature();
@@ -44,7 +38,7 @@ void Sdumbactorscript::StartObject()
     Creature* creature = GetOwnerCreature();
     ActorStateData* record = ActorState();
     if (!record || !creature) {
-        DebugPrint("Creature '%s' running dumbactorscript must also be running dumbactor behavior.\n", ActorName());
+        DebugPrint("Creature '%s' running dumbactorscript must also be running dumbactor behavior.\n", OwnName());
         if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance(); tick && creature)
             tick->ScheduleCreatureForDeletion(creature);
         return;
@@ -117,7 +111,7 @@ bool Sdumbactorscript::Hook(vyk::Msg& msg)
 void Sdumbactorscript::Join(int32_t value, Creature* partner, Creature* controlling)
 {
     if (aiBehavior) {
-        DebugPrint("DumbActor '%s' : trying to spawn another ai behavior, tell a programmer\n", ActorName());
+        DebugPrint("DumbActor '%s' : trying to spawn another ai behavior, tell a programmer\n", OwnName());
         return;
     }
     vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance();

@@ -67,7 +67,6 @@ private:
     void OnPhraseHandshake(int32_t kind);
     void Step(float dt);
     vyk::Sequence* StartNamed(const char* name, const void* record);
-    const char* ActorName() const;
 
     vyk::Behavior* aiBehavior = nullptr;
     vyk::Array<vyk::Vec3> waypointCache{vyk::AllocKind::ScriptInst};

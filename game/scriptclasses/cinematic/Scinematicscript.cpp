@@ -64,12 +64,6 @@ int32_t Scinematicscript::ParticipantCount() const
     return m_participants.Count();
 }
 
-const char* Scinematicscript::OwnName() const
-{
-    const Creature* creature = GetCreatureOf();
-    return creature ? creature->Name().CText() : "";
-}
-
 void Scinematicscript::SetupLighting(bool /*flag*/)
 {
     m_cinematicState = scriptbind::StateIndex(*this, "cinematicstate");

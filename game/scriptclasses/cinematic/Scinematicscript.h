@@ -81,7 +81,6 @@ private:
     // The message of a call made outside the cinematic state, and the stall.
     vyk::Sequence* StallOutsideScene(const char* method);
     vyk::Sequence* Wait(float seconds);
-    const char* OwnName() const;
     // The main camera of the view, or null.
     static vyk::Camera* ViewCamera(int32_t view);
 

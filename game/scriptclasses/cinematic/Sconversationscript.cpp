@@ -9,12 +9,6 @@
 #include "vykSys/debug/CommonDebugFlags.h"
 #include "vykSys/log/DebugLog.h"
 
-const char* Sconversationscript::OwnName() const
-{
-    const Creature* creature = GetCreatureOf();
-    return creature ? creature->Name().CText() : "";
-}
-
 void Sconversationscript::SetParticipants(Creature* first, Creature* second)
 {
     m_first.Set(first);

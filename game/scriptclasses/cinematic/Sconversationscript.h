@@ -38,7 +38,6 @@ private:
     void Release(ConversationHandshakeMsg& msg);
     void SetParticipants(Creature* first, Creature* second);
     vyk::Sequence* Stall(const char* method);
-    const char* OwnName() const;
 
     int32_t m_conversingState = -1;
     int32_t m_doNothingState = -1;

@@ -93,21 +93,6 @@ malrek::MalrekState* Szr2creaturescript::PlayerState()
     return root ? &root->State() : nullptr;
 }
 
-const char* Szr2creaturescript::OwnName() const
-{
-    const Creature* creature = GetCreatureOf();
-    return creature ? creature->Name().CText() : "";
-}
-
-Creature* Szr2creaturescript::FindNamed(const vyk::String& name) const
-{
-    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
-    if (name.IsEmpty() || !tick)
-        return nullptr;
-    const Creature* creature = GetCreatureOf();
-    return tick->FindCreatureByName(name, creature ? creature->HomeRegion() : nullptr);
-}
-
 Creature* Szr2creaturescript::PlayerOrSay(const char* format) const
 {
     Creature* player = vyk::FindPlayerCreature();

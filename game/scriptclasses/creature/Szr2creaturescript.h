@@ -78,10 +78,6 @@ public:
     void StopRumble(const vyk::String& effect);
 
 private:
-    // The own creature's name for messages; "" without one.
-    const char* OwnName() const;
-    // The creature of the name as the creature natives find it: its home region's first.
-    Creature* FindNamed(const vyk::String& name) const;
     // The player, or null after the message (its %s the own creature's name).
     Creature* PlayerOrSay(const char* format) const;
     // Sends the pair of messages of a hit on the player with the codes given.

@@ -218,7 +218,7 @@ void Smonsterscript::Reset()
     Creature* creature = GetOwnerCreature();
     MonsterStateData* record = MonsterState();
     if (!record) {
-        DebugPrint("Creature '%s' running monsterscript must also be running toplevelai behavior.\n", MonsterName());
+        DebugPrint("Creature '%s' running monsterscript must also be running toplevelai behavior.\n", OwnName());
         if (vyk::CreatureTick* tick = vyk::CreatureTick::Instance(); tick && creature)
             tick->ScheduleCreatureForDeletion(creature);
         return;
@@ -378,7 +378,7 @@ vyk::Behavior* Smonsterscript::StartState(const char* name, const void* record)
     vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance();
     vyk::BehaviorCreator creator = behaviors ? behaviors->FindName(name) : nullptr;
     if (!creator) {
-        DebugPrint("%s : the AI state behavior '%s' is not registered\n", MonsterName(), name);
+        DebugPrint("%s : the AI state behavior '%s' is not registered\n", OwnName(), name);
         return nullptr;
     }
     return vyk::CreateBehavior(GetOwnerCreature(), creator, record, this);
@@ -553,9 +553,9 @@ void Smonsterscript::ChooseNextState()
     const bool mayReturn = (aiState != Charmed_aiState || allowCharmedReturn) && (aiStateMode != 1 || allowModeReturn);
     if (!mayReturn || aiState >= Invalid_aiState) {
         if (aiState == Invalid_aiState)
-            DebugPrint("'%s' is in Invalid_aiState in monsterscript\n", MonsterName());
+            DebugPrint("'%s' is in Invalid_aiState in monsterscript\n", OwnName());
         else if (aiState >= kStateCount)
-            DebugPrint("'%s' is in unknown AI state %d in monsterscript\n", MonsterName(), aiState);
+            DebugPrint("'%s' is in unknown AI state %d in monsterscript\n", OwnName(), aiState);
         SetAIState(None_aiState, nullptr, 0.0f);
         return;
     }
@@ -779,7 +779,7 @@ bool Smonsterscript::OnStealthKillFinish(vyk::Msg& msg)
     record->health = 0.0f;
     const bool known = kill >= 0 && kill < MindBlock::kStealthKills;
     if (!known)
-        DebugPrint("%s: unimplemented stealth kill reaction - whichKill=%d\n", MonsterName(), kill);
+        DebugPrint("%s: unimplemented stealth kill reaction - whichKill=%d\n", OwnName(), kill);
     SetAIState(Death_aiState, nullptr, FLT_MAX, vyk::String::FromText(known ? kStealthDeaths[kill] : kUnknownStealthDeath));
     return true;
 }

@@ -326,12 +326,10 @@ private:
     vyk::Behavior* StartState(const char* name, const void* record);
     // The checks and the start of a command with a priority.
     vyk::Sequence* StartCommand(const char* name, const void* record, float priority);
-    Creature* FindByName(const vyk::String& name) const;
     // The "Potential A-Bug" note for a command run by another script.
     void CheckOwner(vyk::ScriptObject* owner) const;
     vyk::Sequence* StartNamed(const char* name, const void* record);
     vyk::Sequence* OneFrame();
-    const char* MonsterName() const;
     void ResetSensorEvents();
     void SendToListened(vyk::Msg& msg);
     // The slot of the data member, null when the object's class has none of that name.

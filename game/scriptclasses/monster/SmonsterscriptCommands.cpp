@@ -40,26 +40,11 @@ constexpr float kMissingPartnerWait = 10.0f;
 
 } // namespace
 
-const char* Smonsterscript::MonsterName() const
-{
-    const Creature* creature = GetOwnerCreature();
-    return creature ? creature->Name().CText() : "";
-}
-
 void Smonsterscript::CheckOwner(vyk::ScriptObject* owner) const
 {
     if (owner && owner != this)
-        DebugPrint("Potential A-Bug: script command in %s is being run by another script.\n%s\n", MonsterName(),
+        DebugPrint("Potential A-Bug: script command in %s is being run by another script.\n%s\n", OwnName(),
                    "May crash if user quits at this point.");
-}
-
-Creature* Smonsterscript::FindByName(const vyk::String& name) const
-{
-    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
-    const Creature* creature = GetOwnerCreature();
-    if (!tick || name.IsEmpty())
-        return nullptr;
-    return tick->FindCreatureByName(name, creature ? creature->HomeRegion() : nullptr);
 }
 
 vyk::Sequence* Smonsterscript::StartNamed(const char* name, const void* record)
@@ -152,7 +137,7 @@ vyk::Sequence* Smonsterscript::GotoInteractable(vyk::ScriptObject* owner, const 
                                                 const vyk::String& moveAnimation)
 {
     CheckOwner(owner);
-    Creature* used = FindByName(interactable);
+    Creature* used = FindNamed(interactable);
     Creature* creature = GetOwnerCreature();
     MonsterStateData* record = MonsterState();
     if (!used) {
@@ -167,7 +152,7 @@ vyk::Sequence* Smonsterscript::GotoInteractable(vyk::ScriptObject* owner, const 
     if (!used->HandleMsg(test) || test.busy)
         return nullptr;
     if (!test.alignment) {
-        DebugPrint("%s : failed to get alignment data for GotoInteractable(%s)\n", MonsterName(), interactable.CText());
+        DebugPrint("%s : failed to get alignment data for GotoInteractable(%s)\n", OwnName(), interactable.CText());
         return nullptr;
     }
     const float heading = used->Rotation().z;
@@ -183,7 +168,7 @@ vyk::Sequence* Smonsterscript::GotoInteractable(vyk::ScriptObject* owner, const 
     if (!ground || !test.alignment->TestTarget(point, angles, used->GetAnimationInst(), creature, used)) {
         DebugPrint("%s : failed to find a good position for GotoInteractable(%s), make sure it is placed according "
                    "to the building code\n",
-                   MonsterName(), interactable.CText());
+                   OwnName(), interactable.CText());
         return nullptr;
     }
     const GotoposInitData init(record, point, moveAnimation, GotoposInitData::kArriveAndFace, heading, kUseRange, 0);
@@ -199,7 +184,7 @@ vyk::Sequence* Smonsterscript::UseInteractableEx(vyk::ScriptObject* owner, const
                                                  int32_t useMode)
 {
     CheckOwner(owner);
-    Creature* used = FindByName(interactable);
+    Creature* used = FindNamed(interactable);
     if (!used) {
         DebugPrint("interactable object %s not found\n", interactable.CText());
         return nullptr;
@@ -221,8 +206,8 @@ vyk::Sequence* Smonsterscript::StartConversation(vyk::ScriptObject* owner, const
                                                  const vyk::String& otherPerson)
 {
     CheckOwner(owner);
-    Creature* object = FindByName(conversationObject);
-    Creature* other = FindByName(otherPerson);
+    Creature* object = FindNamed(conversationObject);
+    Creature* other = FindNamed(otherPerson);
     const float wait = kMissingPartnerWait;
     if (!object) {
         DebugPrint("conversation object %s not found\n", conversationObject.CText());
@@ -235,7 +220,7 @@ vyk::Sequence* Smonsterscript::StartConversation(vyk::ScriptObject* owner, const
     Creature* creature = GetOwnerCreature();
     if (other && other == creature)
         DebugPrint("Creature \"%s\" has a StartConversation command with \"%s\" as the otherPerson. %s\n",
-                   MonsterName(), MonsterName(), "Leave the otherPerson field blank to talk to yourself.");
+                   OwnName(), OwnName(), "Leave the otherPerson field blank to talk to yourself.");
     ConversationHandshakeMsg own;
     own.value = 0;
     own.creature = other;
@@ -256,7 +241,7 @@ vyk::Sequence* Smonsterscript::StartConversation(vyk::ScriptObject* owner, const
 
 vyk::Sequence* Smonsterscript::StartCinematic(vyk::ScriptObject*, const vyk::String& cinematicObject)
 {
-    if (Creature* object = FindByName(cinematicObject)) {
+    if (Creature* object = FindNamed(cinematicObject)) {
         ConversationHandshakeMsg join;
         join.value = 1;
         join.controlling = object;
@@ -276,10 +261,10 @@ void Smonsterscript::PlaySound(const vyk::String& sound)
 vyk::Sequence* Smonsterscript::AttackTarget(vyk::ScriptObject* owner, const vyk::String& target)
 {
     CheckOwner(owner);
-    Creature* prey = FindByName(target);
+    Creature* prey = FindNamed(target);
     MonsterStateData* record = MonsterState();
     if (!prey || !record) {
-        DebugPrint("%s : attack target '%s' not found\n", MonsterName(), target.CText());
+        DebugPrint("%s : attack target '%s' not found\n", OwnName(), target.CText());
         return nullptr;
     }
     const HuntInitData init(record, prey, &combatTune, 0);
@@ -289,9 +274,9 @@ vyk::Sequence* Smonsterscript::AttackTarget(vyk::ScriptObject* owner, const vyk:
 vyk::Sequence* Smonsterscript::FleeFrom(vyk::ScriptObject* owner, const vyk::String& target)
 {
     CheckOwner(owner);
-    Creature* threat = FindByName(target);
+    Creature* threat = FindNamed(target);
     if (!threat) {
-        DebugPrint("%s : flee target '%s' not found\n", MonsterName(), target.CText());
+        DebugPrint("%s : flee target '%s' not found\n", OwnName(), target.CText());
         return nullptr;
     }
     const FleeInitData init(MonsterState(), threat);
@@ -301,9 +286,9 @@ vyk::Sequence* Smonsterscript::FleeFrom(vyk::ScriptObject* owner, const vyk::Str
 vyk::Sequence* Smonsterscript::GotoBody(vyk::ScriptObject* owner, const vyk::String& corpse)
 {
     CheckOwner(owner);
-    Creature* body = FindByName(corpse);
+    Creature* body = FindNamed(corpse);
     if (!body) {
-        DebugPrint("%s : corpse '%s' not found\n", MonsterName(), corpse.CText());
+        DebugPrint("%s : corpse '%s' not found\n", OwnName(), corpse.CText());
         return nullptr;
     }
     const GotoBodyInitData init(MonsterState(), body);
@@ -313,9 +298,9 @@ vyk::Sequence* Smonsterscript::GotoBody(vyk::ScriptObject* owner, const vyk::Str
 vyk::Sequence* Smonsterscript::WatchTarget(vyk::ScriptObject* owner, const vyk::String& target, float time)
 {
     CheckOwner(owner);
-    Creature* watched = FindByName(target);
+    Creature* watched = FindNamed(target);
     if (!watched) {
-        DebugPrint("%s : watch target '%s' not found\n", MonsterName(), target.CText());
+        DebugPrint("%s : watch target '%s' not found\n", OwnName(), target.CText());
         return nullptr;
     }
     const WatchInitData init(MonsterState(), watched, time, kNoEventState, kNoEventKind);
@@ -373,13 +358,13 @@ void Smonsterscript::EnableAI(bool on)
         return;
     if (on) {
         if (aiBehavior)
-            DebugPrint("%s : EnableAI(true) found existing AI behavior, tell a programmer\n", MonsterName());
+            DebugPrint("%s : EnableAI(true) found existing AI behavior, tell a programmer\n", OwnName());
         ResetSensorEvents();
         SetAIState(None_aiState, nullptr, 0.0f);
     } else {
         if (aiBehavior && !aiBehavior->IsFinished())
             DebugPrint("%s : EnableAI(false) problem, because AI behavior already running, tell a programmer\n",
-                       MonsterName());
+                       OwnName());
         SetAIState(None_aiState, nullptr, FLT_MAX);
     }
     aiEnabled = on;
@@ -557,11 +542,11 @@ scriptwords::Reference<Creature> Smonsterscript::CreatureByName(const vyk::Strin
 {
     vyk::String lower = name;
     lower.ToLower();
-    Creature* found = FindByName(lower);
+    Creature* found = FindNamed(lower);
     if (!found && !name.IsEmpty())
-        DebugPrint("CreatureByName: Script '%s' could not find creature named '%s'\n", MonsterName(), name.CText());
+        DebugPrint("CreatureByName: Script '%s' could not find creature named '%s'\n", OwnName(), name.CText());
     else if (!found)
-        DebugPrint("CreatureByName: Script '%s' could not find creature with no name\n", MonsterName());
+        DebugPrint("CreatureByName: Script '%s' could not find creature with no name\n", OwnName());
     return {found};
 }
 

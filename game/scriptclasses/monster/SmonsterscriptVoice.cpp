@@ -182,7 +182,7 @@ bool Smonsterscript::OnGetWaypoints(vyk::Msg& msg)
 bool Smonsterscript::OnResurrect(vyk::Msg&)
 {
     if (aiState != Death_aiState) {
-        DebugPrint("monster '%s' can't be resurrected because it's not dead.\n", MonsterName());
+        DebugPrint("monster '%s' can't be resurrected because it's not dead.\n", OwnName());
         return true;
     }
     vyk::DeleteBehaviorChain(retiredBehavior);
