@@ -122,12 +122,7 @@ void CaptionManager::InitFont()
 
 vyk::TextRenderer* CaptionManager::Renderer() const
 {
-    vyk::RenderDevice* device = vyk::RenderDevice::Instance();
-    vyk::TextRenderer* text = device ? device->GetTextRenderer() : nullptr;
-    if (!m_font || !text)
-        return nullptr;
-    vyk::ScaleFontToScreen(*device, m_font.Get());
-    return text;
+    return vyk::ScaledTextRenderer(m_font.Get());
 }
 
 CaptionRecord* CaptionManager::AddCaption(const vyk::String& label, const vyk::String& text, float duration)

@@ -24,13 +24,6 @@ bool StartsCentred(const vyk::String& text)
     return text.Length() >= 2 && c[0] == '@' && (c[1] == 'c' || c[1] == 'C');
 }
 
-void PlayOnce(const vyk::RefCountPtr<vyk::Sound>& sound)
-{
-    // Playing drops the reference it is handed: the popup keeps its own.
-    vyk::RefCountPtr<vyk::Sound> played = sound;
-    PlaySound2D(played);
-}
-
 } // namespace
 
 HUDHint::HUDHint(const vyk::String& text) : m_text(new Text(text)) {}
@@ -55,12 +48,7 @@ void HUDHintPopup::Init(const InitArgs& args)
 
 vyk::TextRenderer* HUDHintPopup::Renderer() const
 {
-    vyk::RenderDevice* device = vyk::RenderDevice::Instance();
-    vyk::TextRenderer* text = device ? device->GetTextRenderer() : nullptr;
-    if (!m_font || !text)
-        return nullptr;
-    vyk::ScaleFontToScreen(*device, m_font.Get());
-    return text;
+    return vyk::ScaledTextRenderer(m_font.Get());
 }
 
 void HUDHintPopup::MeasureTop()
@@ -80,7 +68,7 @@ void HUDHintPopup::FadeOut(const vyk::RefCountPtr<Text>& text)
 {
     m_fadingText = text;
     m_fadeState = kFadingOut;
-    PlayOnce(m_fadeOutSound);
+    PlaySound2DKept(m_fadeOutSound);
 }
 
 bool HUDHintPopup::Holds(const HUDHint* hint) const
@@ -115,7 +103,7 @@ void HUDHintPopup::PushHint(HUDHint* hint)
     if (m_alpha != 1.0f) {
         m_fadingText = vyk::RefCountPtr<Text>();
         m_fadeState = kFadingIn;
-        PlayOnce(m_fadeInSound);
+        PlaySound2DKept(m_fadeInSound);
     }
     if (!OwnVisible())
         SetVisible(true);

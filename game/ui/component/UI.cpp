@@ -180,3 +180,9 @@ void PlaySound2D(vyk::RefCountPtr<vyk::Sound>& sound)
         sound->PlayWithVolume(1.0f);
     sound.Release();
 }
+
+void PlaySound2DKept(const vyk::RefCountPtr<vyk::Sound>& sound)
+{
+    vyk::RefCountPtr<vyk::Sound> played = sound;
+    PlaySound2D(played);
+}

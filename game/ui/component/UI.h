@@ -65,3 +65,5 @@ void MakeComponent(const char* expectedClass, const Creature* raw, const void* c
 
 // Plays the sound once, without position and ungrouped, and drops the caller's reference.
 void PlaySound2D(vyk::RefCountPtr<vyk::Sound>& sound);
+// Plays the sound once as PlaySound2D does; the caller keeps its reference.
+void PlaySound2DKept(const vyk::RefCountPtr<vyk::Sound>& sound);

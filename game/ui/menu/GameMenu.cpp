@@ -40,14 +40,6 @@ constexpr uint32_t kCursorDrawFlags = 0xFFFF;
 const vyk::Vec4 kSelectedColour{1.0f, 1.0f, 1.0f, 1.0f};
 const vyk::Vec4 kRowColour{0.7f, 0.7f, 0.7f, 1.0f};
 
-void PlayOnce(const vyk::RefCountPtr<vyk::Sound>& sound)
-{
-    if (!sound)
-        return;
-    vyk::RefCountPtr<vyk::Sound> played = sound;
-    PlaySound2D(played);
-}
-
 } // namespace
 
 GameMenu::GameMenu(vyk::StringTable* table)
@@ -130,7 +122,7 @@ void GameMenu::Select(int32_t index)
     if (old >= 0)
         NotifyItemDeselected(old);
     NotifyItemSelected(index);
-    PlayOnce(m_highlightSound);
+    PlaySound2DKept(m_highlightSound);
 }
 
 GameMenuItem* GameMenu::SelectedItem() const
@@ -210,7 +202,7 @@ void GameMenu::Act(const Press& press)
         if (GameMenuItem* item = SelectedItem()) {
             // Consumed, so that a menu this choice opens does not take the same press.
             Input::Instance()->Latch(kChooseChannel);
-            PlayOnce(m_selectSound);
+            PlaySound2DKept(m_selectSound);
             item->Choose(*this);
         }
         break;

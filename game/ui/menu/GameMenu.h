@@ -91,7 +91,7 @@ public:
     const vyk::Matrix& ScrollBarEnd() const { return m_scrollBarEnd; }
 
     // The two select sounds, counted apart: the first plays when an item is chosen, the second when the
-    // menu is backed out of. Play them from a copy: PlaySound2D drops the reference it is given.
+    // menu is backed out of. Play them with PlaySound2DKept: PlaySound2D drops the reference it is given.
     vyk::RefCountPtr<vyk::Sound> m_selectSound;
     vyk::RefCountPtr<vyk::Sound> m_secondSelectSound;
     // The space between the prompt and the first item, in pixels of the 640 by 480 frame.

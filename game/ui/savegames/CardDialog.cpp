@@ -41,9 +41,7 @@ void PlaySelectSound(GameMenu* menu, bool second)
 {
     if (!menu)
         return;
-    // PlaySound2D drops the reference it is given: the menu keeps its own.
-    vyk::RefCountPtr<vyk::Sound> sound = second ? menu->m_secondSelectSound : menu->m_selectSound;
-    PlaySound2D(sound);
+    PlaySound2DKept(second ? menu->m_secondSelectSound : menu->m_selectSound);
 }
 
 bool CardDialogTimer::Elapse(float seconds, float delay)

@@ -27,4 +27,14 @@ void ScaleFontToScreen(RenderDevice& device, PixmapFont* font)
     text->SetFontHeight(font, scale.size, scale.aspect);
 }
 
+TextRenderer* ScaledTextRenderer(PixmapFont* font)
+{
+    RenderDevice* device = RenderDevice::Instance();
+    TextRenderer* text = device ? device->GetTextRenderer() : nullptr;
+    if (!font || !text)
+        return nullptr;
+    ScaleFontToScreen(*device, font);
+    return text;
+}
+
 } // namespace vyk

@@ -6,6 +6,7 @@ namespace vyk {
 
 class PixmapFont;
 class RenderDevice;
+class TextRenderer;
 
 // Height 384 of the reference screen: text scaled by ScaleFontToScreen keeps the share of the screen
 // height it has there.
@@ -24,5 +25,9 @@ FontScale ScaleFontToScreen(float fontHeightSum, int32_t displayWidth, int32_t d
 // Makes the font current on the device's text renderer at the scale of the device's display. Nothing
 // without a font or a text renderer.
 void ScaleFontToScreen(RenderDevice& device, PixmapFont* font);
+
+// The current device's text renderer with the font made current at the display's scale; null without a
+// device, a font or a text renderer.
+TextRenderer* ScaledTextRenderer(PixmapFont* font);
 
 } // namespace vyk
