@@ -41,16 +41,8 @@ Scinematicscript::~Scinematicscript()
 {
     if (!m_running)
         return;
-    Creature* self = GetCreatureOf();
-    CinematicFinishingMsg finishing;
-    finishing.cinematic = self;
-    Announce(finishing);
-    if (m_restoreControls)
-        Input::SetEnabled(true);
-    Input::SetSkipEnabled(false);
-    m_running = false;
-    g_runningCinematic = nullptr;
-    BroadcastMask(self, 0.0f, 0.0f);
+    ReleaseScene();
+    BroadcastMask(GetCreatureOf(), 0.0f, 0.0f);
     SpeechHandler::SetConversationVolume(1.0f);
 }
 
@@ -186,6 +178,12 @@ void Scinematicscript::Finish()
 {
     m_fadeCountdown = 0.0f;
     m_closingFadeStarted = false;
+    ReleaseScene();
+    Branch(m_doNothingState);
+}
+
+void Scinematicscript::ReleaseScene()
+{
     CinematicFinishingMsg finishing;
     finishing.cinematic = GetCreatureOf();
     Announce(finishing);
@@ -195,7 +193,6 @@ void Scinematicscript::Finish()
     Input::SetSkipEnabled(false);
     m_running = false;
     g_runningCinematic = nullptr;
-    Branch(m_doNothingState);
 }
 
 void Scinematicscript::End(int32_t next)

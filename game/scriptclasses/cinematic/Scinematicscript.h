@@ -71,6 +71,9 @@ private:
     // Releases the participants and goes to the state.
     void End(int32_t next);
     void Finish();
+    // What every end of a running scene does: the finish announced, the controls given back if the scene
+    // took them, the skip off, no scene running.
+    void ReleaseScene();
     // Every state change the class makes goes through here, so that it is not reported.
     void Branch(int32_t state);
     bool StateFinished() const { return Thread() == nullptr; }
