@@ -1,5 +1,6 @@
 #include "game/script/classes/Sbasecreaturescript.h"
 
+#include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykSys/containers/Array.h"
@@ -61,6 +62,13 @@ vyk::Behavior* Sbasecreaturescript::StartBehavior(vyk::BehaviorCreator creator, 
 const char* Sbasecreaturescript::OwnName() const
 {
     return m_creature ? m_creature->Name().CText() : "";
+}
+
+vyk::Behavior* Sbasecreaturescript::StartNamed(const char* name, const void* initData)
+{
+    vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance();
+    vyk::BehaviorCreator creator = behaviors ? behaviors->FindName(name) : nullptr;
+    return creator ? StartBehavior(creator, initData) : nullptr;
 }
 
 Creature* Sbasecreaturescript::FindNamed(const vyk::String& name) const

@@ -42,6 +42,8 @@ protected:
     const char* OwnName() const;
     // The creature of the name as the creature natives find it: its home region's first; null for "".
     Creature* FindNamed(const vyk::String& name) const;
+    // StartBehavior with the creator registered under the name; null when none is.
+    vyk::Behavior* StartNamed(const char* name, const void* initData);
 
 private:
     Creature* m_creature = nullptr;

@@ -114,13 +114,6 @@ void Sbossscript::PushSignal(int32_t code)
     signalQueue.push_back(code);
 }
 
-vyk::Sequence* Sbossscript::StartNamed(const char* name, const void* record)
-{
-    vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance();
-    vyk::BehaviorCreator creator = behaviors ? behaviors->FindName(name) : nullptr;
-    return creator ? StartBehavior(creator, record) : nullptr;
-}
-
 Creature* Sbossscript::FindTarget(const vyk::String& target) const
 {
     Creature* found = FindNamed(target);

@@ -167,7 +167,6 @@ private:
     // Starts the reaction's behaviour of the kind; null when it has none.
     vyk::Behavior* StartReaction(int32_t kind, BossStateData& record, Creature* creature, const vyk::String& text);
     vyk::Behavior* StartAI(const char* name, const void* record);
-    vyk::Sequence* StartNamed(const char* name, const void* record);
     void Join(int32_t value, Creature* partner, Creature* controlling);
     // Hands the message to the behaviours the script started.
     void SendToStarted(vyk::Msg& msg);

@@ -178,13 +178,6 @@ void Sdumbactorscript::Step(float dt)
         vyk::DeleteBehaviorChain(aiBehavior);
 }
 
-vyk::Sequence* Sdumbactorscript::StartNamed(const char* name, const void* record)
-{
-    vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance();
-    vyk::BehaviorCreator creator = behaviors ? behaviors->FindName(name) : nullptr;
-    return creator ? StartBehavior(creator, record) : nullptr;
-}
-
 vyk::Sequence* Sdumbactorscript::WalkWaypointsLite(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> path,
                                                    const vyk::String& moveAnimation)
 {

@@ -66,7 +66,6 @@ private:
     void Join(int32_t value, Creature* partner, Creature* controlling);
     void OnPhraseHandshake(int32_t kind);
     void Step(float dt);
-    vyk::Sequence* StartNamed(const char* name, const void* record);
 
     vyk::Behavior* aiBehavior = nullptr;
     vyk::Array<vyk::Vec3> waypointCache{vyk::AllocKind::ScriptInst};

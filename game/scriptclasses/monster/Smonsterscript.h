@@ -328,7 +328,6 @@ private:
     vyk::Sequence* StartCommand(const char* name, const void* record, float priority);
     // The "Potential A-Bug" note for a command run by another script.
     void CheckOwner(vyk::ScriptObject* owner) const;
-    vyk::Sequence* StartNamed(const char* name, const void* record);
     vyk::Sequence* OneFrame();
     void ResetSensorEvents();
     void SendToListened(vyk::Msg& msg);

@@ -47,13 +47,6 @@ void Smonsterscript::CheckOwner(vyk::ScriptObject* owner) const
                    "May crash if user quits at this point.");
 }
 
-vyk::Sequence* Smonsterscript::StartNamed(const char* name, const void* record)
-{
-    vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance();
-    vyk::BehaviorCreator creator = behaviors ? behaviors->FindName(name) : nullptr;
-    return creator ? StartBehavior(creator, record) : nullptr;
-}
-
 vyk::Sequence* Smonsterscript::OneFrame()
 {
     return StartBehavior(vyk::CreateWaitOneFrameBehavior, nullptr);
@@ -65,9 +58,7 @@ vyk::Sequence* Smonsterscript::StartCommand(const char* name, const void* record
         DebugPrint("%s", kParallelRefusal);
         return OneFrame();
     }
-    vyk::BehaviorManager* behaviors = vyk::BehaviorManager::Instance();
-    vyk::BehaviorCreator creator = behaviors ? behaviors->FindName(name) : nullptr;
-    vyk::Behavior* behavior = creator ? StartBehavior(creator, record) : nullptr;
+    vyk::Behavior* behavior = StartNamed(name, record);
     if (behavior) {
         commandBehavior = behavior;
         commandPriority = priority;
