@@ -5,6 +5,7 @@
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/query/CreatureQueries.h"
+#include "vykScript/runtime/ScriptObject.h"
 #include "vykSys/math/Vec4.h"
 
 #include <algorithm>
