@@ -116,34 +116,86 @@ constexpr bool Covers(uint32_t mask, int32_t value)
     return mask == kAny || (value >= 0 && value < 32 && (mask & (1u << uint32_t(value))) != 0);
 }
 
-// The rows that may match, by monster kind, sense kind and creature state, each a bit per row in order; the
-// last place of each holds the rows of any value outside (those covering any). Only the rows' conditions are
-// left to test for an event.
+// The table compiled for every ignore flag, monster kind, sense kind and creature state (the last place of
+// each holds any value outside, which only rows covering any match): the answer of the leading rows those
+// settle, and the rows left to test, each a bit in row order. A row whose condition those settle as false is
+// left out; the first row whose condition needs more of the event keeps itself and every later row for the
+// event to test. Most events then read a settled answer and test no row.
 constexpr int32_t kKinds = 8;
 constexpr int32_t kSenses = 5;
 constexpr int32_t kStates = 28;
 static_assert(std::size(kRows) <= 32);
 
-struct RowIndex {
-    uint32_t rows[kKinds + 1][kSenses + 1][kStates + 1] = {};
+struct Cell {
+    Answer settled;
+    uint32_t rest = 0;
 };
 
-constexpr RowIndex MakeIndex()
+struct CompiledTable {
+    Cell cells[2][kKinds + 1][kSenses + 1][kStates + 1] = {};
+};
+
+// Whether a condition holds of every event of a cell (Always), of none, or depends on the event.
+enum class Settled : uint8_t { True, False, Open };
+
+constexpr Settled SettleByCell(When when, bool ignoreEverything)
 {
-    RowIndex index;
-    for (int32_t k = 0; k <= kKinds; ++k)
-        for (int32_t s = 0; s <= kSenses; ++s)
-            for (int32_t st = 0; st <= kStates; ++st)
-                for (uint32_t r = 0; r < std::size(kRows); ++r) {
-                    const Row& row = kRows[r];
-                    if (Covers(row.kinds, k < kKinds ? k : -1) && Covers(row.senses, s < kSenses ? s : -1) &&
-                        Covers(row.states, st < kStates ? st : -1))
-                        index.rows[k][s][st] |= 1u << r;
-                }
-    return index;
+    if (when == When::Always)
+        return Settled::True;
+    if (when == When::IgnoreEverything)
+        return ignoreEverything ? Settled::True : Settled::False;
+    return Settled::Open;
 }
 
-constexpr RowIndex kIndex = MakeIndex();
+// Writes a matching row over the answer; false when the row ends the walk.
+constexpr bool Apply(const Row& row, Answer& answer)
+{
+    if (row.write != Write::Nothing) {
+        answer.valid = true;
+        answer.aiState = row.aiState;
+        answer.target = row.target;
+        answer.priority = row.priority;
+        if (row.write == Write::Set)
+            answer.force = row.force;
+    }
+    if (row.remember != Who::None)
+        answer.remember = row.remember;
+    return !row.stop;
+}
+
+constexpr Cell Compile(bool ignoreEverything, int32_t kind, int32_t sense, int32_t state)
+{
+    Cell cell;
+    for (uint32_t r = 0; r < std::size(kRows); ++r) {
+        const Row& row = kRows[r];
+        if (!Covers(row.kinds, kind) || !Covers(row.senses, sense) || !Covers(row.states, state))
+            continue;
+        const Settled settled = SettleByCell(row.when, ignoreEverything);
+        if (settled == Settled::False)
+            continue;
+        if (settled == Settled::True && cell.rest == 0) {
+            if (!Apply(row, cell.settled))
+                break;
+            continue;
+        }
+        cell.rest |= 1u << r;
+    }
+    return cell;
+}
+
+constexpr CompiledTable MakeTable()
+{
+    CompiledTable table;
+    for (int32_t ignore = 0; ignore < 2; ++ignore)
+        for (int32_t k = 0; k <= kKinds; ++k)
+            for (int32_t s = 0; s <= kSenses; ++s)
+                for (int32_t st = 0; st <= kStates; ++st)
+                    table.cells[ignore][k][s][st] = Compile(ignore != 0, k < kKinds ? k : -1, s < kSenses ? s : -1,
+                                                            st < kStates ? st : -1);
+    return table;
+}
+
+constexpr CompiledTable kTable = MakeTable();
 
 constexpr int32_t Place(int32_t value, int32_t count)
 {
@@ -190,24 +242,12 @@ bool Holds(When when, const Facts& f)
 
 Answer Respond(const Facts& facts)
 {
-    Answer answer;
-    uint32_t rows = kIndex.rows[Place(facts.monsterKind, kKinds)][Place(facts.sense, kSenses)]
-                               [Place(facts.state, kStates)];
-    for (; rows; rows &= rows - 1) {
+    const Cell& cell = kTable.cells[facts.ignoreEverything ? 1 : 0][Place(facts.monsterKind, kKinds)]
+                                   [Place(facts.sense, kSenses)][Place(facts.state, kStates)];
+    Answer answer = cell.settled;
+    for (uint32_t rows = cell.rest; rows; rows &= rows - 1) {
         const Row& row = kRows[std::countr_zero(rows)];
-        if (!Holds(row.when, facts))
-            continue;
-        if (row.write != Write::Nothing) {
-            answer.valid = true;
-            answer.aiState = row.aiState;
-            answer.target = row.target;
-            answer.priority = row.priority;
-            if (row.write == Write::Set)
-                answer.force = row.force;
-        }
-        if (row.remember != Who::None)
-            answer.remember = row.remember;
-        if (row.stop)
+        if (Holds(row.when, facts) && !Apply(row, answer))
             break;
     }
     return answer;

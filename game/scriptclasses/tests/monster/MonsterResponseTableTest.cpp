@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -36,6 +37,27 @@ TEST(MonsterResponseTableTest, TheTableAnswersAsTheRulesReadOverTheWholeGrid)
         answered += table.valid ? 1 : 0;
     }
     EXPECT_GT(answered, 0);
+}
+
+// Kinds, senses and states outside the grid share one place of the compiled table, which only rows covering
+// any value may match; each is checked against the rules one field at a time.
+TEST(MonsterResponseTableTest, ValuesOutsideTheGridAnswerAsTheRulesRead)
+{
+    const int32_t outside[] = {-1, -7, 8, 28, 31, 32, 40, INT32_MIN, INT32_MAX};
+    int32_t checked = 0;
+    for (const Facts& base : monstertest::ResponseGrid()) {
+        if (base.monsterKind > 1 || base.sense > 1 || (base.state != 2 && base.state != 12 && base.state != 17))
+            continue;
+        for (int32_t value : outside)
+            for (int32_t field = 0; field < 3; ++field) {
+                Facts f = base;
+                (field == 0 ? f.monsterKind : field == 1 ? f.sense : f.state) = value;
+                ASSERT_EQ(Describe(MonsterResponse::Respond(f)), Describe(monstertest::RespondByChain(f)))
+                    << Describe(f);
+                ++checked;
+            }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST(MonsterResponseTableTest, TheRulesEdgesAnswerAsTheyShould)
