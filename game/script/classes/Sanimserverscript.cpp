@@ -1,6 +1,7 @@
 #include "game/script/classes/Sanimserverscript.h"
 
 #include "vykAnim/reel/AnimReel.h"
+#include "vykAnim/runtime/AnimLiteInst.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
@@ -24,7 +25,7 @@ vyk::String Sanimserverscript::CinematicPath(const vyk::String& className)
 
 void Sanimserverscript::LoadCinematic(int32_t /*unused*/)
 {
-    const Creature* creature = GetCreatureOf();
+    Creature* creature = GetCreatureOf();
     const CreatureFactory* factory = creature ? creature->GetClass() : nullptr;
     const vyk::String name = factory ? factory->GetClassName() : vyk::String();
     if (m_cinematic) {
@@ -33,8 +34,20 @@ void Sanimserverscript::LoadCinematic(int32_t /*unused*/)
     }
     if (vyk::AnimationSystem* animations = vyk::AnimationSystem::Instance())
         m_cinematic = animations->LoadReel(vyk::Symbol::FromText(CinematicPath(name).CText()));
-    if (!creature || !creature->GetAnimationInst())
+    vyk::AnimationInst* animation = creature ? creature->GetAnimationInst() : nullptr;
+    if (!animation) {
         DebugPrint("AnimServer needs to have AnimInst");
+        return;
+    }
+    if (!m_cinematic)
+        return;
+    // A bare reel goes over as a light-weight reel handle on machine 0: a light-weight instance plays it
+    // from its start, and an instance that plays only its own states refuses it with a message.
+    auto* handle = new vyk::ExtLiteAnim;
+    handle->reel = m_cinematic;
+    // The request's reference, which the request lets go of.
+    handle->AddRef();
+    animation->RequestHandle(handle, creature, 0);
 }
 
 void Sanimserverscript::UnloadCinematic()

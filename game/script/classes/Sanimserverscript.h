@@ -10,7 +10,8 @@ class AnimReel;
 }
 
 // The engine side of "animserverscript": it loads the exported cinematic of its creature's class, which
-// lives under "levels", and holds at most one at a time until it is unloaded or the object goes.
+// lives under "levels", hands it to the creature's animation instance to play, and holds at most one at a
+// time until it is unloaded or the object goes.
 class Sanimserverscript : public _Sanimserverscript {
 public:
     explicit Sanimserverscript(vyk::ScriptType* type);
@@ -22,7 +23,8 @@ public:
 
     const vyk::AnimReel* Cinematic() const { return m_cinematic.Get(); }
 
-    // Natives. A second load without an unload says so and keeps the first cinematic.
+    // Natives. A second load without an unload says so and keeps the first cinematic, handing nothing over
+    // again. Without an animation instance on the creature it says so and keeps the cinematic all the same.
     void LoadCinematic(int32_t unused);
     void UnloadCinematic();
 

@@ -1,4 +1,5 @@
 #include "tests/support/RecordingRenderDevice.h"
+#include "vykAnim/runtime/AnimLiteInst.h"
 #include "vykAnim/runtime/ExternalAnim.h"
 #include "vykAnim/tests/RuntimeTestSupport.h"
 #include "vykSys/text/String.h"
@@ -183,6 +184,21 @@ TEST_F(AnimInstTest, HandlesNameStatesInLowerCaseAndAreReleasedByTheirRequests)
     EXPECT_EQ(instance->RequestHandle(handle, nullptr, 2), 1);
     EXPECT_EQ(handle->GetRefCount(), 1) << "the request released the caller's reference";
     EXPECT_STREQ(instance->GetStateName(2), "wave");
+    handle->ReleaseRef();
+}
+
+TEST_F(AnimInstTest, ABareReelHandleIsRefusedWithAMessageAndReleased)
+{
+    auto instance = Standing();
+    LogCapture log;
+    auto* handle = new vyk::ExtLiteAnim;
+    handle->reel = wave;
+    handle->AddRef();
+    handle->AddRef();
+    EXPECT_EQ(instance->RequestHandle(handle, nullptr, 0), 0);
+    EXPECT_TRUE(log.Has({"the handle names no state of a state-machine animation"})) << log.All();
+    EXPECT_EQ(handle->GetRefCount(), 1) << "the request released the caller's reference";
+    EXPECT_STREQ(instance->GetStateName(0), "stand");
     handle->ReleaseRef();
 }
 
