@@ -1,13 +1,16 @@
 #include "game/world/interact/InteractableBehavior.h"
 
+#include "game/messages/Trajectory.h"
 #include "game/world/interact/PushGridBehavior.h"
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/creature/CreatureTick.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykSys/log/DebugLog.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -242,6 +245,7 @@ bool PushableBehavior::HandleRemovePushableFromGrid(RemovePushableFromGridMsg& m
     m_grid.Set(nullptr);
     if (msg.code == PushGridBehavior::kDropCode) {
         vyk::DisableCollideable(block);
+        StartFall(*block);
         return true;
     }
     if (msg.code != PushGridBehavior::kMoveCode || !msg.other)
@@ -260,4 +264,35 @@ bool PushableBehavior::HandleRemovePushableFromGrid(RemovePushableFromGridMsg& m
     }
     HandleGridMembership(join);
     return true;
+}
+
+void PushableBehavior::StartFall(Creature& block)
+{
+    if (m_falling)
+        return;
+    m_falling = true;
+    m_fallSpeed = 0.0f;
+    m_fallen = 0.0f;
+    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+    m_listedForFall = tick && !block.HasFlags(Creature::kProcessMsgSubscriber);
+    if (m_listedForFall)
+        tick->SubscribeCreatureToMsg(vyk::CreatureTick::ProcessMsgName(), &block);
+}
+
+void PushableBehavior::HandleProcess(vyk::ProcessMsg& msg)
+{
+    auto* block = dynamic_cast<Creature*>(GetCreature());
+    if (!m_falling || !block)
+        return;
+    m_fallSpeed += TrajectoryGravity() * msg.dt;
+    const float step = std::min(m_fallSpeed * msg.dt, kDropDistance - m_fallen);
+    m_fallen += step;
+    block->SetPosition(block->Position() - vyk::Vec3{0.0f, 0.0f, step});
+    if (m_fallen < kDropDistance)
+        return;
+    m_falling = false;
+    vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+    if (m_listedForFall && tick)
+        tick->UnsubscribeCreatureFromMsg(vyk::CreatureTick::ProcessMsgName(), block);
+    m_listedForFall = false;
 }

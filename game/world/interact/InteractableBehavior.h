@@ -63,7 +63,8 @@ private:
 // A block the player pushes or pulls over its grid, one cell at a time ("pushable"). It says it is an object
 // to push, hands the player the test that places it, tells whether its next cell is free and moves there
 // when the player's push or pull animation says so. A block that belongs to a push grid asks the grid
-// before it moves and tells it how the move went; the grid may drop it out or hand it to another grid.
+// before it moves and tells it how the move went; the grid may drop it out or hand it to another grid. A
+// dropped block falls straight down, through everything, until it has fallen the drop distance.
 class PushableBehavior : public ZR2CreatureBehavior {
 public:
     static constexpr const char* kBehaviorName = "pushable";
@@ -73,6 +74,8 @@ public:
     static constexpr int32_t kToward = 2;
     // The height above the block's feet at which its way is checked.
     static constexpr float kCheckHeight = 12.0f;
+    // How far a dropped block falls before it rests: some twenty crate cells, out of sight below any floor.
+    static constexpr float kDropDistance = 1000.0f;
 
     vyk::String Name() override;
     void Init(const void* initData) override;
@@ -80,6 +83,8 @@ public:
     bool HandleCreatureType(CreatureTypeMsg& msg) override;
     bool HandleInteractTest(InteractTestMsg& msg) override;
     bool HandleStartInteract(StartInteractMsg& msg) override;
+    // One step of a dropped block's fall, under the pull thrown and falling bodies feel.
+    void HandleProcess(vyk::ProcessMsg& msg) override;
     // Free when the cell next to the block, away from the mover (or toward it) is clear and the block's
     // grid allows the move.
     bool HandleGridMoveQuery(GridMoveQueryMsg& msg) override;
@@ -87,8 +92,8 @@ public:
     bool HandlePushPull(PushPullMsg& msg) override;
     // Joins the grid of the message when the grid takes it.
     bool HandleGridMembership(GridMembershipMsg& msg) override;
-    // Passed on by its grid: drops out of every grid (its collision off), or joins the other grid at the
-    // cell it stands on there.
+    // Passed on by its grid: drops out of every grid (its collision off, and it falls), or joins the other
+    // grid at the cell it stands on there.
     bool HandleRemovePushableFromGrid(RemovePushableFromGridMsg& msg) override;
 
     // The step of the block's cell for a mover, along the grid axis nearest to the line from the mover;
@@ -104,12 +109,22 @@ public:
     bool IsCellClear(const vyk::Vec3& cell) const;
     const PushableTune& Tune() const { return m_tune; }
     Creature* Grid() const { return m_grid.Get(); }
+    bool IsFalling() const { return m_falling; }
 
 private:
     // Whether the block's grid lets it take the step; true without a grid.
     bool GridAllows(Creature& mover, int32_t value, const Step& step) const;
+    // Starts the fall, putting the block on the per-frame list when it is not there; a fall already under
+    // way goes on.
+    void StartFall(Creature& block);
 
     PushableTune m_tune;
     vyk::TargetTest m_targetTest;
     WeakCreature m_grid;
+    bool m_falling = false;
+    // Units a second, downwards.
+    float m_fallSpeed = 0.0f;
+    float m_fallen = 0.0f;
+    // Whether the fall put the block on the per-frame list: only then does its rest take it off again.
+    bool m_listedForFall = false;
 };

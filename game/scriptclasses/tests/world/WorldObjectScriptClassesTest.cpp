@@ -4,19 +4,23 @@
 #include "game/scriptclasses/world/Splatformscript.h"
 #include "game/scriptclasses/world/Spushgridscript.h"
 #include "game/scriptclasses/world/Sswapablescript.h"
+#include "game/scriptclasses/world/Sturretscript.h"
 #include "game/scriptclasses/world/Swardgatebasescript.h"
 #include "game/world/interact/InteractableBehavior.h"
 #include "game/world/interact/PushGridBehavior.h"
+#include "game/world/missiles/TurretTrackBehavior.h"
 #include "game/world/wardgates/WardgateBehavior.h"
 #include "tests/support/CreatureServices.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "vykScene/behavior/CreatureBehavior.h"
+#include "vykScene/collision/CollisionModel.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/query/CreatureQueries.h"
 #include "vykScene/message/CommonMsgs.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace worldobjectscripttest {
@@ -39,6 +43,9 @@ script Grid : PushGridScript
 {
 }
 script Gate : WardGateBaseScript
+{
+}
+script Turret : TurretScript
 {
 }
 )";
@@ -93,6 +100,46 @@ TEST_F(WorldObjectScriptClassesTest, APlatformAnswersTheRidersQuestionsThoughNoB
     EXPECT_FALSE(lift->HandleMsg(other));
     lift->StartAnimation(String::FromText("st_up"));
     EXPECT_TRUE(log.Has({"start animation not supported in platform script, use play animation instead"}));
+}
+
+TEST_F(WorldObjectScriptClassesTest, APlatformAddsItsCollisionBitToItsCreaturesFlagsInPlaceOfLightingIt)
+{
+    auto* lift = Scripted<Splatformscript>("lift", "test/lift");
+    ASSERT_NE(lift, nullptr);
+    Creature* creature = lift->GetCreatureOf();
+    vyk::Array<vyk::CollisionModel::SphereDesc> ball;
+    ball.Add({{0.0f, 0.0f, 0.0f}, 10.0f, vyk::kCollisionSolid, 0});
+    const std::unique_ptr<vyk::CollisionModel> model(vyk::CollisionModel::CreateFromSpheres(ball));
+    constexpr uint32_t kHad = vyk::kCategoryDynamic | 0x40;
+    constexpr uint32_t kMask = 0x20;
+    collision->Add(creature, model.get(), kHad, kMask, "lift", 0);
+
+    lift->SetupLighting(true);
+    uint32_t categories = 0;
+    uint32_t mask = 0;
+    collision->GetMasks(creature, &categories, &mask);
+    EXPECT_EQ(categories, kHad | 0x200u) << "added to the flags it had";
+    EXPECT_EQ(mask, kMask);
+    EXPECT_FALSE(creature->HasFlags(Creature::kLightingOn));
+    collision->Remove(creature);
+}
+
+TEST_F(WorldObjectScriptClassesTest, TrackingStartsTheTurretOnTheCreatureItsTargetMemberHoldsOrOnNone)
+{
+    Creature* prey = Make("prey");
+    const struct {
+        const char* name;
+        Creature* target;
+    } cases[] = {{"unaimed", nullptr}, {"aimed", prey}};
+    for (const auto& c : cases) {
+        auto* turret = Scripted<Sturretscript>(c.name, "test/turret");
+        ASSERT_NE(turret, nullptr);
+        if (c.target)
+            SetScriptMember<Creature*>(*turret, Sturretscript::kTargetMember, c.target);
+        auto* track = dynamic_cast<TurretTrackBehavior*>(turret->TrackTarget(turret));
+        ASSERT_NE(track, nullptr) << c.name;
+        EXPECT_EQ(track->Target(), c.target) << c.name;
+    }
 }
 
 TEST_F(WorldObjectScriptClassesTest, ASwapableAnswersItsTypeAndHitsAsItsScriptSaysAndIsDemolishedWhenSwapped)

@@ -2,6 +2,7 @@
 
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/GameMsgTypes.h"
+#include "game/messages/Trajectory.h"
 #include "game/world/WorldBehaviors.h"
 #include "game/world/interact/InteractableBehavior.h"
 #include "tests/support/GameMsgTypeScope.h"
@@ -10,6 +11,7 @@
 #include "tests/support/ScopedService.h"
 #include "tests/support/ScriptTypeBuilder.h"
 #include "tests/support/SymbolScope.h"
+#include "vykApp/frame/GameBase.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/collision/CollisionManager.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,6 +35,7 @@ namespace pushgridtest {
 using vyk::Vec3;
 
 constexpr float kCell = 32.0f;
+constexpr float kFrame = 1.0f / 30.0f;
 
 // Keeps the collideables it was told to disable.
 class DisableRecorder final : public vyk::CollisionManager {
@@ -156,6 +160,18 @@ protected:
         msg.pushable = crate;
         EXPECT_TRUE(grid->HandleMsg(msg));
     }
+    // One frame of the creature tick, in which the creature steps a thirtieth of a second.
+    void Frame(Creature* stepped)
+    {
+        stepped->RenderState().sim.simStepDt = kFrame;
+        ++FrameNumber;
+        tick->ProcessCreatures();
+    }
+    bool IsListed(Creature* creature)
+    {
+        return creature->HasFlags(Creature::kProcessMsgSubscriber) &&
+               tick->GetSubscribers(vyk::CreatureTick::ProcessMsgName()).Contains(creature);
+    }
 
     SymbolScope symbols;
     GameMsgTypeScope msgTypes;
@@ -211,6 +227,10 @@ TEST_F(PushGridBehaviorTest, KeepsItsBlocksByCellAndPassesRemovalsOnToThem)
     EXPECT_EQ(Block(b)->Grid(), other);
     EXPECT_EQ(Of(other)->MemberAt(5, 0), b);
     EXPECT_EQ(heard, (std::vector<Heard>{{PushGridBehavior::kMemberEvent, b, PushGridBehavior::kMoveCode, 0}}));
+    ASSERT_TRUE(IsListed(b));
+    Frame(b);
+    EXPECT_FALSE(Block(b)->IsFalling());
+    EXPECT_EQ(b->Position(), (Vec3{2.0f * kCell, 0.0f, 0.0f})) << "a block handed on does not fall";
 
     // A stranger is only named; the block keeps its own grid.
     Remove(grid, PushGridBehavior::kDropCode, nullptr, b);
@@ -221,6 +241,49 @@ TEST_F(PushGridBehaviorTest, KeepsItsBlocksByCellAndPassesRemovalsOnToThem)
     // A deleted block leaves its cell free.
     delete c;
     EXPECT_EQ(Of(grid)->MemberAt(0, 1), nullptr);
+}
+
+// Dropped, a block falls straight down under the pull of thrown bodies until it has fallen the drop
+// distance, then rests. Its fall keeps it on the per-frame list; the rest takes it off only when the fall
+// put it there.
+TEST_F(PushGridBehaviorTest, ADroppedBlockFallsTheDropDistanceAndRestsOffTheListItWasOffBefore)
+{
+    Creature* grid = Grid("grid");
+    const Vec3 start{kCell, 2.0f * kCell, 50.0f};
+    const float drop = PushableBehavior::kDropDistance;
+    // From rest under constant pull: the drop takes sqrt(2 d / g) seconds.
+    const float fallTime = std::sqrt(2.0f * drop / TrajectoryGravity());
+    for (const bool listedBefore : {false, true}) {
+        const std::string what = listedBefore ? "listed before" : "not listed before";
+        Creature* crate = Spawn("crate", start, listedBefore ? "listed" : "unlisted");
+        ASSERT_TRUE(Join(crate, grid, 1, 2)) << what;
+        if (!listedBefore)
+            tick->UnsubscribeCreatureFromMsg(vyk::CreatureTick::ProcessMsgName(), crate);
+        collision->disabled.clear();
+
+        Remove(grid, PushGridBehavior::kDropCode, nullptr, crate);
+        EXPECT_EQ(collision->disabled, std::vector<vyk::Collideable*>{crate}) << what;
+        EXPECT_TRUE(Block(crate)->IsFalling()) << what;
+        EXPECT_TRUE(IsListed(crate)) << what;
+
+        Frame(crate);
+        EXPECT_NEAR(crate->Position().z, start.z - TrajectoryGravity() * kFrame * kFrame, 1e-4f) << what;
+        int32_t frames = 1;
+        while (Block(crate)->IsFalling() && frames < 100) {
+            Frame(crate);
+            ++frames;
+        }
+        EXPECT_FALSE(Block(crate)->IsFalling()) << what;
+        EXPECT_NEAR(float(frames) * kFrame, fallTime, kFrame) << what;
+        EXPECT_NEAR(crate->Position().z, start.z - drop, 1e-3f) << what;
+        EXPECT_EQ(crate->Position().x, start.x) << what << ": straight down";
+        EXPECT_EQ(crate->Position().y, start.y) << what;
+        EXPECT_EQ(IsListed(crate), listedBefore) << what;
+
+        const Vec3 rest = crate->Position();
+        Frame(crate);
+        EXPECT_EQ(crate->Position(), rest) << what << ": at rest";
+    }
 }
 
 TEST_F(PushGridBehaviorTest, AMoveIsAskedTriedAndFinishedThroughTheGridsScriptInOrder)
