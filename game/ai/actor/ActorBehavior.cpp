@@ -10,7 +10,7 @@
 #include "vykScene/collision/TargetTest.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/message/CommonMsgs.h"
-#include "vykSound/stream/StrStream.h"
+#include "vykSound/core/SoundInst.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
@@ -197,7 +197,7 @@ void ActorBehavior::PlayLipSync(const vyk::VoiceOverBeginsMsg& msg)
         animation->RequestState(-1, creature, kLipSyncMachine);
         return;
     }
-    m_lipSync->SetStream(dynamic_cast<vyk::LipStreamInst*>(msg.sound));
+    m_lipSync->SetStream(msg.sound->GetLipStream());
     if (vyk::AnimationSystem* system = vyk::AnimationSystem::Instance())
         system->GetLookup().GetLipSyncFactory().SetPending(m_lipSync.Get(), msg.value);
     const vyk::Symbol lipsync = vyk::Symbol::FromText("lipsync");

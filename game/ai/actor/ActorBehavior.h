@@ -63,6 +63,8 @@ public:
     // A voice line began: lip sync follows its stream on machine 10 ("lipsync"); a message without a
     // sound ends lip sync.
     void PlayLipSync(const vyk::VoiceOverBeginsMsg& msg);
+    // What the creature's lip-sync states follow: the line it speaks now.
+    const vyk::LipSyncSource* GetLipSyncSource() const { return m_lipSync.Get(); }
 
     ActorStateData* state = nullptr;
 

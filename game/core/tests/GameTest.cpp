@@ -846,7 +846,7 @@ TEST_F(GameTest, TheGameOpensWithItsStartupSoundAndThemeFromItsDataAndItsFramesD
     const auto& streams = vyk::StrStreamType::Instance()->Playing();
     ASSERT_EQ(streams.Count(), 1);
     EXPECT_STREQ(streams[0]->GetSound()->Name().CText(), "vo/welcome");
-    ASSERT_NE(streams[0]->AsLipStreamInst(), nullptr);
+    ASSERT_NE(streams[0]->GetLipStream(), nullptr);
     EXPECT_NE(vyk::VoicePhraseTable::Instance(), nullptr);
 
     vyk::ProcessLayer* layer = game->CreateMainLayer();

@@ -184,8 +184,7 @@ void NTsound::StartUnlessPlaying(SoundObject* sound, bool withSequence)
 void NTsound::AnnounceVoiceOver(SoundObject* sound, Creature* creature)
 {
     vyk::SoundInst* instance = sound->PlayingInstance();
-    vyk::Sound* definition = instance->GetSound();
-    if (!creature || !definition || !definition->AsLipStream())
+    if (!creature || !instance->GetLipStream())
         return;
     vyk::VoiceOverBeginsMsg begins(instance, 0);
     creature->HandleMsg(begins);

@@ -7,8 +7,10 @@
 #include "game/messages/GameRand.h"
 #include "game/planning/walker/Polywalker.h"
 #include "tests/support/LogCapture.h"
+#include "vykAnim/lookup/LipSyncSource.h"
 #include "vykScene/bone/BoneOrientHandle.h"
 #include "vykSound/core/SoundInst.h"
+#include "vykSound/stream/StrStream.h"
 
 #include <gtest/gtest.h>
 
@@ -42,16 +44,20 @@ public:
     static inline const vyk::AnimSeq kSwing{nullptr, nullptr, "swing"};
 };
 
-// A sound instance that plays nothing.
+// A sound instance that plays nothing, speaking the line given, as a sound of layers speaks its voice layer's.
 class SilentInst final : public vyk::SoundInst {
 public:
-    SilentInst() : SoundInst(false) {}
+    explicit SilentInst(vyk::LipStreamInst* line = nullptr) : SoundInst(false), m_line(line) {}
     void OnChange(vyk::SoundChange, const vyk::SoundParams&) override {}
     void Destroy() override {}
     vyk::Sound* GetSound() override { return nullptr; }
     void Start() override {}
     void Stop() override {}
     bool IsPlaying() override { return false; }
+    vyk::LipStreamInst* GetLipStream() override { return m_line; }
+
+private:
+    vyk::LipStreamInst* m_line;
 };
 
 // A creature answering its type.
@@ -252,6 +258,14 @@ TEST_F(ActorBehaviorTest, LipSyncFollowsAVoiceLineOnMachineTenAndEndsWithoutOne)
     SilentInst line;
     actor->PlayLipSync(vyk::VoiceOverBeginsMsg(&line, 2));
     EXPECT_EQ(animation.requests, (std::vector<std::pair<int32_t, int32_t>>{{-1, 10}, {4, 10}}));
+    EXPECT_EQ(actor->GetLipSyncSource()->GetStream(), nullptr) << "a sound without a line moves no mouth";
+
+    // The mouth follows the line the sound speaks, though the sound is not the line itself.
+    vyk::RefCountPtr<vyk::LipStream> voice(new vyk::LipStream(vyk::Symbol::FromText("vo/line")));
+    vyk::LipStreamInst spoken(voice.Get());
+    SilentInst layered(&spoken);
+    actor->PlayLipSync(vyk::VoiceOverBeginsMsg(&layered, 2));
+    EXPECT_EQ(actor->GetLipSyncSource()->GetStream(), &spoken);
 }
 
 TEST_F(ActorBehaviorTest, CollisionMasksFollowTheCreatureType)

@@ -2,6 +2,7 @@
 
 #include "tests/support/CreatureServices.h"
 #include "tests/support/EngineScope.h"
+#include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/message/CommonMsgs.h"
@@ -10,20 +11,22 @@
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSound/core/SoundSource.h"
+#include "vykSound/stream/StrStream.h"
 #include "vykFile/tables/KeywordTable.h"
 #include "vykSys/math/Matrix.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <vector>
 
 // Named, not anonymous: the tests of this folder build as one unit.
 namespace soundtypestest {
 
 using vyk::ScriptWord;
 
-// An instance that plays from Start until Stop. It takes per-frame updates, which puts it on the instance
-// list that a group's pause walks.
+// An instance that plays from Start until Stop, speaking the line given. It takes per-frame updates, which
+// puts it on the instance list that a group's pause walks.
 class PlainInst final : public vyk::SoundInst {
 public:
     PlainInst(vyk::Sound* sound, int32_t* starts) : SoundInst(true), m_sound(sound), m_starts(starts) {}
@@ -37,6 +40,10 @@ public:
     }
     void Stop() override { m_playing = false; }
     bool IsPlaying() override { return m_playing; }
+    vyk::LipStreamInst* GetLipStream() override { return line; }
+
+    vyk::LipStreamInst* line = nullptr;
+
 private:
     vyk::Sound* m_sound;
     int32_t* m_starts;
@@ -55,6 +62,17 @@ public:
     vyk::SoundInst* NewInstance() override { return new PlainInst(this, &starts); }
 
     int32_t starts = 0;
+};
+
+// Keeps the sounds announced to its creature as voice-overs.
+class VoiceRecorder final : public vyk::CreatureBehavior {
+public:
+    bool HandleVoiceOverBegins(vyk::VoiceOverBeginsMsg& msg) override
+    {
+        voices.push_back(msg.sound);
+        return true;
+    }
+    std::vector<vyk::SoundInst*> voices;
 };
 
 class SoundTypesTest : public ::testing::Test, public vyktest::CreatureServices {
@@ -294,6 +312,30 @@ TEST_F(SoundTypesTest, ASoundFollowsItsCreatureUntilTheCreatureGoes)
     scripts->Update(0.1f);
     EXPECT_EQ(Instance()->Position().x, 1.0f);
     NTsound::PlayCopy({&slot});
+}
+
+// Play asks the playing instance whether it speaks a line, playing already or not, and tells the creature the
+// sound follows; PlayVoiceOn tells the creature given.
+TEST_F(SoundTypesTest, PlayAnnouncesALineTheInstanceSpeaksToTheFollowedCreature)
+{
+    Creature* walker = MakeAt({});
+    auto* recorder = new (vyk::AllocKind::Behaviors) VoiceRecorder;
+    walker->SetTopBehavior(recorder);
+    recorder->SetCreature(walker);
+    Object()->Follow(walker);
+    NTsound::Play({&slot});
+    EXPECT_TRUE(recorder->voices.empty()) << "a sound without a line";
+
+    vyk::RefCountPtr<vyk::LipStream> voice(new vyk::LipStream(vyk::Symbol::FromText("vo/line")));
+    vyk::LipStreamInst line(voice.Get());
+    Instance()->line = &line;
+    NTsound::Play({&slot});
+    Object()->Follow(nullptr);
+    NTsound::Play({&slot});
+    ScriptWord target = ScriptWord(walker);
+    NTsound::PlayVoiceOn({&slot}, {&target});
+    EXPECT_EQ(recorder->voices, (std::vector<vyk::SoundInst*>{Instance(), Instance()}));
+    Instance()->line = nullptr;
 }
 
 } // namespace soundtypestest

@@ -169,7 +169,7 @@ void Creature::PlaySound(const vyk::String& name, bool restart)
         return;
     m_sound->SetPosition(m_position);
     m_sound->Start();
-    if (sound->AsLipStream()) {
+    if (m_sound->GetLipStream()) {
         vyk::VoiceOverBeginsMsg begins(m_sound, 1);
         HandleMsg(begins);
     }

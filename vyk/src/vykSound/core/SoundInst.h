@@ -6,6 +6,7 @@
 
 namespace vyk {
 
+class LipStreamInst;
 class Sound;
 class SoundEnvelope;
 
@@ -47,6 +48,9 @@ public:
     virtual void ApplyControl() {}
     // Per-frame work with the sound clock's time since the last update.
     virtual void Update(float /*dt*/) {}
+    // The lip stream whose line the instance speaks, which a speaker's mouth can follow; null when it
+    // speaks none.
+    virtual LipStreamInst* GetLipStream() { return nullptr; }
 
     void SetUpdates(bool updates);
     // Undoes HandOver.

@@ -214,6 +214,11 @@ void ScriptedSoundInst::Update(float dt)
         SetUpdates(false);
 }
 
+vyk::LipStreamInst* ScriptedSoundInst::GetLipStream()
+{
+    return m_layers ? m_layers->GetLipStream() : nullptr;
+}
+
 void ScriptedSoundInst::OnChange(vyk::SoundChange kind, const vyk::SoundParams&)
 {
     if (!m_layers)

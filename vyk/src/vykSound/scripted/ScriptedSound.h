@@ -71,7 +71,8 @@ private:
 // One playing scripted sound: its own script object, which owns the layer instances. The instance's
 // own volume, pitch, position, maximum distance and reverb (not combined with its group's) are passed
 // on to the layers; its pan is not. It plays while the script is in its playing state or still runs.
-// An instance of a sound without a script class never plays.
+// An instance of a sound without a script class never plays. It speaks the line of the first playing
+// layer that speaks one, so a voice played as a layer can move a mouth.
 class ScriptedSoundInst : public vyk::SoundInst {
 public:
     explicit ScriptedSoundInst(ScriptedSound* sound);
@@ -84,6 +85,7 @@ public:
     void Stop() override;
     bool IsPlaying() override;
     void Update(float dt) override;
+    vyk::LipStreamInst* GetLipStream() override;
 
     vyk::ScriptObject* Script() const { return m_script.Get(); }
     // The sound system's side of the script object; null without one.

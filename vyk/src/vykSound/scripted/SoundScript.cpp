@@ -36,6 +36,15 @@ vyk::SoundInst* SoundScript::Layer(int64_t index) const
     return index >= 0 && index < m_layers.Count() ? m_layers[int32_t(index)] : nullptr;
 }
 
+vyk::LipStreamInst* SoundScript::GetLipStream() const
+{
+    for (vyk::SoundInst* layer : m_layers)
+        if (layer->IsPlaying())
+            if (vyk::LipStreamInst* stream = layer->GetLipStream())
+                return stream;
+    return nullptr;
+}
+
 void SoundScript::SetVolumeFactor(float factor)
 {
     m_volumeFactor = factor;

@@ -9,8 +9,9 @@
 #include <cstdint>
 
 namespace vyk {
+class LipStreamInst;
 class SoundInst;
-}
+} // namespace vyk
 
 class ScriptedSound;
 
@@ -36,6 +37,9 @@ public:
     const vyk::Array<vyk::SoundInst*>& Layers() const { return m_layers; }
     // The layer at the index, or null outside the layers.
     vyk::SoundInst* Layer(int64_t index) const;
+    // The lip stream of the first playing layer, in layer order, that speaks one: a layer that plays
+    // without a line (music under the voice, say) is passed over. Null when none does.
+    vyk::LipStreamInst* GetLipStream() const;
 
     // The script's own factor and offset, applied to every layer.
     void SetVolumeFactor(float factor);

@@ -98,7 +98,6 @@ public:
     void SetPaused(bool paused) override;
     bool IsReady() override { return (m_flags & kVoiceStarted) != 0; }
     void ApplyControl() override;
-    virtual LipStreamInst* AsLipStreamInst() { return nullptr; }
     // From the stream player once the voice plays, and when it is gone.
     virtual void VoiceStarted();
     virtual void VoiceReleased() {}
@@ -148,7 +147,7 @@ public:
     void Stop() override;
     bool IsPlaying() override;
     void Update(float dt) override;
-    LipStreamInst* AsLipStreamInst() override { return this; }
+    LipStreamInst* GetLipStream() override { return this; }
     void VoiceStarted() override;
     void VoiceReleased() override;
 

@@ -13,17 +13,19 @@
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSound/stream/StrStream.h"
 #include "vykSound/tests/SfxSound.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 using vyk::String;
 
-// Plays until stopped; counts the instances ended.
+// Plays until stopped, speaking the line given; counts the instances ended.
 class PlainInst final : public vyk::SoundInst {
 public:
     explicit PlainInst(vyk::Sound* sound) : SoundInst(false), sound(sound) {}
@@ -37,16 +39,26 @@ public:
     void Start() override { playing = true; }
     void Stop() override { playing = false; }
     bool IsPlaying() override { return playing; }
+    vyk::LipStreamInst* GetLipStream() override { return line; }
 
     vyk::RefCountPtr<vyk::Sound> sound;
     bool playing = false;
+    vyk::LipStreamInst* line = nullptr;
     static inline int32_t ended = 0;
 };
 
 class PlainSound final : public SfxSound {
 public:
-    explicit PlainSound(const char* name) : SfxSound(name) {}
-    vyk::SoundInst* NewInstance() override { return new PlainInst(this); }
+    explicit PlainSound(const char* name, vyk::LipStreamInst* line = nullptr) : SfxSound(name), m_line(line) {}
+    vyk::SoundInst* NewInstance() override
+    {
+        auto* instance = new PlainInst(this);
+        instance->line = m_line;
+        return instance;
+    }
+
+private:
+    vyk::LipStreamInst* m_line;
 };
 
 // Names the sound "boom" for "alias", and counts the questions.
@@ -60,7 +72,13 @@ public:
         msg.answer = String::FromText("boom");
         return true;
     }
+    bool HandleVoiceOverBegins(vyk::VoiceOverBeginsMsg& msg) override
+    {
+        voices.push_back(msg.sound);
+        return true;
+    }
     int32_t asked = 0;
+    std::vector<vyk::SoundInst*> voices;
 };
 
 // A creature whose top-level behaviour names sounds, and the sound "boom" registered.
@@ -135,6 +153,22 @@ TEST_F(CreatureSoundTest, APlayingSoundIsInterruptedOnlyOnRestart)
     EXPECT_EQ(creature->CurrentSound(), nullptr);
     EXPECT_EQ(PlainInst::ended, 2) << "demolition ends the sound";
     delete creature; // off the tick's lists once demolished
+}
+
+// The started instance is asked, not its definition: a sound of layers speaks the line of one of them.
+TEST_F(CreatureSoundTest, AStartedSoundThatSpeaksALineIsAnnouncedToTheCreature)
+{
+    vyk::RefCountPtr<vyk::LipStream> voice(new vyk::LipStream(vyk::Symbol::FromText("vo/line")));
+    vyk::LipStreamInst line(voice.Get());
+    vyk::RefCountPtr<vyk::Sound> speech(new PlainSound("speech", &line));
+    sounds->Add(vyk::Symbol::FromText("speech"), speech.Get());
+    creature->PlaySound(String::FromText("$boom"), true);
+    EXPECT_TRUE(naming->voices.empty()) << "a sound without a line";
+    creature->PlaySound(String::FromText("$speech"), true);
+    ASSERT_EQ(naming->voices.size(), 1u);
+    EXPECT_EQ(naming->voices[0], creature->CurrentSound());
+    creature->Demolish();
+    delete creature;
 }
 
 // Values name the sound of their number: 1 is "boom".

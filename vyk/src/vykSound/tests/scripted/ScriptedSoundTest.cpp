@@ -15,7 +15,9 @@
 #include "vykSound/effect/SoundEffectType.h"
 #include "vykSound/scripted/SoundRampSequence.h"
 #include "vykSound/scripted/SoundScript.h"
+#include "vykSound/stream/StrStream.h"
 #include "vykSound/tests/SoundFixture.h"
+#include "vykSound/tests/stream/StreamFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -338,6 +340,59 @@ TEST_F(ScriptedSoundTest, LayersThatLeadBackToTheSoundOrMakeTooManyInstancesAreS
         ASSERT_NE(instance, nullptr);
         EXPECT_EQ(instance->Layers()->Layers().Count(), c.layers);
     }
+}
+
+// A voice line played as a layer speaks for the whole sound, through any depth of nesting: the first
+// playing layer that has a line answers, and layers that play without one are passed over.
+TEST_F(ScriptedSoundTest, TheLipStreamIsThatOfTheFirstPlayingLayerThatSpeaks)
+{
+    ASSERT_EQ(Compile(), "");
+    File(vyk::kResourceAudioStream, "vo/line") =
+        streamfiles::StreamFile(streamfiles::Ogg(streamfiles::Tone(22050, 1, 441.0), 1), 22050, 1);
+    const std::string head = "KeywordTable { string type = scripted; string script = \"sounds/engine\"; string layers = ";
+    Define("voice", "KeywordTable { string type = lipstream; string wave = \"vo/line\"; }");
+    Define("speech", head + "beep, voice, voice; }");
+    Define("scene", head + "low, speech; }");
+    LogCapture quiet; // the line has no lip-sync data, which a voice may lack
+
+    std::unique_ptr<ScriptedSoundInst> speech = Instance("speech");
+    ASSERT_NE(speech, nullptr);
+    const vyk::Array<vyk::SoundInst*>& layers = speech->Layers()->Layers();
+    ASSERT_EQ(layers.Count(), 3);
+    vyk::LipStreamInst* first = static_cast<vyk::LipStreamInst*>(layers[1]);
+    vyk::LipStreamInst* second = static_cast<vyk::LipStreamInst*>(layers[2]);
+    EXPECT_EQ(layers[0]->GetLipStream(), nullptr) << "an effect speaks no line";
+    EXPECT_EQ(layers[1]->GetLipStream(), first) << "a lip stream speaks its own, playing or not";
+    speech->Start();
+    EXPECT_EQ(speech->GetLipStream(), nullptr) << "no layer plays";
+
+    layers[0]->Start();
+    layers[2]->Start();
+    ASSERT_TRUE(layers[0]->IsPlaying());
+    ASSERT_TRUE(layers[2]->IsPlaying());
+    EXPECT_EQ(speech->GetLipStream(), second) << "past the playing effect and the silent first voice";
+    layers[1]->Start();
+    EXPECT_EQ(speech->GetLipStream(), first) << "in layer order";
+    layers[1]->Stop();
+    EXPECT_EQ(speech->GetLipStream(), second);
+    layers[2]->Stop();
+    EXPECT_EQ(speech->GetLipStream(), nullptr) << "only the effect plays";
+
+    // Nested: the inner scripted sound answers through its own layers, and only while it plays.
+    std::unique_ptr<ScriptedSoundInst> scene = Instance("scene");
+    ASSERT_NE(scene, nullptr);
+    const vyk::Array<vyk::SoundInst*>& outer = scene->Layers()->Layers();
+    ASSERT_EQ(outer.Count(), 2);
+    auto* inner = static_cast<ScriptedSoundInst*>(outer[1]);
+    scene->Start();
+    outer[0]->Start();
+    inner->Layers()->Layers()[2]->Start();
+    EXPECT_EQ(scene->GetLipStream(), nullptr) << "the inner sound does not play";
+    inner->Start();
+    EXPECT_EQ(scene->GetLipStream(), inner->Layers()->Layers()[2]);
+    inner->Stop();
+    EXPECT_EQ(scene->GetLipStream(), nullptr) << "stopping the inner sound stops its voice";
+    scene->Stop();
 }
 
 TEST_F(ScriptedSoundTest, AVolumeRampMovesTheSourceInEvenStepsAndLandsOnItsEnd)

@@ -258,7 +258,7 @@ TEST_F(StrStreamTest, ALipStreamMovesTheMouthWhileItsVoicePlays)
     sounds.push_back(sound);
     auto* instance = static_cast<StrStreamInst*>(sound->CreateInstance());
     instances.push_back(instance);
-    vyk::LipStreamInst* lipInstance = instance->AsLipStreamInst();
+    vyk::LipStreamInst* lipInstance = instance->GetLipStream();
     ASSERT_NE(lipInstance, nullptr);
     instance->Start();
     EXPECT_EQ(lipInstance->MouthValue(0), 0.0f);
@@ -306,7 +306,7 @@ TEST_F(StrStreamTest, TheGamesWelcomeLinePlaysThroughTheMixerAndMovesTheMouth)
         ASSERT_TRUE(SND_GetMixer()->RenderBlocks(block.data(), 1));
         for (int16_t sample : block)
             loud += std::abs(sample) > 1000;
-        widest = std::max(widest, instance->AsLipStreamInst()->MouthValue(0));
+        widest = std::max(widest, instance->GetLipStream()->MouthValue(0));
     }
     // 1.6 s of voice (69 blocks; the last fill, of silence, plays out too) that ends by itself, and the
     // mouth opens wide on the syllables.
