@@ -116,24 +116,7 @@ constexpr bool Covers(uint32_t mask, int32_t value)
     return mask == kAny || (value >= 0 && value < 32 && (mask & (1u << uint32_t(value))) != 0);
 }
 
-// The table compiled for every ignore flag, monster kind, sense kind and creature state (the last place of
-// each holds any value outside, which only rows covering any match): the answer of the leading rows those
-// settle, and the rows left to test, each a bit in row order. A row whose condition those settle as false is
-// left out; the first row whose condition needs more of the event keeps itself and every later row for the
-// event to test. Most events then read a settled answer and test no row.
-constexpr int32_t kKinds = 8;
-constexpr int32_t kSenses = 5;
-constexpr int32_t kStates = 28;
 static_assert(std::size(kRows) <= 32);
-
-struct Cell {
-    Answer settled;
-    uint32_t rest = 0;
-};
-
-struct CompiledTable {
-    Cell cells[2][kKinds + 1][kSenses + 1][kStates + 1] = {};
-};
 
 // Whether a condition holds of every event of a cell (Always), of none, or depends on the event.
 enum class Settled : uint8_t { True, False, Open };
@@ -163,9 +146,9 @@ constexpr bool Apply(const Row& row, Answer& answer)
     return !row.stop;
 }
 
-constexpr Cell Compile(bool ignoreEverything, int32_t kind, int32_t sense, int32_t state)
+constexpr CompiledCell Compile(bool ignoreEverything, int32_t kind, int32_t sense, int32_t state)
 {
-    Cell cell;
+    CompiledCell cell;
     for (uint32_t r = 0; r < std::size(kRows); ++r) {
         const Row& row = kRows[r];
         if (!Covers(row.kinds, kind) || !Covers(row.senses, sense) || !Covers(row.states, state))
@@ -193,13 +176,6 @@ constexpr CompiledTable MakeTable()
                     table.cells[ignore][k][s][st] = Compile(ignore != 0, k < kKinds ? k : -1, s < kSenses ? s : -1,
                                                             st < kStates ? st : -1);
     return table;
-}
-
-constexpr CompiledTable kTable = MakeTable();
-
-constexpr int32_t Place(int32_t value, int32_t count)
-{
-    return value >= 0 && value < count ? value : count;
 }
 
 bool Holds(When when, const Facts& f)
@@ -240,10 +216,10 @@ bool Holds(When when, const Facts& f)
 
 } // namespace
 
-Answer Respond(const Facts& facts)
+constexpr CompiledTable kCompiledTable = MakeTable();
+
+Answer WalkRows(const Facts& facts, const CompiledCell& cell)
 {
-    const Cell& cell = kTable.cells[facts.ignoreEverything ? 1 : 0][Place(facts.monsterKind, kKinds)]
-                                   [Place(facts.sense, kSenses)][Place(facts.state, kStates)];
     Answer answer = cell.settled;
     for (uint32_t rows = cell.rest; rows; rows &= rows - 1) {
         const Row& row = kRows[std::countr_zero(rows)];

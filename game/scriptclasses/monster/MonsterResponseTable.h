@@ -56,6 +56,38 @@ struct Answer {
 // Events nearer than this may stir a monster by states that need it near.
 inline constexpr float kNear = 256.0f;
 
-Answer Respond(const Facts& facts);
+// The table compiled ahead of time for every ignore flag, monster kind, sense kind and creature state, the
+// last place of each standing for any value outside: the answer of the leading rows those settle, and the
+// rows left for the event's own facts to decide (a bit per row, in row order). Most events read a settled
+// answer, so that look-up is made where the answer is asked for.
+struct CompiledCell {
+    Answer settled;
+    uint32_t rest = 0;
+};
+
+inline constexpr int32_t kKinds = 8;
+inline constexpr int32_t kSenses = 5;
+inline constexpr int32_t kStates = 28;
+
+struct CompiledTable {
+    CompiledCell cells[2][kKinds + 1][kSenses + 1][kStates + 1] = {};
+};
+
+extern const CompiledTable kCompiledTable;
+
+// The answer of a cell whose rows are not all settled: its settled answer, then the rows left that hold.
+Answer WalkRows(const Facts& facts, const CompiledCell& cell);
+
+inline constexpr int32_t Place(int32_t value, int32_t count)
+{
+    return value >= 0 && value < count ? value : count;
+}
+
+inline Answer Respond(const Facts& facts)
+{
+    const CompiledCell& cell = kCompiledTable.cells[facts.ignoreEverything ? 1 : 0][Place(facts.monsterKind, kKinds)]
+                                                   [Place(facts.sense, kSenses)][Place(facts.state, kStates)];
+    return cell.rest ? WalkRows(facts, cell) : cell.settled;
+}
 
 } // namespace MonsterResponse
