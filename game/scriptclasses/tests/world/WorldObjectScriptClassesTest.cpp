@@ -136,9 +136,12 @@ TEST_F(WorldObjectScriptClassesTest, TrackingStartsTheTurretOnTheCreatureItsTarg
         ASSERT_NE(turret, nullptr);
         if (c.target)
             SetScriptMember<Creature*>(*turret, Sturretscript::kTargetMember, c.target);
-        auto* track = dynamic_cast<TurretTrackBehavior*>(turret->TrackTarget(turret));
+        vyk::Sequence* sequence = turret->TrackTarget(turret);
+        auto* track = dynamic_cast<TurretTrackBehavior*>(sequence);
         ASSERT_NE(track, nullptr) << c.name;
         EXPECT_EQ(track->Target(), c.target) << c.name;
+        // The calling script's part: it stops the sequence the native started.
+        sequence->Stop();
     }
 }
 
