@@ -65,6 +65,7 @@ struct CompiledCell {
     uint32_t rest = 0;
 };
 
+// The kinds, senses and states the compiled table places apart; any other value takes the place after them.
 inline constexpr int32_t kKinds = 8;
 inline constexpr int32_t kSenses = 5;
 inline constexpr int32_t kStates = 28;
@@ -78,6 +79,7 @@ extern const CompiledTable kCompiledTable;
 // The answer of a cell whose rows are not all settled: its settled answer, then the rows left that hold.
 Answer WalkRows(const Facts& facts, const CompiledCell& cell);
 
+// A value's place among count places and the one after them.
 inline constexpr int32_t Place(int32_t value, int32_t count)
 {
     return value >= 0 && value < count ? value : count;
