@@ -43,11 +43,7 @@ void Sanimserverscript::LoadCinematic(int32_t /*unused*/)
         return;
     // A bare reel goes over as a light-weight reel handle on machine 0: a light-weight instance plays it
     // from its start, and an instance that plays only its own states refuses it with a message.
-    auto* handle = new vyk::ExtLiteAnim;
-    handle->reel = m_cinematic;
-    // The request's reference, which the request lets go of.
-    handle->AddRef();
-    animation->RequestHandle(handle, creature, 0);
+    animation->RequestHandle(vyk::ExtLiteAnim::Held(m_cinematic.Get()), creature, 0);
 }
 
 void Sanimserverscript::UnloadCinematic()

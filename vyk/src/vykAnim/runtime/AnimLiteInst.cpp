@@ -181,6 +181,14 @@ bool AnimLiteInst::ReadRecord(AttributeGroup group, uint32_t id, float* out)
     return ReadAttributes(layout, id, m_reel.Get(), &m_reelCursor, m_time, out);
 }
 
+ExtLiteAnim* ExtLiteAnim::Held(AnimReel* reel)
+{
+    auto* handle = new ExtLiteAnim;
+    handle->reel = reel;
+    handle->AddRef();
+    return handle;
+}
+
 ExternalAnim* AnimLiteInst::GetStateHandle(const char* name)
 {
     String lower = String::FromText(name);
@@ -188,10 +196,7 @@ ExternalAnim* AnimLiteInst::GetStateHandle(const char* name)
     const int32_t index = FindState(Symbol::FromString(lower));
     if (index < 0)
         return nullptr;
-    auto* handle = new ExtLiteAnim;
-    handle->reel = Lite().GetReels()[index];
-    handle->AddRef();
-    return handle;
+    return ExtLiteAnim::Held(Lite().GetReels()[index].Get());
 }
 
 void AnimLiteInst::DescribeState(String* out)

@@ -20,6 +20,9 @@ class ExtLiteAnim : public ExternalAnim {
 public:
     ExtLiteAnim() : ExternalAnim(kLiteReel) {}
 
+    // A new handle on the reel holding one reference: the one a request, or the caller, lets go of.
+    static ExtLiteAnim* Held(AnimReel* reel);
+
     RefCountPtr<AnimReel> reel;
 };
 

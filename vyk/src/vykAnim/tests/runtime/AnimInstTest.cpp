@@ -191,9 +191,7 @@ TEST_F(AnimInstTest, ABareReelHandleIsRefusedWithAMessageAndReleased)
 {
     auto instance = Standing();
     LogCapture log;
-    auto* handle = new vyk::ExtLiteAnim;
-    handle->reel = wave;
-    handle->AddRef();
+    vyk::ExtLiteAnim* handle = vyk::ExtLiteAnim::Held(wave.Get());
     handle->AddRef();
     EXPECT_EQ(instance->RequestHandle(handle, nullptr, 0), 0);
     EXPECT_TRUE(log.Has({"the handle names no state of a state-machine animation"})) << log.All();
