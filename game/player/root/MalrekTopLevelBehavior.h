@@ -310,8 +310,6 @@ public:
     void Checkpoint(CheckpointMsg& msg);
     // The player's values as a saved game keeps them.
     SavedPlayerRecord SavedGameRecord() const;
-    // The saved game's player values: where it resumes, lore, dark gift, play time, weapon and accessory.
-    void TakeSavedGame(const SavedGameData& game);
     // The class data's creature class is kept loaded, and its blur creature spawned under its name.
     void StartClassCreatures();
     // The class data's hit sound of the level for the last hit's attack kind; empty when it names none.
