@@ -274,7 +274,10 @@ public:
         vyk::Array<vyk::Vec3> bonePositions;
         vyk::Array<vyk::Vec3> boneVelocities;
     } motion;
+    // A creature whose script plays an effect of the player; it goes once its script has run to its end.
     Creature* spawnedCreature = nullptr;
+    // Ends the spawned creature's script, so that the creature goes at the next frame; nothing without one.
+    void FinishScriptedEffect();
     // The rupture's emitter: one at a time, held until its creature goes.
     WeakCreature ruptureEmitter;
     bool healthDrain = true;
