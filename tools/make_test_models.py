@@ -431,6 +431,37 @@ def camera_instance(w, syms):
     w.end()
 
 
+def marker(colour, pointing_down=True, side_shade=20):
+    """A super-jump marker or preview flyer: the camera's pyramid in one colour, without collision, so that
+    neither the aim's probes nor the flight's sweeps meet it. A marker points down at the landing point, its
+    apex there and its base 12 above; the flyer points along +x as the camera does."""
+    def write_marker(w, syms):
+        vertices, uvs, indices = pyramid()
+        if pointing_down:
+            vertices = [((p[1], p[2], 12.0 - p[0]), (n[1], n[2], -n[0]), face, corner)
+                        for p, n, face, corner in vertices]
+        w.begin("model", 5)
+        w.i32(4)
+        w.begin("default", 0)
+        w.begin("rendmodl", 0)
+        write_materials(w, syms, [(1, 0, [(0, 0.0, ["crate"], 0, 0, [(3, (255, 255, 255, 255), 0.0)])])])
+        w.i32(len(vertices))
+        for i, (pos, normal, face, corner) in enumerate(vertices):
+            write_vertex(w, pos, normal, 0.0, i, 0)
+        write_uv_groups(w, [uvs])
+        write_color_groups(w, [[tuple(max(0, c - side_shade * face) for c in colour) + (255,)
+                                for pos, normal, face, corner in vertices]])
+        w.i32(1)
+        write_prim_group(w, 0, indices)
+        w.end()
+        w.begin("mdlattr", 0)
+        write_attributes(w, syms, ["VertexLighting"])
+        w.end()
+        w.end()
+        w.end()
+    return write_marker
+
+
 def curser(w, syms):
     """The cursor the menus draw beside the selected row: a quad in the screen's plane (x right, y up, facing
     +z), 0.025 on a side about its origin (a little less than a row of the menu font), pale gold, without
@@ -605,6 +636,12 @@ def main():
           chunk_file(lambda w, syms: crate(w, syms, 48.0, 4.0, ["PressurePlate"])))
     write("resources/models/camera/exportedcamerainstance.chn", chunk_file(camera_instance))
     write("resources/models/hud/curser.chn", chunk_file(curser))
+    # The super jump's markers: where it lands (green), that it cannot (red), and the creature it lands on
+    # (gold); and the pale flyer that shows the arc.
+    write("resources/models/superjump/markera.chn", chunk_file(marker((80, 200, 90))))
+    write("resources/models/superjump/markerb.chn", chunk_file(marker((215, 60, 50))))
+    write("resources/models/superjump/markerc.chn", chunk_file(marker((235, 190, 60))))
+    write("resources/models/superjump/previewflyer.chn", chunk_file(marker((170, 200, 255), False, 10)))
     for name, colour in HUD_BAR_COLOURS.items():
         write(f"resources/models/hud/{name}_bar.chn", chunk_file(hud_bar(name, colour)))
         write(texture_file(f"hud_{name}_fill"), tga(4, 4, [[colour] * 4] * 4, False))
