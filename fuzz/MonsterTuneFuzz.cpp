@@ -7,11 +7,12 @@
 // script's bytes give. So are the senses, the reaction block's hit sounds and names (also through the block view the
 // held creature reads it by), the highlight block's two lists and the mind block's words: the kind, the ranges, the
 // switches and the twelve stealth-kill alignment pairs. The bytes are read again as a boss's record (with its voice
-// prefix and its head-tracking table), and both combat blocks' ranged parts with their launch descriptions. Last, a
-// monster is reset on a creature of a class whose tune is the image (as much of it as is claimed), as a monster
-// script resets at its start, with a camera near enough for its weapons and head tracking: its kind, its sensor, its
-// highlight, its voice (the code's letters or text, the sounds it preloads), its head-look bones and its health come
-// from the record.
+// prefix and its head-tracking table), and both combat blocks' ranged parts with their launch descriptions. Last,
+// on a creature of a class whose tune is the image (as much of it as is claimed), the monster's top level starts
+// (its tune blocks, health, weapons and shadow from the record) and its script resets as a monster script resets
+// at its start, with a camera near enough for its weapons and head tracking: its kind, its sensor, its highlight,
+// its voice (the code's letters or text, the sounds it preloads), its head-look bones and its health come from the
+// record; then a boss's top level starts on the same bytes. Each is sent a frame.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/ai/actor/Actor.h"
@@ -49,38 +50,57 @@ void CheckName(const char* name, const std::vector<uint8_t>& image, int32_t clai
         abort();
 }
 
-// Resets a monster on a creature of a class whose tune is the image, claimed at its size, then sends it a
-// frame; the monster, the creature and its class go again, in that order.
-void ResetMonster(const std::vector<uint8_t>& image, int32_t claimedSize)
-{
-    void* tune = operator new(image.size() + 1);
-    if (!image.empty())
-        std::memcpy(tune, image.data(), image.size());
-    auto* factory = new CreatureFactory(vyk::String::FromText("fuzzedclass"), nullptr, nullptr,
-                                        vyk::String::FromText("toplevelai"), tune, vyk::String(), vyk::String(), {},
-                                        nullptr, {});
-    factory->SetTuneDataSize(claimedSize);
-    const vyk::Vec3 at{};
-    CreatureCreateInfo info;
-    info.position = &at;
-    info.rotation = &at;
-    info.creatureClass = factory;
-    Creature* creature = ::new (vyk::AllocKind::Creature) Creature(info);
-    vyk::CreateBehavior(creature, vyk::CreateBehaviorOf<TopLevelAIBehavior>, nullptr, nullptr);
+// A creature of a class whose tune is the image, claimed at its size, with its top level made and started
+// on that tune (the start reads the class's tune through the creature); the class goes with the creature.
+struct FuzzedCreature {
+    FuzzedCreature(const std::vector<uint8_t>& image, int32_t claimedSize, const char* behavior,
+                   vyk::BehaviorCreator topLevel)
     {
-        vyk::RefCountPtr<Smonsterscript> monster(new Smonsterscript(nullptr));
-        monster->SetOwnerCreature(creature);
-        monster->Reset();
-        if (!monster->Started())
+        void* tune = operator new(image.size() + 1);
+        if (!image.empty())
+            std::memcpy(tune, image.data(), image.size());
+        factory = new CreatureFactory(vyk::String::FromText("fuzzedclass"), nullptr, nullptr,
+                                      vyk::String::FromText(behavior), tune, vyk::String(), vyk::String(), {},
+                                      nullptr, {});
+        factory->SetTuneDataSize(claimedSize);
+        const vyk::Vec3 at{};
+        CreatureCreateInfo info;
+        info.position = &at;
+        info.rotation = &at;
+        info.creatureClass = factory;
+        creature = ::new (vyk::AllocKind::Creature) Creature(info);
+        vyk::CreateBehavior(creature, topLevel, nullptr, nullptr);
+    }
+    ~FuzzedCreature()
+    {
+        delete creature;
+        delete factory;
+    }
+    CreatureFactory* factory;
+    Creature* creature;
+};
+
+// A monster's top level started on the image, then its script reset on it as a monster script resets at its
+// start, and a frame sent; a boss's top level started on the same bytes and sent a frame.
+void StartTopLevels(const std::vector<uint8_t>& image, int32_t claimedSize)
+{
+    vyk::ProcessMsg frame(0.25f, 1.0f);
+    {
+        FuzzedCreature monster(image, claimedSize, TopLevelAIBehavior::kBehaviorName,
+                               vyk::CreateBehaviorOf<TopLevelAIBehavior>);
+        vyk::RefCountPtr<Smonsterscript> script(new Smonsterscript(nullptr));
+        script->SetOwnerCreature(monster.creature);
+        script->Reset();
+        if (!script->Started())
             abort();
         // A voice name is the folder, the code and the number; never past the buffer it is made in.
-        if (monster->VoicePrefix().Length() > 127)
+        if (script->VoicePrefix().Length() > 127)
             abort();
-        vyk::ProcessMsg frame(0.25f, 1.0f);
-        monster->HandleMsg(frame);
+        script->HandleMsg(frame);
     }
-    delete creature;
-    delete factory;
+    FuzzedCreature boss(image, claimedSize, TopLevelBossBehavior::kBehaviorName,
+                        vyk::CreateBehaviorOf<TopLevelBossBehavior>);
+    boss.creature->HandleMsg(frame);
 }
 
 } // namespace
@@ -240,6 +260,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     volatile float combatSink = sum;
     (void)combatSink;
 
-    ResetMonster(image, claimedSize);
+    StartTopLevels(image, claimedSize);
     return 0;
 }

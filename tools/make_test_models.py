@@ -351,23 +351,28 @@ def box_creature(w, syms, sphere=None):
     w.end()  # model
 
 
-def crate(w, syms, side=1.0, height=1.0, keywords=()):
-    vertices, uvs, indices = box((0.0, 0.0, height / 2), (side / 2, side / 2, height / 2), 0)
-    w.begin("model", 5)
-    w.i32(4)
-    w.begin("default", 0)
-    # Mesh version 0: the five lists inline.
+def write_plain_mesh(w, syms, vertices, uvs, indices, colours):
+    """The render mesh of a model in the crate's plain material, coloured by its vertices: mesh version 0,
+    the five lists inline, one primitive group."""
     w.begin("rendmodl", 0)
     write_materials(w, syms, [(1, 0, [(0, 0.0, ["crate"], 0, 0, [(3, (255, 255, 255, 255), 0.0)])])])
     w.i32(len(vertices))
     for i, (pos, normal, face, corner) in enumerate(vertices):
         write_vertex(w, pos, normal, 0.0, i, 0)
     write_uv_groups(w, [uvs])
-    shade = [(200 - 20 * face, 180 - 20 * face, 140 - 15 * face, 255) for pos, normal, face, corner in vertices]
-    write_color_groups(w, [shade])
+    write_color_groups(w, [colours])
     w.i32(1)
     write_prim_group(w, 0, indices)
     w.end()
+
+
+def crate(w, syms, side=1.0, height=1.0, keywords=()):
+    vertices, uvs, indices = box((0.0, 0.0, height / 2), (side / 2, side / 2, height / 2), 0)
+    w.begin("model", 5)
+    w.i32(4)
+    w.begin("default", 0)
+    shade = [(200 - 20 * face, 180 - 20 * face, 140 - 15 * face, 255) for pos, normal, face, corner in vertices]
+    write_plain_mesh(w, syms, vertices, uvs, indices, shade)
     w.begin("collmodl", 2)
     write_collision(w, syms, *box_collision((0.0, 0.0, height / 2), (side / 2, side / 2, height / 2)))
     w.end()
@@ -408,27 +413,36 @@ def pyramid():
     return vertices, uvs, indices
 
 
-def camera_instance(w, syms):
-    """The helper model of camera creatures: the pyramid, untextured grey-blue, without collision."""
-    vertices, uvs, indices = pyramid()
-    w.begin("model", 5)
-    w.i32(4)
-    w.begin("default", 0)
-    w.begin("rendmodl", 0)
-    write_materials(w, syms, [(1, 0, [(0, 0.0, ["crate"], 0, 0, [(3, (255, 255, 255, 255), 0.0)])])])
-    w.i32(len(vertices))
-    for i, (pos, normal, face, corner) in enumerate(vertices):
-        write_vertex(w, pos, normal, 0.0, i, 0)
-    write_uv_groups(w, [uvs])
-    write_color_groups(w, [[(110, 130, 200 - 20 * face, 255) for pos, normal, face, corner in vertices]])
-    w.i32(1)
-    write_prim_group(w, 0, indices)
-    w.end()
-    w.begin("mdlattr", 0)
-    write_attributes(w, syms, ["VertexLighting"])
-    w.end()
-    w.end()
-    w.end()
+def pyramid_model(face_colour, pointing_down=False):
+    """A writer of the pyramid as a model without collision, each face in the colour face_colour gives its
+    index (the base is face 4); pointing down, its apex is at the origin and its base 12 above."""
+    def write_pyramid(w, syms):
+        vertices, uvs, indices = pyramid()
+        if pointing_down:
+            vertices = [((p[1], p[2], 12.0 - p[0]), (n[1], n[2], -n[0]), face, corner)
+                        for p, n, face, corner in vertices]
+        w.begin("model", 5)
+        w.i32(4)
+        w.begin("default", 0)
+        write_plain_mesh(w, syms, vertices, uvs, indices,
+                         [face_colour(face) + (255,) for pos, normal, face, corner in vertices])
+        w.begin("mdlattr", 0)
+        write_attributes(w, syms, ["VertexLighting"])
+        w.end()
+        w.end()
+        w.end()
+    return write_pyramid
+
+
+# The helper model of camera creatures: the pyramid, untextured grey-blue.
+camera_instance = pyramid_model(lambda face: (110, 130, 200 - 20 * face))
+
+
+def marker(colour, pointing_down=True, side_shade=20):
+    """A super-jump marker or preview flyer: the pyramid in one colour, each face a shade darker, so that
+    neither the aim's probes nor the flight's sweeps meet it. A marker points down at the landing point; the
+    flyer points along +x as the camera does."""
+    return pyramid_model(lambda face: tuple(max(0, c - side_shade * face) for c in colour), pointing_down)
 
 
 def curser(w, syms):
@@ -605,6 +619,12 @@ def main():
           chunk_file(lambda w, syms: crate(w, syms, 48.0, 4.0, ["PressurePlate"])))
     write("resources/models/camera/exportedcamerainstance.chn", chunk_file(camera_instance))
     write("resources/models/hud/curser.chn", chunk_file(curser))
+    # The super jump's markers: where it lands (green), that it cannot (red), and the creature it lands on
+    # (gold); and the pale flyer that shows the arc.
+    write("resources/models/superjump/markera.chn", chunk_file(marker((80, 200, 90))))
+    write("resources/models/superjump/markerb.chn", chunk_file(marker((215, 60, 50))))
+    write("resources/models/superjump/markerc.chn", chunk_file(marker((235, 190, 60))))
+    write("resources/models/superjump/previewflyer.chn", chunk_file(marker((170, 200, 255), False, 10)))
     for name, colour in HUD_BAR_COLOURS.items():
         write(f"resources/models/hud/{name}_bar.chn", chunk_file(hud_bar(name, colour)))
         write(texture_file(f"hud_{name}_fill"), tga(4, 4, [[colour] * 4] * 4, False))

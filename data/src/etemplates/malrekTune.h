@@ -443,6 +443,9 @@ int32 telekinesisTargetBone;
 char* telekinesisImpactEffect;
 char* telekinesisImpactSound;
 float telekinesisDamage;
+float superJumpRestartTime;
+float landingLockCombat;
+float landingLockNormal;
 };
 struct MalrekRangedTune
 {

@@ -271,6 +271,12 @@ void SetLookBoneWeights(ActorStateData& state, const vyk::Map<uint16_t, float>& 
         state.lookHandle->SetBoneWeights(weights);
 }
 
+void SetLookBoneBlend(ActorStateData& state, const vyk::Map<uint16_t, BoneOrientHandle::BoneBlend>& blends)
+{
+    if (state.lookHandle)
+        state.lookHandle->SetBoneBlends(blends);
+}
+
 void SetLookOffset(ActorStateData& state, const vyk::Quat& offset)
 {
     if (!state.lookHandle)

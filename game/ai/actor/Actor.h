@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykScene/behavior/Behavior.h"
+#include "vykScene/bone/BoneOrientHandle.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/math/Quat.h"
 #include "vykSys/math/Vec3.h"
@@ -81,6 +82,7 @@ void StopLook(ActorStateData& state);
 void LookInDirection(ActorStateData& state, const vyk::Quat& direction);
 void LookAtCreature(ActorStateData& state, Creature* target, int32_t value);
 void SetLookBoneWeights(ActorStateData& state, const vyk::Map<uint16_t, float>& weights);
+void SetLookBoneBlend(ActorStateData& state, const vyk::Map<uint16_t, BoneOrientHandle::BoneBlend>& blends);
 void SetLookOffset(ActorStateData& state, const vyk::Quat& offset);
 void DeleteLookHandle(ActorStateData& state);
 // Makes the creature's look handle turning the weighted bones, blending in a quarter second and turning at

@@ -21,6 +21,6 @@ CombatActorStateData::CombatActorStateData()
 CombatActorStateData::~CombatActorStateData()
 {
     weaponSet.reset();
-    for (vyk::Set<int32_t>& set : orderedSets)
+    for (vyk::Set<WeakCreature>& set : deadTargets)
         set.Clear();
 }

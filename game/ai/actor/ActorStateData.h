@@ -96,8 +96,8 @@ struct CombatActorStateData : ActorStateData {
     // The player's latest attack.
     AttackStartingMsg lastAttack;
     HitReactSound hitReactSound;
-    // Kept for the melee behaviours.
-    vyk::Set<int32_t> orderedSets[2];
+    // The targets that died in a fight of this creature: a fight whose target dies adds it to both.
+    vyk::Set<WeakCreature> deadTargets[2];
     // Counted by the melee attack choice.
     int16_t attackChoiceCount = 0;
 };

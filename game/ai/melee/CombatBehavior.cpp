@@ -429,6 +429,10 @@ bool CombatBehavior::HandleInterestingEvent(InterestingEventMsg& msg)
 {
     if (!msg.source || msg.source != Target() || (msg.kind != kDyingEvent && msg.kind != kDeadEvent))
         return false;
+    if (combatState && combatState->startPhase == 0) {
+        for (vyk::Set<WeakCreature>& set : combatState->deadTargets)
+            set.Insert(WeakCreature(msg.source));
+    }
     ended = true;
     return true;
 }

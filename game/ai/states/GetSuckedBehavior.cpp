@@ -1,6 +1,7 @@
 #include "game/ai/states/GetSuckedBehavior.h"
 
 #include "game/ai/actor/MonsterTune.h"
+#include "game/script/classes/Sbasescript.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
@@ -30,8 +31,12 @@ void GetSuckedBehavior::Init(const void* initData)
 
 void GetSuckedBehavior::OnDrawStopped(float ratio)
 {
-    if (ratio >= 1.0f)
-        Finish();
+    if (ratio < 1.0f)
+        return;
+    Creature* creature = GetActorCreature();
+    if (auto* script = creature ? dynamic_cast<Sbasescript*>(creature->Script()) : nullptr)
+        script->PushSignal(kDrainedSignal);
+    Finish();
 }
 
 bool IsCharmableCreature(Creature* creature)

@@ -22,10 +22,12 @@ struct GetSuckedInitData : CombatActorInitData {
 // The victim's side of feeding ("getsucked"), which a top level runs as its sub-behaviour while its
 // creature can be fed on: the creature lets itself be fed on until its health and lore are drained, and
 // answers the feeding player as a creature (kind 0) with its feeding bone. It finishes when the player
-// lets go of it used up.
+// lets go of it used up, and then tells the creature's script (kDrainedSignal).
 class GetSuckedBehavior : public SuckableBehavior<CombatActorBehavior> {
 public:
     static constexpr const char* kBehaviorName = "getsucked";
+    // The signal the creature's script takes up when it has been fed on to the end.
+    static constexpr int32_t kDrainedSignal = 1;
 
     vyk::String Name() override;
     void Init(const void* initData) override;

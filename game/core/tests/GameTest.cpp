@@ -5658,6 +5658,18 @@ TEST_F(GameTest, TheGiftButtonAimsASuperJumpDownTheNaveAndTheReleaseFliesThere)
         EXPECT_FALSE(state.flags & malrek::MalrekState::SuperJumpBlocked) << aim->searchText.CText();
         const vyk::Vec3 aimed = aim->target;
         EXPECT_GT(aimed.y - player->Position().y, state.Tune()->superJumpMinDistance) << "the stick moved the aim";
+        // The aim's mark shows where it lands, alone of the three, and with the preview's flyer neither blocks
+        // the aim's probes nor the flight.
+        const char* const markerClasses[] = {"superjumpmarkera", "superjumpmarkerb", "superjumpmarkerc"};
+        for (int32_t i = 0; i < 3; ++i) {
+            Creature* marker = aim->markers[i].Get();
+            ASSERT_NE(marker, nullptr) << markerClasses[i];
+            EXPECT_EQ(marker->GetClass()->GetClassName(), markerClasses[i]);
+            EXPECT_EQ(marker->IsHidden(), i != 0) << markerClasses[i];
+        }
+        EXPECT_LT((aim->markers[0].Get()->Position() - aimed).LengthXY(), 1.0f);
+        ASSERT_NE(aim->previewFlyer.Get(), nullptr);
+        EXPECT_EQ(aim->previewFlyer.Get()->GetClass()->GetClassName(), "superjumppreview");
 
         pad.digital.clear();
         ASSERT_TRUE(keys.FramesUntil("b_superjumping", 2)) << keys.Name();

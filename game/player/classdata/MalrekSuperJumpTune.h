@@ -23,7 +23,8 @@ struct MalrekBodySphere {
 // landing room's probe count and radius, a creature target's rise and retarget delay (seconds), the
 // targeting and blocked auras and the preview's rise scale. Telekinesis: the carry effects of an attackable
 // creature and of any other, the carry time (seconds), the player's hand bone and the creature's target
-// bone, the impact's effect and sound, and the strike's damage.
+// bone, the impact's effect and sound, and the strike's damage. Last, the super jump's restart time and the
+// landing locks in and out of combat (seconds).
 struct MalrekSuperJumpTune {
     static constexpr int32_t kBodySphereCount = 3;
 
@@ -65,8 +66,11 @@ struct MalrekSuperJumpTune {
     int32_t telekinesisImpactEffect; // name slot
     int32_t telekinesisImpactSound;  // name slot
     float telekinesisDamage;
+    float superJumpRestartTime;
+    float landingLockCombat;
+    float landingLockNormal;
 };
-static_assert(sizeof(MalrekSuperJumpTune) == 172);
+static_assert(sizeof(MalrekSuperJumpTune) == 184);
 
 constexpr int64_t kMalrekSuperJumpTuneOffset = kMalrekDarkGiftTuneOffset + int64_t(sizeof(MalrekDarkGiftTune));
 

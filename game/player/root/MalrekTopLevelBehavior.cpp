@@ -290,6 +290,8 @@ void MalrekTopLevelBehavior::HandleProcess(vyk::ProcessMsg& msg)
     frameCountdown -= dt;
     ladderExitTimer[0] -= dt;
     m_state.ledgeLockout -= dt;
+    m_state.landingLockTimer[0] -= dt;
+    m_state.superJumpRestartTimer[0] -= dt;
     m_state.switchCountdown -= dt;
     m_state.awarenessCountdown -= dt;
     if (healthDrain && !(m_state.flags & MalrekState::ActionLock))
@@ -612,6 +614,9 @@ void MalrekTopLevelBehavior::ApplyDarkGiftTune(const void* image, int32_t size)
     tune.telekinesisImpactEffect = jumpNames.telekinesisImpactEffect;
     tune.telekinesisImpactSound = jumpNames.telekinesisImpactSound;
     tune.telekinesisDamage = jump.telekinesisDamage;
+    tune.superJumpRestartTime = jump.superJumpRestartTime;
+    tune.landingLockCombat = jump.landingLockCombat;
+    tune.landingLockNormal = jump.landingLockNormal;
 }
 
 void MalrekTopLevelBehavior::ApplyRangedTune(const void* image, int32_t size)

@@ -274,7 +274,10 @@ public:
         vyk::Array<vyk::Vec3> bonePositions;
         vyk::Array<vyk::Vec3> boneVelocities;
     } motion;
+    // A creature whose script plays an effect of the player; it goes once its script has run to its end.
     Creature* spawnedCreature = nullptr;
+    // Ends the spawned creature's script, so that the creature goes at the next frame; nothing without one.
+    void FinishScriptedEffect();
     // The rupture's emitter: one at a time, held until its creature goes.
     WeakCreature ruptureEmitter;
     bool healthDrain = true;
@@ -310,8 +313,6 @@ public:
     void Checkpoint(CheckpointMsg& msg);
     // The player's values as a saved game keeps them.
     SavedPlayerRecord SavedGameRecord() const;
-    // The saved game's player values: where it resumes, lore, dark gift, play time, weapon and accessory.
-    void TakeSavedGame(const SavedGameData& game);
     // The class data's creature class is kept loaded, and its blur creature spawned under its name.
     void StartClassCreatures();
     // The class data's hit sound of the level for the last hit's attack kind; empty when it names none.

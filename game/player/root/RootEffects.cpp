@@ -214,6 +214,12 @@ void MalrekTopLevelBehavior::UpdateEffectCreatures(float)
     }
 }
 
+void MalrekTopLevelBehavior::FinishScriptedEffect()
+{
+    if (vyk::ScriptObject* script = spawnedCreature ? spawnedCreature->Script() : nullptr)
+        script->StopObject();
+}
+
 void MalrekTopLevelBehavior::UpdateEngageMarker(bool combat)
 {
     Creature* target = m_state.engageTarget.Get();

@@ -105,26 +105,6 @@ SavedPlayerRecord MalrekTopLevelBehavior::SavedGameRecord() const
     return record;
 }
 
-void MalrekTopLevelBehavior::TakeSavedGame(const SavedGameData& game)
-{
-    m_state.lastCheckpoint = game.checkpoint;
-    CopyMatrixByKind(game.respawnTransform, m_state.checkpointTransform);
-    if (Creature* player = Player())
-        player->SetTransform(game.respawnTransform);
-    motion.velocity = vyk::Vec3();
-    if (m_lore)
-        m_lore->SetLevel(game.loreLevel, game.loreAmount);
-    if (game.darkGift != -1) {
-        const DarkGift* saved = m_state.GetGift(game.darkGift);
-        m_state.SelectDarkGift(saved && saved->IsAvailable() ? game.darkGift : 0);
-    }
-    m_state.playTime = game.playTime;
-    if (!game.weaponName.IsEmpty() && game.weaponValue >= 0 && !m_state.weapon.Get())
-        m_state.RebirthWeapon(game.weaponName, game.weaponValue);
-    if (game.accessoryBone >= 0)
-        m_state.AttachAccessory(MalrekState::kAccessoryKind, game.accessoryBone);
-}
-
 bool MalrekTopLevelBehavior::HandleCheckpoint(CheckpointMsg& msg)
 {
     Checkpoint(msg);
@@ -319,10 +299,9 @@ bool MalrekTopLevelBehavior::HandleStartHitReactSound(StartHitReactSoundMsg& msg
     return true;
 }
 
-bool MalrekTopLevelBehavior::HandleRestoreGame(RestoreGameMsg& msg)
+bool MalrekTopLevelBehavior::HandleRestoreGame(RestoreGameMsg&)
 {
-    if (msg.game)
-        TakeSavedGame(*msg.game);
+    // The message goes on to the new sub-behaviour, which takes the saved game's player values.
     ChangeToPlayerBehavior("b_resurrect");
     return true;
 }

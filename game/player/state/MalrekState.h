@@ -467,6 +467,10 @@ public:
     float landingTimer[2] = {};
     // Set by the super jump's flight, landing and settling while they wait for the camera's transition.
     uint8_t superJumpCameraWait = 0;
+    // Set when a super jump's aiming ends and when it lands: the landing lock, and the restart timer of the
+    // aiming's end; each is the timer, counted down with the root's timers, and its start value.
+    float landingLockTimer[2] = {};
+    float superJumpRestartTimer[2] = {};
     float walkOff[2] = {};
     // How far below a ledge's top the ground must stay clear for the player to hang from it.
     float ledgeHangClearance = 0.0f;

@@ -297,6 +297,10 @@ struct MalrekTuning {
     vyk::String telekinesisImpactEffect;
     vyk::String telekinesisImpactSound;
     float telekinesisDamage = 0.0f;
+    // What a super jump's end sets its restart timer and the landing lock to (seconds).
+    float superJumpRestartTime = 0.0f;
+    float landingLockCombat = 0.0f;
+    float landingLockNormal = 0.0f;
     // The ranged fight: the bolt's speed and the attack timer's value after each shot.
     float boltSpeed = 0.0f;
     float crossbowTime = 0.0f;

@@ -245,10 +245,21 @@ TEST_F(CombatTest, TheFightEndsOnDeathDeletionOrRegionExit)
 {
     GameRand::Script({99});
     CombatBehavior* fight = Fight();
+    // Before the top level has started the record, a death ends the fight but is not recorded.
     InterestingEventMsg died;
     died.source = target;
     died.kind = 24;
     EXPECT_TRUE(guard->HandleMsg(died));
+    EXPECT_TRUE(state.deadTargets[0].IsEmpty());
+    // Once started, the dying target goes into both sets once, however often it is reported.
+    state.startPhase = 0;
+    EXPECT_TRUE(guard->HandleMsg(died));
+    died.kind = 25;
+    EXPECT_TRUE(guard->HandleMsg(died));
+    for (const vyk::Set<WeakCreature>& set : state.deadTargets) {
+        ASSERT_EQ(set.Count(), 1);
+        EXPECT_EQ(set.begin()->Get(), target);
+    }
     EXPECT_TRUE(CombatBehavior::HasEnded(fight));
     fight->SubBehavior()->Finish();
     Frame(guard, 0.05f);

@@ -2,10 +2,12 @@
 
 #include "game/ai/actor/MonsterTune.h"
 #include "game/ai/tests/ActorFixture.h"
+#include "game/script/classes/Sbasescript.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace aitest {
 
@@ -28,6 +30,14 @@ public:
     int32_t type = 1;
 };
 
+// A script object that keeps the signals pushed to it.
+class SignalledScript final : public Sbasescript {
+public:
+    SignalledScript() : Sbasescript(nullptr) {}
+    void PushSignal(int32_t code) override { signals.push_back(code); }
+    std::vector<int32_t> signals;
+};
+
 class GetSuckedBehaviorTest : public ActorFixture {
 protected:
     DeadTopLevel* StartDead(Creature* creature, int32_t type)
@@ -40,9 +50,11 @@ protected:
     const CombatActorInitData record{&state};
 };
 
-TEST_F(GetSuckedBehaviorTest, AnswersTheFeedingPlayerAsACreatureUntilDrainedThenFinishes)
+TEST_F(GetSuckedBehaviorTest, AnswersTheFeedingPlayerAsACreatureUntilDrainedThenFinishesAndSignalsItsScript)
 {
     Creature* victim = MakeCreature("box_a");
+    auto* script = new SignalledScript;
+    victim->AssignScript(script);
     DeadTopLevel* top = StartDead(victim, 1);
     const GetSuckedInitData sucked(&state, 40.0f, 10.0f, 2.0f, 16);
     top->ChangeSubBehavior(vyk::CreateBehaviorOf<GetSuckedBehavior>, &sucked);
@@ -68,6 +80,7 @@ TEST_F(GetSuckedBehaviorTest, AnswersTheFeedingPlayerAsACreatureUntilDrainedThen
     BloodSuckFinishMsg letGo;
     victim->HandleMsg(letGo);
     EXPECT_FALSE(top->IsSubBehaviorFinished());
+    EXPECT_TRUE(script->signals.empty()) << "let go half drained";
 
     BloodSuckUpdateMsg rest;
     rest.dt = 1.0f;
@@ -75,6 +88,7 @@ TEST_F(GetSuckedBehaviorTest, AnswersTheFeedingPlayerAsACreatureUntilDrainedThen
     EXPECT_TRUE(rest.finished);
     victim->HandleMsg(letGo);
     EXPECT_TRUE(top->IsSubBehaviorFinished());
+    EXPECT_EQ(script->signals, std::vector<int32_t>{GetSuckedBehavior::kDrainedSignal});
     BloodSuckQueryMsg drained;
     victim->HandleMsg(drained);
     EXPECT_NE(drained.answer, 1);

@@ -2,6 +2,7 @@
 
 #include "game/messages/RumbleManager.h"
 #include "game/player/camera/PlayerCameraLink.h"
+#include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
 #include "vykRender/renderdata/AnimationInst.h"
@@ -80,6 +81,8 @@ FuryBehavior::~FuryBehavior()
     if (!m_state)
         return;
     EndGiftAttack(m_state, Target());
+    if (MalrekTopLevelBehavior* root = m_state->TopLevelBehavior())
+        root->FinishScriptedEffect();
     m_state->GetGift(kDarkGiftFury)->Finish();
 }
 

@@ -83,6 +83,20 @@ void SetFullScreenBlur(bool on)
     }
 }
 
+// A timer and its start value, both set to the time.
+void StartTimerPair(float (&pair)[2], float seconds)
+{
+    pair[0] = seconds;
+    pair[1] = seconds;
+}
+
+// The landing lock of a super jump's end: the tuned time in combat, or out of it.
+void LockLanding(MalrekState& state)
+{
+    const MalrekTuning& tune = *state.Tune();
+    StartTimerPair(state.landingLockTimer, state.IsInCombatMode() ? tune.landingLockCombat : tune.landingLockNormal);
+}
+
 } // namespace
 
 bool SuperJumpBaseBehavior::SolveArc(const vyk::Vec3& from, const vyk::Vec3& to, float speed, float rise,
@@ -176,9 +190,8 @@ SuperJumpBehavior::~SuperJumpBehavior()
     const MalrekTuning& tune = *m_state->Tune();
     PlayerCameraLink* camera = PlayerCameraLink::Get();
     camera->SelectCameraSetup("normal");
-    const float lock = m_state->IsInCombatMode() ? tune.landTimerCombat : tune.landTimerNormal;
-    m_state->landingTimer[0] = lock;
-    m_state->landingTimer[1] = lock;
+    StartTimerPair(m_state->superJumpRestartTimer, tune.superJumpRestartTime);
+    LockLanding(*m_state);
     camera->ClearCursorTarget();
     for (WeakCreature& marker : markers)
         DeleteCreature(marker);
@@ -858,10 +871,7 @@ void SuperJumpLandBehavior::Init(const void* initData)
         return;
     }
     RequestAnimState(kLandAnim);
-    const MalrekTuning& tune = *m_state->Tune();
-    const float lock = m_state->IsInCombatMode() ? tune.landTimerCombat : tune.landTimerNormal;
-    m_state->landingTimer[0] = lock;
-    m_state->landingTimer[1] = lock;
+    LockLanding(*m_state);
     if (MalrekTopLevelBehavior* root = m_state->TopLevelBehavior())
         root->RestoreJumps();
     m_state->flags &= ~uint32_t(MalrekState::JumpStarted);

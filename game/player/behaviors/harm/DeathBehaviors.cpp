@@ -4,9 +4,11 @@
 #include "game/messages/RumbleManager.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/player/lore/MalrekHealth.h"
+#include "game/player/lore/MalrekLore.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
+#include "game/save/SavedGameData.h"
 #include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
 #include "vykRender/renderdata/AnimationInst.h"
@@ -310,11 +312,34 @@ vyk::BehaviorCreator ResurrectBehavior::Kind()
     return CreateResurrectBehavior;
 }
 
-bool ResurrectBehavior::HandleRestoreGame(RestoreGameMsg&)
+void ResurrectBehavior::TakeSavedGame(const SavedGameData& game)
 {
-    // The root has placed the player and given it back its lore, gift, weapon and accessory.
+    m_state->checkpointReached = true;
+    m_state->lastCheckpoint = game.checkpoint;
+    CopyMatrixByKind(game.respawnTransform, m_state->checkpointTransform);
+    if (Creature* player = GetPlayer())
+        player->SetTransform(game.respawnTransform);
+    if (MalrekTopLevelBehavior* root = m_state->TopLevelBehavior())
+        root->motion.velocity = vyk::Vec3();
+    if (MalrekLore* lore = m_state->GetLore())
+        lore->SetLevel(game.loreLevel, game.loreAmount);
+    if (game.darkGift != -1) {
+        const DarkGift* saved = m_state->GetGift(game.darkGift);
+        m_state->SelectDarkGift(saved && saved->IsAvailable() ? game.darkGift : 0);
+    }
+    m_state->playTime = game.playTime;
+    if (!game.weaponName.IsEmpty() && game.weaponValue >= 0 && !m_state->weapon.Get())
+        m_state->RebirthWeapon(game.weaponName, game.weaponValue);
+    if (game.accessoryBone >= 0)
+        m_state->AttachAccessory(MalrekState::kAccessoryKind, game.accessoryBone);
+}
+
+bool ResurrectBehavior::HandleRestoreGame(RestoreGameMsg& msg)
+{
     if (!m_state)
         return true;
+    if (msg.game)
+        TakeSavedGame(*msg.game);
     vyk::Array<Creature*> accessories(vyk::AllocKind::Player);
     m_state->GetAccessories(accessories);
     faded.Clear();

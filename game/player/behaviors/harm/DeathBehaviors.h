@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+class SavedGameData;
+
 namespace malrek {
 
 // The player's death: the death animation of the kind, the health draining to nothing, the body turned to
@@ -85,7 +87,8 @@ public:
     bool HandleCreatureType(CreatureTypeMsg& msg) override;
     bool HandleReaction(ReactionMsg& msg) override;
     bool HandleCinematicStarting(CinematicStartingMsg& msg) override;
-    // The restored player, weapon and accessories are shown, transparent; the screen black, clearing.
+    // The saved game's player values are taken; the restored player, weapon and accessories are shown,
+    // transparent; the screen black, clearing.
     bool HandleRestoreGame(RestoreGameMsg& msg) override;
 
     uint8_t rebirthDone = 0;
@@ -103,6 +106,9 @@ public:
     uint8_t dusterMade = 0;
 
 private:
+    // Where the game resumes (the player placed there, at rest), lore, dark gift, play time, and the weapon
+    // and accessory reborn.
+    void TakeSavedGame(const SavedGameData& game);
     // Every faded creature at the tint's amount.
     void TintFaded(float amount);
     // The tint cleared and the action lock released.

@@ -16,6 +16,7 @@
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/query/CreatureQueries.h"
 #include "vykSound/core/Sound.h"
+#include "vykSound/core/SoundInst.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSys/debug/DebugFlags.h"
 #include "vykSys/math/MathUtil.h"
@@ -139,7 +140,8 @@ SelectCreatureInitData* BuildCharmSelection(MalrekState* state)
     Creature* player = state->creature;
     return NewSelectionRecord({state, 0, kCharmAimAnim, true, new (vyk::AllocKind::Behaviors) GetCharmFinishAnim,
                                kCharmSelectReaction, &tune.charmSelectAura, &tune.charmReticleClass,
-                               &tune.charmMarkClass, &tune.charmActionMarkClass, nullptr,
+                               &tune.charmMarkClass, &tune.charmActionMarkClass,
+                               state->sounds[MalrekState::charmCue].get(),
                                new (vyk::AllocKind::Behaviors) IsCreatureCharmSelectable,
                                new (vyk::AllocKind::Behaviors) IsCreatureCharmActionable,
                                NewSelection(player, kCharmGift, true), NewTarget(player, kCharmGift),
@@ -153,7 +155,7 @@ SelectCreatureInitData* BuildTelekinesisSelection(MalrekState* state)
     return NewSelectionRecord(
         {state, 0, kTelekinesisAimAnim, true, new (vyk::AllocKind::Behaviors) GetTelekinesisFinishAnim,
          kTelekinesisSelectReaction, &tune.telekinesisSelectAura, &tune.telekinesisReticleClass,
-         &tune.telekinesisMarkClass, &tune.telekinesisMarkClass, nullptr,
+         &tune.telekinesisMarkClass, &tune.telekinesisMarkClass, state->sounds[MalrekState::telekinesisCue].get(),
          new (vyk::AllocKind::Behaviors) IsCreatureTelekinesisSelectable,
          new (vyk::AllocKind::Behaviors) IsCreatureTelekinesisActionable, nullptr,
          NewTarget(player, kTelekinesisGift), nullptr});

@@ -10,15 +10,11 @@
 #include <cstdint>
 #include <memory>
 
-namespace malrek {
+namespace vyk {
+class SoundInst;
+}
 
-// A sound or effect of the player that runs while a power aims; the state may have none.
-class PlayerCue {
-public:
-    virtual ~PlayerCue() = default;
-    virtual void Start() = 0;
-    virtual void Stop() = 0;
-};
+namespace malrek {
 
 // Which creatures a selection may pick and act on, and the animation its end requests for the pick.
 class IsCreatureSelectable {
@@ -82,7 +78,8 @@ struct SelectCreatureInitData {
     const vyk::String* reticleClass;
     const vyk::String* markClass;
     const vyk::String* actionMarkClass;
-    PlayerCue* cue;
+    // The power's cue of the player state (MalrekState::charmCue, telekinesisCue); null for none.
+    vyk::SoundInst* cue;
     IsCreatureSelectable* selectable;
     IsCreatureActionable* actionable;
     DarkGiftSelectionMsg* selectionOn;
@@ -182,7 +179,7 @@ private:
     std::unique_ptr<DarkGiftSelectionMsg> m_selectionOn;
     std::unique_ptr<DarkGiftTargetMsg> m_target;
     std::unique_ptr<DarkGiftSelectionMsg> m_selectionOff;
-    PlayerCue* m_cue = nullptr;
+    vyk::SoundInst* m_cue = nullptr;
     std::unique_ptr<SelectionFade> m_reticle;
     std::unique_ptr<SelectionFade> m_mark;
     std::unique_ptr<SelectionFade> m_actionMark;

@@ -337,7 +337,11 @@ TEST_F(MalrekHeaderTest, TheDemoSuperJumpReadsWhole)
     EXPECT_EQ(jump.telekinesisDamage, 25.0f);
     EXPECT_STREQ(names.previewEffectName.CText(), "sparks");
     EXPECT_STREQ(names.telekinesisImpactEffect.CText(), "puff");
-    EXPECT_STREQ(names.markerAClass.CText(), "");
+    EXPECT_STREQ(names.markerAClass.CText(), "superjumpmarkera");
+    EXPECT_STREQ(names.previewFlyerClass.CText(), "superjumppreview");
+    EXPECT_EQ(jump.superJumpRestartTime, 1.0f);
+    EXPECT_EQ(jump.landingLockCombat, 0.125f);
+    EXPECT_EQ(jump.landingLockNormal, 0.25f);
     EXPECT_EQ(ReadMalrekSuperJumpTune(image.Bytes(), int32_t(kMalrekSuperJumpTuneOffset + 8), nullptr).superJumpSpeed,
               0.0f)
         << "a short image reads zeros";

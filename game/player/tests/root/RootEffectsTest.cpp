@@ -137,6 +137,27 @@ TEST_F(RootEffectsTest, TheSpawnedCreatureGoesOnceItsScriptHasEnded)
     EXPECT_TRUE(IsScheduledForDeletion(blur));
 }
 
+// A charge move's end finishes the effect a spawned creature's script plays; without one nothing happens.
+TEST_F(RootEffectsTest, TheChargeMovesEndFinishesTheSpawnedCreaturesScriptedEffect)
+{
+    struct StoppedScript final : PlainScript {
+        void StopObject() override { ++stops; }
+        int32_t stops = 0;
+    };
+    Make();
+    PlayerInitData record{&State(), 0};
+    root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_chargemove"), &record);
+    root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_ready"), &record);
+    Creature* effect = SpawnAt("fury");
+    auto* script = new StoppedScript;
+    effect->AssignScript(script);
+    root->spawnedCreature = effect;
+    root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_chargemove"), &record);
+    EXPECT_EQ(script->stops, 0);
+    root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_ready"), &record);
+    EXPECT_EQ(script->stops, 1);
+}
+
 TEST_F(RootEffectsTest, TheCheatModeFliesFreeAndLandsByItsButtons)
 {
     Make();

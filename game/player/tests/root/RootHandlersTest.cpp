@@ -512,8 +512,8 @@ TEST_F(RootHandlersTest, TheClassDataKeepsItsCreatureClassAndSpawnsTheBlurCreatu
 
 namespace rootHandlersTest {
 
-// While the root lives its link hands a write the player's values as they stand; a restore message gives a
-// saved game's values back to the player and hands over to the resurrection.
+// While the root lives its link hands a write the player's values as they stand; a restore message hands
+// over to the resurrection, which gives the saved game's values back to the player.
 TEST_F(RootHandlersTest, TheSaveLinkTakesThePlayersValuesAndARestoreGivesThemBack)
 {
     ASSERT_NE(SavedGamePlayerLink::Instance(), nullptr);
@@ -545,7 +545,15 @@ TEST_F(RootHandlersTest, TheSaveLinkTakesThePlayersValuesAndARestoreGivesThemBac
     game->respawnTransform.SetEulerTranslation(vyk::Vec3{0.0f, 0.0f, 0.5f}, vyk::Vec3{5.0f, 6.0f, 7.0f});
     RestoreGameMsg restore;
     restore.game = game.Get();
+    // The root only hands over; the resurrection the message goes on to takes the values.
+    root->motion.velocity = vyk::Vec3{3.0f, 0.0f, -9.0f};
+    EXPECT_TRUE(root->HandleRestoreGame(restore));
+    EXPECT_EQ(State().playTime, 12.5f);
+    EXPECT_EQ(root->SubBehavior()->Kind(), malrek::GetBehaviorCreator("b_resurrect"));
+    State().checkpointReached = false;
     EXPECT_TRUE(player->HandleMsg(restore));
+    EXPECT_TRUE(State().checkpointReached);
+    EXPECT_EQ(root->motion.velocity, vyk::Vec3());
     EXPECT_EQ(player->Position().x, 5.0f);
     EXPECT_EQ(player->Position().z, 7.0f);
     EXPECT_NEAR(player->Rotation().z, 0.5f, 1e-5f);

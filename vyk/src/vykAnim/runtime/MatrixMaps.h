@@ -96,6 +96,7 @@ public:
     void ClearSources();
 
     void SetWeight(uint16_t id, float weight) { m_blends[MapJointId(id)].weight = weight; }
+    void SetOffset(uint16_t id, const Quat& offset) { m_blends[MapJointId(id)].offset = offset; }
     void SetGlobalWeight(float weight) { m_globalWeight = weight; }
     void SetRelativeMode(bool relative) { m_relative = relative ? 1 : 0; }
     bool IsRelativeMode() const { return m_relative != 0; }

@@ -155,6 +155,17 @@ void BoneOrientHandle::SetBoneWeights(const vyk::Map<uint16_t, float>& weights)
         map->SetWeight(joint, weight);
 }
 
+void BoneOrientHandle::SetBoneBlends(const vyk::Map<uint16_t, BoneBlend>& blends)
+{
+    vyk::WorldOrientBlendMatrixMap* map = BlendMap();
+    if (!map)
+        return;
+    for (const auto& [joint, blend] : blends) {
+        map->SetWeight(joint, blend.weight);
+        map->SetOffset(joint, blend.offset);
+    }
+}
+
 void BoneOrientHandle::SetBoneAngleLimits(const vyk::Map<uint16_t, vyk::WorldOrientMatrixMap::Limits>& limits)
 {
     vyk::WorldOrientBlendMatrixMap* map = BlendMap();

@@ -52,6 +52,14 @@ public:
     void SetAngleLimit(float rate) { m_turnRate = rate; }
     // By joint id; a joint without a blend entry gets one with no source.
     void SetBoneWeights(const vyk::Map<uint16_t, float>& weights);
+    // A joint's share of the turn and the rotation added to its target, as its blend entry keeps them.
+    struct BoneBlend {
+        float weight = 1.0f;
+        vyk::Quat offset;
+    };
+    // By joint id: the weight and offset are copied into the joint's blend entry (one with no source when it
+    // has none); the next rebind keeps the weight and clears the offset.
+    void SetBoneBlends(const vyk::Map<uint16_t, BoneBlend>& blends);
     // By joint id: Euler angles in radians, the smallest first.
     void SetBoneAngleLimits(const vyk::Map<uint16_t, vyk::WorldOrientMatrixMap::Limits>& limits);
     // In local space the bones are given the orientation relative to the owner's.

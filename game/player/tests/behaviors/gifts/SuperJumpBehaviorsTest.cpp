@@ -517,6 +517,27 @@ TEST_F(SuperJumpFlightTest, AnInterruptedFlightFollowsThePlayerAndStopsTheAttack
     EXPECT_EQ(foe->stopped, 1);
 }
 
+// The aiming's end starts the restart timer and locks the landing; the landing locks it again, by whether
+// the player fights.
+TEST_F(SuperJumpFlightTest, TheAimingsEndAndTheLandingStartTheRestartTimerAndTheLandingLock)
+{
+    MalrekTuning& tune = *state->Tune();
+    tune.superJumpRestartTime = 1.5f;
+    tune.landingLockNormal = 0.25f;
+    tune.landingLockCombat = 0.125f;
+    Aim();
+    player->SetTopBehavior(nullptr);
+    EXPECT_EQ(state->superJumpRestartTimer[0], 1.5f);
+    EXPECT_EQ(state->superJumpRestartTimer[1], 1.5f);
+    EXPECT_EQ(state->landingLockTimer[0], 0.25f);
+    EXPECT_EQ(state->landingLockTimer[1], 0.25f);
+    state->SetCombatMode(true);
+    Enter<malrek::SuperJumpLandBehavior>(NewPlayerRecord<malrek::SuperJumpLandInitData>(&*state, 0, vyk::Vec3()));
+    EXPECT_EQ(state->landingLockTimer[0], 0.125f);
+    EXPECT_EQ(state->landingLockTimer[1], 0.125f);
+    EXPECT_EQ(state->superJumpRestartTimer[0], 1.5f) << "only the aiming's end restarts";
+}
+
 TEST_F(SuperJumpFlightTest, AFlightOrLandingEnteredWithTheDefaultRecordReadiesThePlayer)
 {
     Enter<SuperJumpingBehavior>(NewPlayerInitData(&*state));

@@ -1,5 +1,6 @@
 #include "game/player/behaviors/select/SelectCreatureBehavior.h"
 
+#include "game/player/tests/LoggedSound.h"
 #include "game/player/tests/behaviors/harm/HarmFixture.h"
 #include "vykScene/query/CreatureQueries.h"
 #include "vykSys/math/MathUtil.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace selecttest {
@@ -93,6 +95,33 @@ TEST_F(SelectCreatureTest, CharmSelectsTheCreatureAheadOnlyAfterTheFirstPickDela
     Become("b_ready");
     EXPECT_EQ(State().animState, 157);
     EXPECT_EQ(Candidate::selections, (std::vector<bool>{true, false}));
+}
+
+// Each power's aiming runs its own cue of the player state, from the selection's start to its end.
+TEST_F(SelectCreatureTest, EachPowersAimingRunsItsOwnCueOfTheState)
+{
+    using malrek::MalrekState;
+    std::vector<std::string> cues;
+    for (int32_t i = 0; i < MalrekClassRecord::kSoundCount; ++i)
+        State().sounds[i].reset(new LoggedSound(i, &cues));
+    const struct {
+        malrek::SelectCreatureInitData* (*build)(MalrekState*);
+        int32_t cue;
+    } powers[] = {{&malrek::BuildCharmSelection, MalrekState::charmCue},
+                  {&malrek::BuildTelekinesisSelection, MalrekState::telekinesisCue}};
+    for (const auto& power : powers) {
+        cues.clear();
+        void* record = power.build(&State());
+        root->ChangeSubBehavior(malrek::GetBehaviorCreator("b_selectcreature"), record);
+        FreePlayerInitData(record);
+        const std::string index = std::to_string(power.cue);
+        EXPECT_EQ(cues, (std::vector<std::string>{"start " + index}));
+        Become("b_ready");
+        EXPECT_EQ(cues, (std::vector<std::string>{"start " + index, "stop " + index}));
+    }
+    // The cues write to the log as they go: they go before it.
+    for (auto& sound : State().sounds)
+        sound.reset();
 }
 
 TEST_F(SelectCreatureTest, TheTelekinesisFinishFollowsWhatWasSelected)

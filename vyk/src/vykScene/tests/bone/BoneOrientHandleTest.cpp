@@ -234,6 +234,24 @@ TEST_F(BoneOrientHandleTest, BoneWeightsAndLimitsReachTheBlendMap)
         << "weight 0: the arm follows the body";
 }
 
+// A blend copy sets both the weight and the offset a joint's entry keeps; a joint without one gets one.
+TEST_F(BoneOrientHandleTest, BoneBlendsReachTheBlendMapWeightAndOffset)
+{
+    auto handle = Make();
+    handle->SetOrientation(Turn(Vec3{0, 0, 1.0f}));
+    vyk::Map<uint16_t, BoneOrientHandle::BoneBlend> blends;
+    blends[kArm] = {0.25f, Turn(Vec3{0, 0, 0.5f})};
+    blends[78] = {0.75f, vyk::Quat()};
+    handle->SetBoneBlends(blends);
+    const vyk::WorldOrientBlendMatrixMap* map = handle->GetEntity()->GetBlendMap();
+    ASSERT_NE(map->FindBlend(kArm), nullptr);
+    EXPECT_EQ(map->FindBlend(kArm)->weight, 0.25f);
+    EXPECT_NEAR(QuatAngle(map->FindBlend(kArm)->offset, Turn(Vec3{0, 0, 0.5f})), 0.0f, 1e-5f);
+    ASSERT_NE(map->FindBlend(78), nullptr) << "an entry is made for a bone without one";
+    EXPECT_EQ(map->FindBlend(78)->source, nullptr);
+    EXPECT_EQ(map->FindBlend(78)->weight, 0.75f);
+}
+
 TEST_F(BoneOrientHandleTest, WithoutAnInstanceItSaysSoAndItsSettersDoNothing)
 {
     BoneOrientHandle handle(nullptr, 0, 1, nullptr, Everywhere());
@@ -241,6 +259,9 @@ TEST_F(BoneOrientHandleTest, WithoutAnInstanceItSaysSoAndItsSettersDoNothing)
     EXPECT_EQ(handle.GetEntity(), nullptr);
     handle.SetOrientation(kHalfTurn);
     handle.SetBoneWeights(vyk::Map<uint16_t, float>());
+    vyk::Map<uint16_t, BoneOrientHandle::BoneBlend> blends;
+    blends[1] = {};
+    handle.SetBoneBlends(blends);
     handle.SetLocalSpace(true);
     handle.CaptureBoneOrientations();
     float dt = 0.1f;
