@@ -22,7 +22,7 @@ GameCamera* SingleGameCamera()
 void GameCameraLink::Follow(Creature* creature, bool snap)
 {
     if (GameCamera* camera = SingleGameCamera())
-        camera->Follow(creature, snap, nullptr);
+        camera->Follow(creature, !snap, nullptr);
 }
 
 void GameCameraLink::PlayBoneCamera(Creature* creature, int32_t index)
@@ -93,7 +93,7 @@ void GameCameraLink::FollowPlayer(Creature* player)
     if (!camera)
         return;
     camera->SetCurrentSetupByName(vyk::String::FromText("normal"));
-    camera->Follow(player, true, nullptr);
+    camera->Follow(player, false, nullptr);
     view->SetMode(1);
     camera->Update(0.0f);
 }

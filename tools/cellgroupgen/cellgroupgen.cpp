@@ -12,9 +12,11 @@
 //              polygon; the one from the stair into the crypt passes only walks of mask 2.
 //   models     the floors of nave, yard and crypt, a wall, the steps, the pit, the wall between yard
 //              and nave (with the yard door and the gate's doorway, a portal each) and the gate's undrawn
-//              planning barrier across its doorway: quads with the same triangles as
-//              render data and as collision data, each quad covering the texture "crate" once, so that
-//              lightmap geometry can be built for them; one white material over it, through which they draw.
+//              planning barrier across its doorway: quads, each covering the texture "crate" once, so
+//              that lightmap geometry can be built for them; one white material over it, through which
+//              they draw, from the side they face. The surfaces the lights reach (floors, walls, the pit,
+//              the gallery) are drawn in tiles of at most 64 units, so that their vertex lighting shows
+//              each light's pool and fall-off; their collision data keeps each face whole.
 //              The yard's floor leaves a hole 128 units square in its far east corner (x 96..224, y
 //              -288..-160) over a pit 512 deep, whose walls and floor are one model with the attribute
 //              "FallToDeath": it stops nothing, and a creature that meets it has fallen to its death.
@@ -39,8 +41,8 @@
 //   testcrypt.lit  the light settings: vertex lighting, read from file.
 //   testcrypt.vtl  the vertex colours, one record per terrain in the group's order, under the terrain's
 //                  name as the load gives it; the idol, whose model the group does not hold, is unlit.
-//   testcrypt.slm  an 8 x 8 lightmap of 32-bit pixels per terrain (the idol again unlit): a single quad
-//                  is sampled across its corners, the steps take the mean of their vertex colours.
+//   testcrypt.slm  an 8 x 8 lightmap of 32-bit pixels per terrain (the idol again unlit): a model laid as
+//                  one face is sampled across its corners, the others take the mean of their vertex colours.
 //
 //   cellgroupgen <repository folder>           writes the files to <folder>/data/resources/levels/testcrypt/,
 //                                              where the game finds the cell group "testcrypt", and the
@@ -63,6 +65,7 @@
 #include "vykSys/text/SymbolManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -104,14 +107,49 @@ Symbol Name(const char* text)
     return Symbol::FromText(text);
 }
 
-// Triangles over vertices, each wound counter-clockwise seen from the side it faces.
+// The longest side of a tile of a lit surface: vertex lighting samples the lights at the vertices only, so
+// a surface lit by a light nearer than its size is laid as tiles, which the vertex colours follow across
+// it (a single quad under the nave's torch would take only the ambient light of its far corners).
+constexpr float kLitTile = 64;
+
+// The material entry's flag that has the device draw a triangle only from the side it faces.
+constexpr int32_t kCullsBackFaces = 0x4000;
+
+// Triangles over vertices, each wound counter-clockwise seen from the side it faces, and the faces they
+// were laid as (a tiled face is one face of many quads).
 struct Mesh {
     std::vector<Vec3> vertices;
     std::vector<vyk::TexCoord> texCoords;
     std::vector<uint16_t> triangles;
+    std::vector<std::array<Vec3, 4>> faces;
 
     // The quad a, b, c, d (in order around it), as two triangles, its corners at the texture's corners.
     void Quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
+    {
+        faces.push_back({a, b, c, d});
+        Triangles(a, b, c, d);
+    }
+
+    // The rectangle a, b, c, d as tiles of at most kLitTile a side, in whole units, each tile covering the
+    // texture once.
+    void Tiled(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
+    {
+        faces.push_back({a, b, c, d});
+        const Vec3 across = b - a;
+        const Vec3 up = d - a;
+        const int columns = Tiles(across.Length());
+        const int rows = Tiles(up.Length());
+        const auto at = [&](int column, int row) {
+            const Vec3 offset = across * (float(column) / float(columns)) + up * (float(row) / float(rows));
+            return Vec3{std::round(a.x + offset.x), std::round(a.y + offset.y), std::round(a.z + offset.z)};
+        };
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column)
+                Triangles(at(column, row), at(column + 1, row), at(column + 1, row + 1), at(column, row + 1));
+    }
+
+private:
+    void Triangles(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
     {
         const uint16_t first = uint16_t(vertices.size());
         vertices.insert(vertices.end(), {a, b, c, d});
@@ -119,13 +157,23 @@ struct Mesh {
         for (int corner : {0, 1, 2, 0, 2, 3})
             triangles.push_back(uint16_t(first + corner));
     }
+
+    // The fewest tiles of at most kLitTile that divide the whole length into whole units.
+    static int Tiles(float length)
+    {
+        const int whole = int(std::lround(length));
+        int count = std::max(1, int(std::ceil(float(whole) / kLitTile)));
+        while (whole % count != 0)
+            ++count;
+        return count;
+    }
 };
 
-// A floor of half sizes x and y around the origin, in the x-y plane, facing up (+z).
+// A floor of half sizes x and y around the origin, in the x-y plane, facing up (+z), in tiles.
 Mesh Floor(float x, float y)
 {
     Mesh mesh;
-    mesh.Quad({-x, -y, 0}, {x, -y, 0}, {x, y, 0}, {-x, y, 0});
+    mesh.Tiled({-x, -y, 0}, {x, -y, 0}, {x, y, 0}, {-x, y, 0});
     return mesh;
 }
 
@@ -143,10 +191,10 @@ Mesh YardFloor()
     const float y0 = kPitCentre.y - kYardCentre.y - kPitHalf;
     const float y1 = kPitCentre.y - kYardCentre.y + kPitHalf;
     Mesh mesh;
-    mesh.Quad({-256, -160, 0}, {256, -160, 0}, {256, y0, 0}, {-256, y0, 0});
-    mesh.Quad({-256, y1, 0}, {256, y1, 0}, {256, 160, 0}, {-256, 160, 0});
-    mesh.Quad({-256, y0, 0}, {x0, y0, 0}, {x0, y1, 0}, {-256, y1, 0});
-    mesh.Quad({x1, y0, 0}, {256, y0, 0}, {256, y1, 0}, {x1, y1, 0});
+    mesh.Tiled({-256, -160, 0}, {256, -160, 0}, {256, y0, 0}, {-256, y0, 0});
+    mesh.Tiled({-256, y1, 0}, {256, y1, 0}, {256, 160, 0}, {-256, 160, 0});
+    mesh.Tiled({-256, y0, 0}, {x0, y0, 0}, {x0, y1, 0}, {-256, y1, 0});
+    mesh.Tiled({x1, y0, 0}, {256, y0, 0}, {256, y1, 0}, {x1, y1, 0});
     return mesh;
 }
 
@@ -156,19 +204,19 @@ Mesh Pit()
     const float h = kPitHalf;
     const float d = -kPitDepth;
     Mesh mesh;
-    mesh.Quad({h, -h, d}, {-h, -h, d}, {-h, -h, 0}, {h, -h, 0});
-    mesh.Quad({-h, h, d}, {h, h, d}, {h, h, 0}, {-h, h, 0});
-    mesh.Quad({-h, -h, d}, {-h, h, d}, {-h, h, 0}, {-h, -h, 0});
-    mesh.Quad({h, h, d}, {h, -h, d}, {h, -h, 0}, {h, h, 0});
-    mesh.Quad({-h, -h, d}, {h, -h, d}, {h, h, d}, {-h, h, d});
+    mesh.Tiled({h, -h, d}, {-h, -h, d}, {-h, -h, 0}, {h, -h, 0});
+    mesh.Tiled({-h, h, d}, {h, h, d}, {h, h, 0}, {-h, h, 0});
+    mesh.Tiled({-h, -h, d}, {-h, h, d}, {-h, h, 0}, {-h, -h, 0});
+    mesh.Tiled({h, h, d}, {h, -h, d}, {h, -h, 0}, {h, h, 0});
+    mesh.Tiled({-h, -h, d}, {h, -h, d}, {h, h, d}, {-h, h, d});
     return mesh;
 }
 
-// A wall 640 units long along x and 256 high along z, facing -y; the texture's v runs up.
+// A wall 640 units long along x and 256 high along z, facing -y, in tiles; the texture's v runs up.
 Mesh Wall()
 {
     Mesh mesh;
-    mesh.Quad({-320, 0, 0}, {320, 0, 0}, {320, 0, 256}, {-320, 0, 256});
+    mesh.Tiled({-320, 0, 0}, {320, 0, 0}, {320, 0, 256}, {-320, 0, 256});
     return mesh;
 }
 
@@ -186,8 +234,8 @@ Mesh Partition()
     const float h = kDoorwayHeight;
     Mesh mesh;
     const auto piece = [&](float x0, float x1, float z0, float z1) {
-        mesh.Quad({x1, 0, z0}, {x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1});
-        mesh.Quad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1});
+        mesh.Tiled({x1, 0, z0}, {x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1});
+        mesh.Tiled({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1});
     };
     piece(-192, -64, 0, top);
     piece(-64, 64, h, top);
@@ -225,10 +273,10 @@ Mesh Gallery()
     const float y = kGalleryHalfY;
     const float h = kGalleryHeight;
     Mesh mesh;
-    mesh.Quad({-x, -y, h}, {x, -y, h}, {x, y, h}, {-x, y, h});
-    mesh.Quad({x, -y, 0}, {x, y, 0}, {x, y, h}, {x, -y, h});
-    mesh.Quad({x, y, 0}, {-x, y, 0}, {-x, y, h}, {x, y, h});
-    mesh.Quad({-x, -y, 0}, {x, -y, 0}, {x, -y, h}, {-x, -y, h});
+    mesh.Tiled({-x, -y, h}, {x, -y, h}, {x, y, h}, {-x, y, h});
+    mesh.Tiled({x, -y, 0}, {x, y, 0}, {x, y, h}, {x, -y, h});
+    mesh.Tiled({x, y, 0}, {-x, y, 0}, {-x, y, h}, {x, y, h});
+    mesh.Tiled({-x, -y, 0}, {x, -y, 0}, {x, -y, h}, {-x, -y, h});
     return mesh;
 }
 
@@ -320,9 +368,11 @@ RefCountPtr<vyk::RenderModelData> RenderData(const Mesh& mesh, bool textured = t
         data->SetElementMarked(Slot::uvs0, texCoords);
         data->SetElementMarked(Slot::texture0, textures);
         // One material of one layer over the texture, white under light as the crate's own model is: the
-        // device draws a model's triangles only through its material entries.
+        // device draws a model's triangles only through its material entries. A lit model's faces are
+        // drawn from the side they face only: the wall between yard and nave has a face each way in one
+        // plane, and a camera outside a wall sees through its back.
         auto* entries = new vyk::RME_material_controls;
-        entries->records.Add(vyk::MaterialControl{1, 0, 1});
+        entries->records.Add(vyk::MaterialControl{1, unlit ? 0 : kCullsBackFaces, 1});
         auto* controls = new vyk::RME_matlyr_controls;
         vyk::MatLyrControls control;
         if (unlit)
@@ -348,12 +398,16 @@ RefCountPtr<vyk::EditModel> Model(const Mesh& mesh)
 {
     RefCountPtr<vyk::EditModel> model = new vyk::EditModel;
     model->renderData = RenderData(mesh);
+    // Collision takes each face whole, as two triangles: the tiles are for the lighting only, and a floor
+    // cut into tiles would give the walkers seams to catch on and more triangles to test.
     auto* collision = new vyk::CollisionData;
-    for (const Vec3& vertex : mesh.vertices)
-        collision->Vertices().Add(vertex);
-    for (size_t t = 0; t < mesh.triangles.size(); t += 3) {
-        collision->AddTriangle(int16_t(mesh.triangles[t]), int16_t(mesh.triangles[t + 1]),
-                               int16_t(mesh.triangles[t + 2]), -1, 0, int32_t(t / 3));
+    int32_t triangle = 0;
+    for (const std::array<Vec3, 4>& face : mesh.faces) {
+        const int16_t first = int16_t(collision->Vertices().Count());
+        for (const Vec3& corner : face)
+            collision->Vertices().Add(corner);
+        for (const int16_t corner : {1, 2})
+            collision->AddTriangle(first, int16_t(first + corner), int16_t(first + corner + 1), -1, 0, triangle++);
     }
     model->collisionData.reset(collision);
     return model;
@@ -561,7 +615,8 @@ void Fill(vyk::CellGroupData& data)
     data.cameras.Add(camera);
 
     vyk::OutLight torch = Light("nave_torch", vyk::OutLight::kOmni, {0, 320, 160}, Vec4{1, 0.7f, 0.4f, 1},
-                                {kNaveFloorTerrain, kWestWall, kEastWall, kPartitionTerrain});
+                                {kNaveFloorTerrain, kWestWall, kEastWall, kPartitionTerrain, kGalleryTerrain,
+                                 kLadderTerrain});
     torch.farFadeEnabled = true;
     torch.farFadeStart = 128;
     torch.farFadeEnd = 448;
@@ -805,11 +860,12 @@ std::string LightingFile(bool lightmaps)
         for (int y = 0; y < kLightmapSide; ++y) {
             for (int x = 0; x < kLightmapSide; ++x) {
                 Vec4 c = mean;
-                if (mesh.vertices.size() == 4) {
+                if (mesh.faces.size() == 1) {
+                    const std::array<Vec3, 4>& face = mesh.faces[0];
                     const float u = (float(x) + 0.5f) / kLightmapSide;
                     const float v = (float(y) + 0.5f) / kLightmapSide;
-                    const Vec3 edge0 = mesh.vertices[0] + (mesh.vertices[1] - mesh.vertices[0]) * u;
-                    const Vec3 edge1 = mesh.vertices[3] + (mesh.vertices[2] - mesh.vertices[3]) * u;
+                    const Vec3 edge0 = face[0] + (face[1] - face[0]) * u;
+                    const Vec3 edge1 = face[3] + (face[2] - face[3]) * u;
                     c = Lit(data, t, edge0 + (edge1 - edge0) * v, normals[0]);
                 }
                 file.U8(uint8_t(c.z * 255)).U8(uint8_t(c.y * 255)).U8(uint8_t(c.x * 255)).U8(255);

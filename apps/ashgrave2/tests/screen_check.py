@@ -4,6 +4,11 @@ would look at it.
 
   screen_check.py frame <capture.ppm>    the game's frame: the test crypt seen through the game camera,
                                           with the frame statistics over it at the top left
+  screen_check.py world <capture.ppm>    the game shows its world: neither its menu nor a black frame
+  screen_check.py lit <capture.ppm> <reference.ppm>
+                                         the crypt lit as in the reference capture (its first frame): the
+                                          brightness of the middle rows that of a lit crypt, and within a
+                                          margin of the reference's
   screen_check.py dialog <capture.ppm>   a setup dialog: a light form with dark text and its buttons;
                                           prints the middle of its first button ("x y", window pixels)
   screen_check.py menu <capture.ppm>     the front end's menu: rows of pale text below the frame statistics
@@ -56,10 +61,25 @@ def mean(picture, x0, y0, x1, y1):
     return tuple(round(total / count, 1) for total in sums)
 
 
-# The crypt's plank walls and floor under the nave's baked light: texels of (120, 85, 45) and
-# (150, 110, 60) times vertex colours of about a quarter, and never grey.
+# The crypt's plank walls and floor under the warm light the nave's torch bakes into them: texels of
+# (120, 85, 45) and (150, 110, 60) times vertex colours of about a half to four fifths in red and less in
+# green and blue, and never grey.
 def is_plank(r, g, b):
-    return 25 <= r <= 50 and 17 <= g <= 35 and 9 <= b <= 20 and r > g > b
+    return 55 <= r <= 170 and 30 <= g <= 115 and 12 <= b <= 60 and r > g > b
+
+
+# How bright the crypt is: the mean channel value of the middle third of the rows, where the crypt fills the
+# picture (the frame statistics are above them, the HUD below). The lit nave is about 60; under its ambient
+# light alone it is about 25.
+LIT_BRIGHTNESS = 40
+# How far a capture's brightness may stray from the first frame's, as a share of it: the view changes as
+# the player moves, the light it shows should not.
+BRIGHTNESS_MARGIN = 0.35
+
+
+def brightness(picture):
+    width, height, _ = picture
+    return round(sum(mean(picture, 0, height // 3, width, 2 * height // 3)) / 3, 1)
 
 
 def check_frame(picture):
@@ -92,6 +112,28 @@ def check_frame(picture):
         failures.append('no frame statistics text at the top left')
     elif elsewhere > 0:
         failures.append('pale pixels along the top outside the frame statistics')
+    return failures
+
+
+def check_world(picture):
+    """The game shows its world: not its menu, and not a black frame."""
+    width, height, _ = picture
+    whole = mean(picture, 0, 0, width, height)
+    print(f'capture {width} x {height}, mean colour {whole}', file=sys.stderr)
+    if sum(whole) < 30:
+        return ['the frame is black']
+    return ['the menu is shown'] if not check_menu(picture) else []
+
+
+def check_lit(picture, reference):
+    """The crypt lit as in the reference capture."""
+    failures = []
+    seen, first = brightness(picture), brightness(reference)
+    print(f'brightness {seen}, the first frame\'s {first}')
+    if seen < LIT_BRIGHTNESS:
+        failures.append(f'the crypt is dark (brightness {seen}, a lit crypt is at least {LIT_BRIGHTNESS})')
+    if abs(seen - first) > BRIGHTNESS_MARGIN * first:
+        failures.append(f'the crypt is not lit as in its first frame (brightness {seen} against {first})')
     return failures
 
 
@@ -156,11 +198,14 @@ def check_menu(picture):
 
 
 def main():
-    checks = {'frame': check_frame, 'dialog': check_dialog, 'menu': check_menu}
-    if len(sys.argv) != 3 or sys.argv[1] not in checks:
+    checks = {'frame': check_frame, 'world': check_world, 'dialog': check_dialog, 'menu': check_menu}
+    compared = {'lit': check_lit}
+    if len(sys.argv) == 3 and sys.argv[1] in checks:
+        failures = checks[sys.argv[1]](read_ppm(sys.argv[2]))
+    elif len(sys.argv) == 4 and sys.argv[1] in compared:
+        failures = compared[sys.argv[1]](read_ppm(sys.argv[2]), read_ppm(sys.argv[3]))
+    else:
         raise SystemExit(__doc__)
-    picture = read_ppm(sys.argv[2])
-    failures = checks[sys.argv[1]](picture)
     for failure in failures:
         print(f'{sys.argv[2]}: {failure}', file=sys.stderr)
     return 1 if failures else 0

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The game as a player first meets it on an X11 desktop (run on an X server of its own by
-# tests/support/with_xvfb.sh): a first start, whose dialogs are answered with their Ok button, then 900
-# frames in the game's full-screen window, which is captured while the game runs. The game plays its logo
-# movie and opens on its menu, where the player starts a new game with the keyboard: Enter on "start
-# game", which opens the start-game menu; once it has looked for saved games (half a second), Enter on its
-# new game and Enter on the first choice of blocking; the frames leave time for the menu to be seen on a
-# busy machine. The last capture of the window shows the test crypt through the game camera with the frame
-# statistics over it (screen_check.py);
-# the game ends with code 0 and says only its three start-up lines, the graphics device drawing "in the
-# window".
+# tests/support/with_xvfb.sh): a first start, whose dialogs are answered with their Ok button, then the
+# game's full-screen window, which is captured while the game runs. The game plays its logo movie and opens
+# on its menu, where the player starts a new game with the keyboard: Enter on "start game", which opens the
+# start-game menu; once it has looked for saved games (half a second), Enter on its new game and Enter on
+# the first choice of blocking. The crypt is captured as it appears ("crypt-0"), a second and five seconds
+# later ("crypt-1s", "crypt-5s"), and after the player runs, turns and runs on with the keys held down
+# ("run-turn"); the captures stay in the test's home, as .ppm files, for further checks of what they show.
+# Each shows the crypt lit as in its first frame (screen_check.py lit); five seconds on, the crypt is seen
+# through the game camera down the nave, with the frame statistics over it (screen_check.py frame). Then the
+# game is closed; it ends with code 0 and has said only its three start-up lines, the graphics device
+# drawing "in the window".
 set -euo pipefail
 program=$1
 home=$2
@@ -35,37 +37,68 @@ main_window() {
   return 1
 }
 
+# The game's window into "$home/<name>.ppm"; false when it cannot be captured (the window went at shutdown).
+capture() {
+  xwd -id "$window" -silent >"$home/$1.xwd" 2>/dev/null && convert "$home/$1.xwd" "$home/$1.ppm"
+}
+
+# A key held down for the seconds given, as a player holds it to run or to turn.
+hold() {
+  xdotool keydown "$1"
+  sleep "$2"
+  xdotool keyup "$1"
+}
+
 # shellcheck source=menu_keys.sh
 . "$here/menu_keys.sh"
 
-VYK_DIALOG_PRESS=Ok "$program" -FrameLimit=900 2>"$home/stderr" &
+VYK_DIALOG_PRESS=Ok "$program" -FrameLimit=1800 2>"$home/stderr" &
 game=$!
-# The window is captured every half second while it is there; a capture that fails (the window went at
-# shutdown) keeps the one before.
 window=""
-captures=0
-while kill -0 "$game" 2>/dev/null; do
+until window=$(main_window); do
+  kill -0 "$game" 2>/dev/null || fail "the game's full-screen window was never seen"
   sleep 0.5
-  if [ -z "$window" ]; then
-    window=$(main_window) || continue
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    wait_for_menu "$home/menu" || fail "the game's menu was never seen"
-    press Return
-    sleep 1
-    press Return
-    press Return
-  fi
-  if xwd -id "$window" -silent >"$home/next.xwd" 2>/dev/null; then
-    mv "$home/next.xwd" "$home/frame.xwd"
-    captures=$((captures + 1))
-  fi
 done
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+wait_for_menu "$home/menu" || fail "the game's menu was never seen"
+press Return
+sleep 1
+press Return
+press Return
+
+# The crypt appears: the first capture that is neither the menu nor black.
+appeared=""
+for _ in $(seq 1 120); do
+  kill -0 "$game" 2>/dev/null || break
+  if capture crypt-0 && python3 "$here/screen_check.py" world "$home/crypt-0.ppm" 2>/dev/null; then
+    appeared=yes
+    break
+  fi
+  sleep 0.25
+done
+[ -n "$appeared" ] || fail "the crypt never appeared"
+sleep 1
+capture crypt-1s || fail "the game's window went within a second of the crypt"
+sleep 4
+capture crypt-5s || fail "the game's window went within five seconds of the crypt"
+# A run down the nave, a short turn to the right and a run on, kept short of the nave's walls; then the
+# camera settles behind the player.
+hold w 0.5
+hold d 0.1
+hold w 0.2
+sleep 1
+capture run-turn || fail "the game's window went before the run and the turn were captured"
+# Ended as from a terminal with Ctrl-C, which closes the game as its window's close button does.
+kill -INT "$game"
+
 status=0
 wait "$game" || status=$?
 [ "$status" -eq 0 ] || fail "the game ended with code $status"
 [ "$(wc -l <"$home/stderr")" -eq 3 ] || fail "the game said more than its start-up lines"
 grep -Eq '^PcFrameDevice::Open: .+, [0-9]+ by [0-9]+, in the window$' "$home/stderr" ||
   fail "the game's graphics device does not draw into its window"
-[ "$captures" -gt 0 ] || fail "the game's full-screen window was never seen"
-convert "$home/frame.xwd" "$home/frame.ppm"
-python3 "$here/screen_check.py" frame "$home/frame.ppm" || fail "the game's window does not show the crypt"
+for shot in crypt-1s crypt-5s run-turn; do
+  python3 "$here/screen_check.py" lit "$home/$shot.ppm" "$home/crypt-0.ppm" ||
+    fail "the crypt is not lit in '$shot' as in its first frame"
+done
+python3 "$here/screen_check.py" frame "$home/crypt-5s.ppm" || fail "the game's window does not show the crypt"

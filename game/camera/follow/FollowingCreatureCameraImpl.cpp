@@ -114,10 +114,15 @@ void FollowingCreatureCameraImpl::Follow(Creature* creature, bool fromZero)
     zoomOutTimer = 0.0f;
     fitPitchTarget = fitPitch = fitPitchVelocity = 0.0f;
     if (!fromZero) {
-        // Cut to the setup: the next step puts range, pitch and tilt there.
+        // Cut to the setup. Range, pitch and tilt go there now rather than at the next step, as the next
+        // step would put them: the free range is probed out to the current range, and a camera that had
+        // followed nobody yet would otherwise start at the smallest range, in the creature's body, and
+        // creep out from there.
         transitionTime = transitionDuration = 0.0f;
         delayActive = catchUpActive = false;
         delayTime = catchUpTime = 0.0f;
+        if (m_setup)
+            RangePitchTiltStep(0.0f);
         collidedRange = probedRange = ComputeCollidedRange(FocusMatrix());
         return;
     }

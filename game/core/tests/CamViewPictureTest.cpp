@@ -19,6 +19,7 @@
 #include "vykScene/world/CellManager.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/model/ModelManager.h"
+#include "vykRender/texture/PixmapManager.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/level/LevelKeeper.h"
 #include "vykScene/lighting/LightingManager.h"
@@ -160,15 +161,16 @@ TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNavesLitText
     const std::vector<uint32_t> throughView = frame;
     ExpectPixelNear(throughView, kFrameWidth, 320, 240, 0x402080, 4, "the nave's open far end");
     // Looking down the nave, its two walls fill the frame's sides above the horizon, in the crate's plank
-    // tones under the nave's baked light: texels of (120, 85, 45) and (150, 110, 60) times vertex colours of
-    // 0.24 to 0.3 a channel.
+    // tones under the warm light the nave's torch bakes into them: texels of (120, 85, 45) and
+    // (150, 110, 60) times vertex colours of about a half to four fifths in red, less in green and blue
+    // (the nave's ambient light alone, about a quarter, would leave them near black).
     for (const int32_t x : {10, 40, 600, 630}) {
         for (const int32_t y : {60, 120, 200}) {
             const Rgb pixel = RgbOf(throughView[size_t(y * kFrameWidth + x)]);
             const std::string where = "the nave's wall at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-            EXPECT_TRUE(pixel.red >= 25 && pixel.red <= 50) << where << ": " << pixel;
-            EXPECT_TRUE(pixel.green >= 17 && pixel.green <= 35) << where << ": " << pixel;
-            EXPECT_TRUE(pixel.blue >= 9 && pixel.blue <= 20) << where << ": " << pixel;
+            EXPECT_TRUE(pixel.red >= 60 && pixel.red <= 130) << where << ": " << pixel;
+            EXPECT_TRUE(pixel.green >= 34 && pixel.green <= 90) << where << ": " << pixel;
+            EXPECT_TRUE(pixel.blue >= 15 && pixel.blue <= 50) << where << ": " << pixel;
             EXPECT_GT(pixel.red, pixel.green) << where << ": " << pixel;
             EXPECT_GT(pixel.green, pixel.blue) << where << ": " << pixel;
         }
@@ -282,6 +284,18 @@ TEST_F(CamViewPictureTest, InModeOneTheGameCameraBehindABoxCreatureSeesTheBox)
         EXPECT_LT(faceRow, bodyRow - 20.0) << "the head is above the body: the box stands upright";
     }
     EXPECT_EQ(log.Count("Error"), 0) << log.All();
+}
+
+// The crypt's walls and floors, and the crates, are drawn with the crate texture. It ships as a DDS file of
+// opaque RGB pixels, so that materials over it write depth as they draw: the walls then hide what stands
+// behind them, whatever order the frame draws them in (over a texture of another format they would not).
+TEST_F(CamViewPictureTest, TheWorldsTextureWritesDepth)
+{
+    const vyk::RefCountPtr<vyk::Pixmap> crate =
+        vyk::PixmapManager::Instance()->GetPixmap(vyk::Symbol::FromText("crate"));
+    ASSERT_TRUE(crate) << log.All();
+    EXPECT_TRUE(crate->WritesDepth());
+    EXPECT_FALSE(crate->IsTranslucent());
 }
 
 } // namespace

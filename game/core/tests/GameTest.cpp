@@ -1301,9 +1301,9 @@ TEST_F(GameTest, TheGameViewDrawsTheLevelFromTheFreeFlyCameraOnTheGamesDevice)
     });
 }
 
-// The game's own frames, as its main loop runs, draws and shows them on the test crypt: once the game camera
-// has grown out from the player to its setup's range behind it, it looks down the nave, whose plank walls
-// under their baked light fill both sides of the picture's middle rows, with the floor between them.
+// The game's own frames, as its main loop runs, draws and shows them on the test crypt: the game camera,
+// placed at its setup's range behind the player, looks down the nave, whose plank walls under the warm
+// light of its torch fill both sides of the picture's middle rows, with the floor between them.
 TEST_F(GameTest, TheGamesOwnFramesShowTheCryptThroughTheGameCamera)
 {
     // The game opens on its menu; its first frame loads the level through the hook, as a new game does. The
@@ -1356,14 +1356,15 @@ TEST_F(GameTest, TheGamesOwnFramesShowTheCryptThroughTheGameCamera)
     const int32_t height = frameDevice->Device()->DisplayHeight();
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     ASSERT_TRUE(frameDevice->Device()->Gfx().ReadBackBuffer(0, 0, width, height, pixels.data()));
-    // The walls' texels of (120, 85, 45) and (150, 110, 60) times vertex colours of about a quarter.
+    // The walls' texels of (120, 85, 45) and (150, 110, 60) times the torch's baked light, about a half to
+    // four fifths in red and less in green and blue.
     const auto planks = [&](int32_t x0, int32_t x1) {
         int32_t count = 0;
         for (int32_t y = height / 3; y < 2 * height / 3; ++y) {
             for (int32_t x = x0; x < x1; ++x) {
                 const uint32_t pixel = pixels[size_t(y) * size_t(width) + size_t(x)];
                 const int32_t r = int32_t(pixel >> 16 & 255), g = int32_t(pixel >> 8 & 255), b = int32_t(pixel & 255);
-                count += r >= 25 && r <= 50 && g >= 17 && g <= 35 && b >= 9 && b <= 20 && r > g && g > b;
+                count += r >= 55 && r <= 170 && g >= 30 && g <= 115 && b >= 12 && b <= 60 && r > g && g > b;
             }
         }
         return double(count) / double((x1 - x0) * (2 * height / 3 - height / 3));

@@ -18,7 +18,8 @@ public:
     virtual ~PlayerCameraLink() = default;
 
     // What the player's animations and resets ask of the game camera; nothing without one.
-    // The camera follows the creature, snapped to it at once when snap is set.
+    // The camera follows the creature: placed behind it at once when snap is set, else growing out from its
+    // focus point.
     virtual void Follow(Creature* /*creature*/, bool /*snap*/) {}
     // The camera shows the creature's bone camera of the index.
     virtual void PlayBoneCamera(Creature* /*creature*/, int32_t /*index*/) {}

@@ -3,6 +3,7 @@
 #include "vykSys/math/MathUtil.h"
 
 #include <cmath>
+#include <vector>
 
 namespace followtest {
 namespace {
@@ -139,6 +140,168 @@ TEST_F(FollowCameraCollisionTest, ACameraBehindACreatureWalkingAndTurningPastAWa
     EXPECT_NEAR(away.x, 150.0f, 0.01f);
     EXPECT_NEAR(away.y, 300.0f - 200.0f * std::cos(pitch), 0.01f);
     EXPECT_NEAR(away.z, 50.0f + 200.0f * std::sin(pitch), 0.01f);
+}
+
+// The game's follow: a player 70 tall, 20 deep and 32 wide, the camera 128 behind a focus over its head,
+// pitched down 0.3, in a nave between two walls 384 apart, with the game script's collision rates.
+class FollowCameraInTheNaveTest : public FollowCameraTest {
+protected:
+    static constexpr float kHeight = 70.0f;
+    static constexpr float kHalfDepth = 10.0f;
+    static constexpr float kHalfWidth = 16.0f;
+    static constexpr float kWall = 192.0f;
+    // The view's half angles: 60 degrees high at an aspect of 4:3.
+    static constexpr float kHalfHigh = 0.5235988f;
+
+    FollowCameraInTheNaveTest()
+    {
+        setup->SetRange(128.0f);
+        setup->SetFocusHeight(80.0f);
+        setup->SetPitch(0.3f);
+        setup->SetFocusHeadingAAbsHint(6.0f);
+        camera.SetCollidedRangeNormalAAbsHint(192.0f);
+        camera.SetCollidedRangeEmergencyAAbsHint(1920.0f);
+        camera.SetCollisionZoomOutDelay(0.5f);
+        world.AddFloor(0.0f, 4000.0f);
+        world.AddWall({-4000, -kWall, 0}, {4000, -kWall, 0}, 0.0f, 256.0f);
+        world.AddWall({-4000, kWall, 0}, {4000, kWall, 0}, 0.0f, 256.0f);
+    }
+
+    // Where the point lies in the camera's view: its depth along the view (the camera's +x) and its angles
+    // off the view's centre, across (along the camera's y) and up (along its z).
+    struct InView {
+        float depth;
+        float across;
+        float up;
+    };
+    InView Seen(const Vec3& point)
+    {
+        const Matrix& m = *camera.GetTransform();
+        const Vec3 to = point - Translation(m);
+        const Vec3 forward{m.m[0][0], m.m[0][1], m.m[0][2]};
+        const Vec3 side{m.m[1][0], m.m[1][1], m.m[1][2]};
+        const Vec3 up{m.m[2][0], m.m[2][1], m.m[2][2]};
+        const float depth = to.Dot(forward);
+        return {depth, std::atan2(to.Dot(side), depth), std::atan2(to.Dot(up), depth)};
+    }
+    // The creature's head is in view, its feet too while the camera is out at the setup's range (pulled in,
+    // the camera looks over its head), and the camera is outside its body.
+    void ExpectInView(const Creature* walker, int frame)
+    {
+        const Vec3 at = walker->Position();
+        const float halfWide = std::atan(std::tan(kHalfHigh) * (4.0f / 3.0f));
+        std::vector<float> heights{kHeight - 10.0f};
+        if (camera.collidedRange == setup->Range)
+            heights.push_back(0.0f);
+        for (const float height : heights) {
+            const InView seen = Seen(at + Vec3{0, 0, height});
+            EXPECT_GT(seen.depth, 4.0f) << "frame " << frame << ", height " << height;
+            EXPECT_LT(std::fabs(seen.up), kHalfHigh) << "frame " << frame << ", height " << height;
+            EXPECT_LT(std::fabs(seen.across), halfWide) << "frame " << frame << ", height " << height;
+        }
+        Matrix inverse;
+        walker->GetTransform()->Inverted(&inverse);
+        Vec3 local;
+        inverse.Transform(&local, Translation(*camera.GetTransform()));
+        const bool inside =
+            std::fabs(local.x) < kHalfDepth && std::fabs(local.y) < kHalfWidth && local.z < kHeight && local.z > 0;
+        EXPECT_FALSE(inside) << "frame " << frame << ": the camera is in the creature's body";
+    }
+    // The camera's side axis lies level: the horizon is not tilted.
+    void ExpectLevel(int frame)
+    {
+        EXPECT_NEAR(camera.GetTransform()->m[1][2], 0.0f, 1e-5f) << "frame " << frame;
+    }
+};
+
+// A run down the nave near its wall, a quarter turn away from the wall and a run on: the walls pull the
+// camera in as it swings round behind the creature, and all along the creature stays in view, the camera
+// out of its body and the horizon level.
+TEST_F(FollowCameraInTheNaveTest, AfterARunAndATurnTheCreatureIsInView)
+{
+    Vec3 at{0, kWall - 70.0f, 0};
+    Creature* walker = Make(at);
+    FollowAndSettle(walker);
+    const float speed = 200.0f;
+    int frame = 0;
+    for (; frame < 60; ++frame) {
+        at.x += speed * kFrame;
+        walker->SetTransform(Placement(at));
+        camera.Update(kFrame);
+        ExpectInView(walker, frame);
+        ExpectLevel(frame);
+    }
+    ASSERT_EQ(camera.collidedRange, 128.0f);
+    // A quarter turn to the right over a third of a second, running on toward the other wall.
+    float heading = 0.0f;
+    for (; frame < 100; ++frame) {
+        heading = std::fmax(heading - vyk::kHalfPi / 10.0f, -vyk::kHalfPi);
+        at.y -= frame >= 70 ? speed * kFrame : 0.0f;
+        walker->SetTransform(Placement(at, heading));
+        camera.Update(kFrame);
+        ExpectInView(walker, frame);
+        ExpectLevel(frame);
+    }
+    // Swung round to the wall's side, the camera is held off the wall and has come out again as the
+    // creature ran from it.
+    const Vec3 behind = Translation(*camera.GetTransform());
+    EXPECT_LT(behind.y, kWall - 10.0f + 0.1f);
+    EXPECT_NEAR(camera.heading, -vyk::kHalfPi, 1e-3f);
+}
+
+// Walking back: the creature comes toward the camera, pressing it against the wall behind, turns round and
+// walks away; the camera is pulled in over its head and out again, and its horizon stays level throughout.
+TEST_F(FollowCameraInTheNaveTest, WalkingBackKeepsTheHorizonLevel)
+{
+    Vec3 at{0, 0, 0};
+    Creature* walker = Make(at, vyk::kHalfPi);
+    FollowAndSettle(walker);
+    int frame = 0;
+    for (; frame < 60; ++frame) {
+        // Backwards, toward the camera and the wall behind it.
+        at.y = std::fmax(at.y - 100.0f * kFrame, -kWall + 40.0f);
+        walker->SetTransform(Placement(at, vyk::kHalfPi));
+        camera.Update(kFrame);
+        ExpectLevel(frame);
+    }
+    EXPECT_LT(camera.collidedRange, 128.0f) << "the wall pulled the camera in";
+    EXPECT_GE(camera.collidedRange, camera.minCollidedRange);
+    // Turned round to walk away from the wall, then away.
+    for (float heading = vyk::kHalfPi; frame < 120; ++frame) {
+        heading = std::fmax(heading - vyk::kPi / 15.0f, -vyk::kHalfPi);
+        if (frame >= 75)
+            at.y += 150.0f * kFrame;
+        walker->SetTransform(Placement(at, heading));
+        camera.Update(kFrame);
+        ExpectLevel(frame);
+        ExpectInView(walker, frame);
+    }
+    EXPECT_NEAR(camera.heading, -vyk::kHalfPi, 1e-3f);
+    ExpectLevel(frame);
+}
+
+// A closed box (a crate's collision) between the camera and the creature pulls the camera in front of it;
+// a creature standing there, which the camera's probes do not see, is seen through.
+TEST_F(FollowCameraInTheNaveTest, ABoxBehindPullsTheCameraInFrontOfItAndACreatureIsSeenThrough)
+{
+    Creature* walker = Make({0, 0, 0});
+    Make({-60, 0, 0});
+    FollowAndSettle(walker);
+    EXPECT_EQ(camera.collidedRange, 128.0f) << "the creature behind leaves the camera where it is";
+
+    // A crate 64 a side and 128 high, 40 to 104 behind the creature.
+    const float near = -40.0f, far = -104.0f, half = 32.0f, top = 128.0f;
+    world.AddWall({near, -half, 0}, {near, half, 0}, 0.0f, top);
+    world.AddWall({far, -half, 0}, {far, half, 0}, 0.0f, top);
+    world.AddWall({near, -half, 0}, {far, -half, 0}, 0.0f, top);
+    world.AddWall({near, half, 0}, {far, half, 0}, 0.0f, top);
+    world.AddQuad({near, -half, top}, {far, -half, top}, {far, half, top}, {near, half, top});
+    Run(60, kFrame);
+    const Vec3 at = Translation(*camera.GetTransform());
+    EXPECT_GT(at.x, near) << "in front of the crate";
+    EXPECT_LT(camera.collidedRange, 128.0f);
+    ExpectInView(walker, 60);
+    ExpectLevel(60);
 }
 
 } // namespace

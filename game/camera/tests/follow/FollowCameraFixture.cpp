@@ -70,6 +70,8 @@ void FollowCameraTest::Run(int frames, float dt)
 void FollowCameraTest::FollowAndSettle(Creature* creature)
 {
     camera.Follow(creature, false);
+    // Placed as the game camera places it after a follow, with an update that takes no time.
+    camera.Update(0.0f);
     for (int i = 0; i < 600 && camera.collidedRange < setup->Range; ++i)
         camera.Update(1.0f / 30.0f);
 }

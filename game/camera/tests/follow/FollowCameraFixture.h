@@ -102,7 +102,8 @@ protected:
     void Delete(Creature* creature);
     // Frames of dt seconds.
     void Run(int frames, float dt);
-    // Follows the creature, cut to the setup, and runs frames until the camera is out at the full range.
+    // Follows the creature, cut to the setup, places the camera and runs frames until it is out at the full
+    // range (at once where nothing is in the way).
     void FollowAndSettle(Creature* creature);
 
     SymbolScope symbols;

@@ -247,6 +247,32 @@ TEST_F(FollowingCreatureCameraTest, FollowCutsToTheSetupOrGrowsOutFromTheCreatur
     EXPECT_TRUE(*camera.GetTransform() == before);
 }
 
+// The level's first follow: a camera that has followed nobody yet, cut to the setup, stands at the setup's
+// range from its first frame, not at the smallest range inside the creature's body.
+TEST_F(FollowingCreatureCameraTest, AFirstCutStandsAtTheSetupsRangeFromTheFirstFrame)
+{
+    setup->SetPitch(0.3f);
+    setup->SetFocusHeight(80.0f);
+    world.AddFloor(0.0f, 2000.0f);
+    Creature* walker = Make({0, 0, 0});
+    FollowingCreatureCameraImpl fresh;
+    fresh.SetControls(&controls);
+    fresh.SetSetup(setup.Get());
+
+    fresh.Follow(walker, false);
+    EXPECT_EQ(fresh.collidedRange, 200.0f);
+    EXPECT_EQ(fresh.probedRange, 200.0f);
+    fresh.Update(0.0f);
+    const Vec3 first = Translation(*fresh.GetTransform());
+    EXPECT_NEAR(first.x, -200.0f * std::cos(0.3f), 1e-2f);
+    EXPECT_NEAR(first.z, 80.0f + 200.0f * std::sin(0.3f), 1e-2f);
+    // And stays there while nothing moves.
+    fresh.Update(kFrame);
+    const Vec3 second = Translation(*fresh.GetTransform());
+    EXPECT_NEAR(second.x, first.x, 1e-3f);
+    EXPECT_NEAR(second.z, first.z, 1e-3f);
+}
+
 TEST_F(FollowingCreatureCameraTest, WithoutASetupOrACreatureUpdateLeavesTheTransform)
 {
     Creature* walker = Make({0, 0, 0});

@@ -8,6 +8,7 @@
 #include "game/camera/exported/PlayingExportedCamera.h"
 #include "game/camera/exported/Splayingexportedcamera.h"
 #include "game/camera/setup/CameraSetup.h"
+#include "game/camera/view/CamView.h"
 #include "game/camera/tests/exported/ExportedCameraFixture.h"
 #include "game/script/binding/ScriptWords.h"
 #include "tests/support/SourcePackages.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace camerascripttest {
@@ -216,6 +218,24 @@ TEST_F(CameraScriptTest, TheShippedCameraScriptMakesTheSetupsAndStartsWithNormal
     EXPECT_FLOAT_EQ(camera->GetFollowCamera().GetLookPitchMax(), 0.9f);
     ASSERT_TRUE(camera->HasBoneCameraSet(String::FromText("speed_attack")));
     EXPECT_EQ(camera->GetBoneCameraSet(String::FromText("speed_attack"))->indices.Count(), 2);
+}
+
+// Walls may pull the follow camera in to its smallest range from the focus point. Every shipped setup looks
+// at a point far enough over the player's head (the player stands about 70 tall) that a camera pulled in
+// that far still stands over the head, its near plane clear of it, rather than in the body.
+TEST_F(CameraScriptTest, EveryShippedSetupKeepsThePulledInCameraOverThePlayersHead)
+{
+    ASSERT_EQ(Compile(ReadGameDataFile(VYK_GAME_DATA, "assets/scripts/camera/gamecameraimpl.vys")), "");
+    GameCamera* camera = MakeGameCamera();
+    constexpr float kPlayerHeight = 70.0f;
+    const float nearest = camera->GetFollowCamera().minCollidedRange;
+    for (const char* name : {"normal", "combat", "fall", "glide", "jump", "pull_up", "hit_react", "select",
+                             "no_bone_cameras"}) {
+        const CameraSetup* setup = camera->GetSetup(String::FromText(name));
+        ASSERT_NE(setup, nullptr) << name;
+        const float lowest = setup->FocusHeight + nearest * std::sin(setup->Pitch);
+        EXPECT_GT(lowest, kPlayerHeight + CamView::kNear) << name;
+    }
 }
 
 TEST_F(CameraScriptTest, EveryGameCameraNativeTakesNullAndRealArguments)

@@ -98,7 +98,7 @@ CharmBehavior::~CharmBehavior()
     PlayerCameraLink* camera = PlayerCameraLink::Get();
     if (camera->FocusCreature() != player) {
         if (endImmediate)
-            camera->Follow(player, false);
+            camera->Follow(player, true);
         else
             camera->FollowWithRunway(player, kCameraRunway);
     }

@@ -733,7 +733,7 @@ SuperJumpingBehavior::~SuperJumpingBehavior()
     SetFullScreenBlur(false);
     if (interrupted) {
         if (restoreCamera)
-            PlayerCameraLink::Get()->Follow(player, false);
+            PlayerCameraLink::Get()->Follow(player, true);
         if (Creature* creature = targetCreature.Get()) {
             AttackStoppingMsg stopping;
             creature->HandleMsg(stopping);

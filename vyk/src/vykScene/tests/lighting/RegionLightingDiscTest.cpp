@@ -119,11 +119,13 @@ protected:
     std::string GeoPath() const { return scratch / "data/resources/levels/testcrypt/testcrypt.geo"; }
 
     // The vertex counts of the generated models, per terrain in the group's order; the idol's model is
-    // not the group's and has no lighting record. The yard's floor is four quads round the pit, whose four
-    // walls and floor come next; the gallery's four faces and its ladder's two come next, then the wall
-    // between yard and nave, five pieces of two faces each, and the gate's barrier, which is not drawn and
-    // so has no render instance to light.
-    static constexpr int32_t kVertexCounts[] = {4, 4, 4, 16, 192, 4, 20, 16, 8, 40, -1, -1};
+    // not the group's and has no lighting record. The lit surfaces are laid in tiles of at most 64 units,
+    // four vertices a tile: the nave's floor 6 by 10, each of its walls 10 by 4, the yard's floor four
+    // pieces round the pit, whose four walls and floor come next; the steps, the crypt's floor 6 by 6; the
+    // gallery's four faces and its ladder's two plain quads come next, then the wall between yard and
+    // nave, five pieces of two faces each, and the gate's barrier, which is not drawn and so has no render
+    // instance to light.
+    static constexpr int32_t kVertexCounts[] = {240, 160, 160, 232, 192, 144, 272, 52, 8, 192, -1, -1};
 
     vyk::MemoryOptionStore options;
     ModelDevice device;
@@ -170,6 +172,34 @@ TEST_F(RegionLightingDiscTest, TheRegionLoadsVertexLitFromItsFiles)
     const vyk::Array<vyk::Vec4>& yard = group->FindTerrain(Name("yard_floor"))->GetRenderInst()->Lighting().vertexColours;
     EXPECT_NE(nave[0].x, yard[0].x);
     EXPECT_NE(nave[0].z, nave[0].x) << "the torch is orange";
+}
+
+// The torch hangs 160 over the middle of the nave: its floor's vertex lighting shows the warm pool under
+// it, bright to the full under the torch, and falls off to the ambient light toward the nave's ends.
+TEST_F(RegionLightingDiscTest, TheNavesFloorIsLitByItsTorchUnderIt)
+{
+    EngineScope engine(kServices, celltest::DiscSettings());
+    RefCountPtr<vyk::CellGroup> group = Load();
+    ASSERT_TRUE(group) << log.All();
+    ASSERT_GT(vyk::LightingManager::Instance()->ReadVertexLightingAll(nullptr), 0) << log.All();
+    const vyk::Terrain* floor = group->FindTerrain(Name("nave_floor"));
+    ASSERT_TRUE(floor && floor->GetRenderInst());
+    const vyk::Array<vyk::Vec4>& colours = floor->GetRenderInst()->Lighting().vertexColours;
+    ASSERT_FALSE(colours.IsEmpty());
+    vyk::Vec4 brightest = colours[0];
+    vyk::Vec4 darkest = colours[0];
+    for (const vyk::Vec4& c : colours) {
+        if (c.x + c.y + c.z > brightest.x + brightest.y + brightest.z)
+            brightest = c;
+        if (c.x + c.y + c.z < darkest.x + darkest.y + darkest.z)
+            darkest = c;
+    }
+    // The group's ambient (0.2, 0.2, 0.25) and the torch's (1, 0.7, 0.4) at almost its full strength.
+    EXPECT_GT(brightest.x, 0.95f);
+    EXPECT_GT(brightest.y, 0.75f);
+    EXPECT_GT(brightest.z, 0.5f);
+    EXPECT_GT(brightest.y, brightest.z) << "the torch is orange";
+    EXPECT_LT(darkest.x, 0.35f) << "the nave's far corners are left to the ambient light";
 }
 
 TEST_F(RegionLightingDiscTest, TheRegionLoadsLightmappedBuildingItsGeometryCacheOnceThenReadingIt)

@@ -114,7 +114,8 @@ TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMar
     for (const auto& l : lit)
         EXPECT_EQ(LightNames(manager->FindCell(Name(l.cell))->GetLightSet()), l.lights) << l.cell;
     const vyk::Light* torch = group->GetLightSet().GetLights().begin()->Get();
-    ASSERT_EQ(torch->GetTerrainList().Count(), 4) << "the nave's floor, its two walls and the wall to the yard";
+    ASSERT_EQ(torch->GetTerrainList().Count(), 6)
+        << "the nave's floor, its two walls, the wall to the yard, the gallery and its ladder";
     EXPECT_TRUE(torch->GetTerrainListLimitsLighting());
 
     ASSERT_EQ(group->GetMarkerCount(), 2);
