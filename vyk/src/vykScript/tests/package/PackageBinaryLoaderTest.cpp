@@ -553,4 +553,39 @@ TEST_F(PackageBinaryLoaderTest, ANativeTypeThatIsNotRegisteredLinksAsNoneAndARef
     EXPECT_EQ(a->DataMembers()[2].initial, 0u);
 }
 
+// A native type that refuses every constant it is handed, as a type does one it cannot hold.
+class RefusingCounter final : public CountingNativeType {
+public:
+    RefusingCounter() : CountingNativeType("Refusing") {}
+    vyk::ScriptWord LoadValue(vyk::ResourceInput& input) override
+    {
+        input.ReadInt32();
+        return 0;
+    }
+};
+
+// A constant its native type refuses leaves the member without one, and the package says which.
+TEST_F(PackageBinaryLoaderTest, AConstantTheNativeTypeRefusesIsNamedWithItsPackage)
+{
+    manager->RegisterNativeType(new RefusingCounter);
+    Load("n", "script A { data Counter c = \"$3\"; }\n");
+    vyk::Compiler().Run();
+    ASSERT_EQ(TakeMessages(), "");
+    Payload written;
+    Write("n", written);
+    packages.clear();
+    Payload renamed;
+    renamed.bytes = written.bytes;
+    for (int32_t i = 0; i < written.symbols.Count(); ++i) {
+        const std::string text = written.symbols.SymbolAt(i).CText();
+        renamed.symbols.IndexOf(vyk::Symbol::FromText(text == "counter" ? "refusing" : text.c_str()));
+    }
+    LogCapture log;
+    ASSERT_TRUE(Read("n", renamed));
+    EXPECT_TRUE(log.Has({"Script package 'n' (bpackage): the constant of 'c' in 'a' is refused"})) << log.All();
+    const vyk::ScriptType* a = manager->FindPackage(Id("n"))->FindType(Name("A").canonical);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->DataMembers()[0].initial, 0u);
+}
+
 } // namespace
