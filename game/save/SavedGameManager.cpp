@@ -65,9 +65,15 @@ SaveFolderName SaveFolderName::Parse(const WString& name)
     parsed.name = name;
     if (name.Length() != 7)
         return parsed;
+    // "Save " and exactly two digits: no blank, sign or other character stands for a digit, so that no two
+    // folders name one slot.
     const vyk::String narrow = name.ToNarrow();
-    int number = 0;
-    if (std::sscanf(narrow.CText(), "Save %02d", &number) != 1 || unsigned(number) >= unsigned(kSlotCount))
+    const char* text = narrow.CText();
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (std::strncmp(text, "Save ", 5) != 0 || !digit(text[5]) || !digit(text[6]))
+        return parsed;
+    const int32_t number = (text[5] - '0') * 10 + (text[6] - '0');
+    if (number >= kSlotCount)
         return parsed;
     parsed.valid = true;
     parsed.slot = number;

@@ -132,7 +132,8 @@ TEST_F(SavedGameManagerTest, FolderNamesAreSaveAndTwoDigitsBelowFifty)
         int32_t slot;
     } cases[] = {{"Save 00", true, 0}, {"Save 07", true, 7},   {"Save 49", true, 49}, {"Save 50", false, 0},
                  {"Save 7", false, 0}, {"Save -1", false, 0},  {"save 07", false, 0}, {"Save 007", false, 0},
-                 {"Photos", false, 0}, {"Save ab", false, 0}};
+                 {"Photos", false, 0}, {"Save ab", false, 0}, {"Save  7", false, 0}, {"Save 6x", false, 0},
+                 {"Save +7", false, 0}, {"Save 0 ", false, 0}, {"Save -0", false, 0}};
     for (const auto& c : cases) {
         const SaveFolderName name = SaveFolderName::Parse(Wide(c.name));
         EXPECT_EQ(name.valid, c.valid) << c.name;
