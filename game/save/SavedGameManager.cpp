@@ -163,7 +163,10 @@ bool SavedGameManager::ScanSaves(int32_t unit, SaveSlotList& list)
 {
     vyk::MemoryUnit* memoryUnit = Unit(unit);
     vyk::Array<WString> folders(vyk::AllocKind::Game);
-    if (!memoryUnit || memoryUnit->GetStatus() != vyk::MemoryUnit::kReady || !memoryUnit->ListFolders(folders))
+    if (!memoryUnit || memoryUnit->GetStatus() != vyk::MemoryUnit::kReady)
+        return false;
+    memoryUnit->RemoveUnfinishedWrites(RecordPath());
+    if (!memoryUnit->ListFolders(folders))
         return false;
     for (const WString& folder : folders) {
         SaveSlotInfo info;
@@ -241,9 +244,7 @@ bool SavedGameManager::WriteGame(int32_t unit, const WString& folder)
     }
     if (folder.Length() == 0 && !ChooseNewFolder(memoryUnit, &chosen))
         return false;
-    const vyk::RefCountPtr<vyk::FileSystem> files = memoryUnit->OpenFolder(chosen.name);
-    if (!files)
-        return false;
+    vyk::RefCountPtr<vyk::FileSystem> files = memoryUnit->OpenExistingFolder(chosen.name);
 
     // The player's values as they are now; without a player the game goes as it was captured.
     if (const SavedGamePlayerLink* player = SavedGamePlayerLink::Instance()) {
@@ -254,14 +255,23 @@ bool SavedGameManager::WriteGame(int32_t unit, const WString& folder)
     vyk::MemoryFile record(vyk::AllocKind::Game);
     if (!m_game->Write(&record))
         return false;
-    // The old save stays whole until the new one is complete on the disc.
+    // The old save stays whole until the new one is complete on the disc, and a new folder shows only with
+    // its whole record: a save that stops half-way never takes a slot.
     vyk::String failure;
-    NextPathInFolder();
-    if (!files->WriteWholeFile(RecordPath(), record.Bytes().begin(), uint32_t(record.Size()), &failure)) {
+    bool written;
+    if (files) {
+        NextPathInFolder();
+        written = files->WriteWholeFile(RecordPath(), record.Bytes().begin(), uint32_t(record.Size()), &failure);
+    } else {
+        written = memoryUnit->WriteNewFolder(chosen.name, RecordPath(), record.Bytes().begin(),
+                                             uint32_t(record.Size()), &failure);
+        files = written ? memoryUnit->OpenExistingFolder(chosen.name) : nullptr;
+    }
+    if (!written) {
         DebugPrint("SavedGameManager::WriteGame: %s\n", failure.CText());
         return false;
     }
-    return FinishSave(files.Get(), chosen);
+    return files && FinishSave(files.Get(), chosen);
 }
 
 bool SavedGameManager::ReadGame(int32_t unit, const WString& folder)
