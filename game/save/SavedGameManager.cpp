@@ -393,7 +393,7 @@ bool WinSavedGameManager::IsSufficientSpaceToOverwrite(int32_t unit, const SaveF
     vyk::File* file = OpenRecord(memoryUnit, folder.name);
     if (!file)
         return IsSufficientSpace(unit);
-    const int32_t size = file->Size();
+    const int64_t size = file->Size();
     delete file;
     // The free bytes may be all bits set: the sum needs more than 32 bits.
     return uint64_t(size > 0 ? size : 0) + memoryUnit->GetFreeSpace() >= uint64_t(SaveSize());

@@ -322,6 +322,15 @@ TEST_F(SavedGameManagerTest, AnUnreadableRecordLeavesNoGameToRestore)
     EXPECT_TRUE(log.Has({"Attempting to update non-existent game."}));
 }
 
+// A record of 2 GB or more (sparse here) is refused for its true length, not for a size that wrapped.
+TEST_F(SavedGameManagerTest, ARecordOfTwoGigabytesIsRefusedForItsTrueLength)
+{
+    PutRecord("Save 01", ValidRecord());
+    std::filesystem::resize_file(scratch / "saves/Save 01/game.zr2", (uintmax_t(1) << 31) + 460);
+    EXPECT_FALSE(manager->ReadGame(0, Wide("Save 01")));
+    EXPECT_TRUE(log.Has({"Save 01/game.zr2", "it is 2147484108 bytes long, not 460"})) << log.All();
+}
+
 TEST_F(SavedGameManagerTest, ARestoreStartsTheSavedRegionsAndKeepsTheHudOnlyPastTheLevelsStart)
 {
     const struct {
