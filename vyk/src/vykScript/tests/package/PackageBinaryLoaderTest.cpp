@@ -137,6 +137,17 @@ protected:
         const vyk::DataBuffer bytes = memory.Written();
         payload.bytes.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
     }
+    // The payload with one name of its symbol table spelled otherwise.
+    static Payload Renamed(const Payload& written, const char* from, const char* to)
+    {
+        Payload renamed;
+        renamed.bytes = written.bytes;
+        for (int32_t i = 0; i < written.symbols.Count(); ++i) {
+            const std::string text = written.symbols.SymbolAt(i).CText();
+            renamed.symbols.IndexOf(vyk::Symbol::FromText(text == from ? to : text.c_str()));
+        }
+        return renamed;
+    }
     vyk::Package* Read(const char* name, const Payload& payload, size_t length = std::string::npos)
     {
         vyk::MemResourceInput input(payload.bytes.data(), int32_t(std::min(length, payload.bytes.size())));
@@ -532,13 +543,7 @@ TEST_F(PackageBinaryLoaderTest, ANativeTypeThatIsNotRegisteredLinksAsNoneAndARef
     Write("n", written);
     packages.clear();
     // The same payload with the native type's name spelled as one that nothing registered.
-    Payload renamed;
-    renamed.bytes = written.bytes;
-    for (int32_t i = 0; i < written.symbols.Count(); ++i) {
-        const std::string text = written.symbols.SymbolAt(i).CText();
-        renamed.symbols.IndexOf(vyk::Symbol::FromText(text == "counter" ? "nothing" : text.c_str()));
-    }
-    ASSERT_TRUE(Read("n", renamed));
+    ASSERT_TRUE(Read("n", Renamed(written, "counter", "nothing")));
     const std::string dump = DumpPackage("n");
     EXPECT_NE(dump.find("a flags 0"), std::string::npos) << dump;
     EXPECT_NE(dump.find("compiled"), std::string::npos) << dump;
@@ -574,14 +579,8 @@ TEST_F(PackageBinaryLoaderTest, AConstantTheNativeTypeRefusesIsNamedWithItsPacka
     Payload written;
     Write("n", written);
     packages.clear();
-    Payload renamed;
-    renamed.bytes = written.bytes;
-    for (int32_t i = 0; i < written.symbols.Count(); ++i) {
-        const std::string text = written.symbols.SymbolAt(i).CText();
-        renamed.symbols.IndexOf(vyk::Symbol::FromText(text == "counter" ? "refusing" : text.c_str()));
-    }
     LogCapture log;
-    ASSERT_TRUE(Read("n", renamed));
+    ASSERT_TRUE(Read("n", Renamed(written, "counter", "refusing")));
     EXPECT_TRUE(log.Has({"Script package 'n' (bpackage): the constant of 'c' in 'a' is refused"})) << log.All();
     const vyk::ScriptType* a = manager->FindPackage(Id("n"))->FindType(Name("A").canonical);
     ASSERT_TRUE(a);
