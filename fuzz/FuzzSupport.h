@@ -78,7 +78,7 @@ public:
     }
 
     int32_t Tell() override { return m_position; }
-    int32_t Size() override { return m_size; }
+    int64_t Size() override { return m_size; }
     int32_t Read(int32_t count, void* destination) override
     {
         const int32_t n = std::min({count, m_size - m_position, m_largestRead});

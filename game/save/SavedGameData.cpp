@@ -229,13 +229,13 @@ int32_t SavedGameData::CheckVersion(vyk::File* file, uint16_t* major, uint16_t* 
     if (minor)
         *minor = fileMinor;
     if (fileMajor == RecordMajorVersion && fileMinor == RecordMinorVersion) {
-        const int32_t size = file->Size();
+        const int64_t size = file->Size();
         if (size == kRecordSize)
             return kCurrent;
         DebugPrint("SavedGameData: corrupted data, cannot load (can only load v%d.%d)\n", RecordMajorVersion,
                    RecordMinorVersion);
         vyk::String why;
-        why.Format(80, "it is %d bytes long, not %d", size, kRecordSize);
+        why.Format(80, "it is %lld bytes long, not %d", static_cast<long long>(size), kRecordSize);
         Refuse(name, why.CText());
         return kCorrupted;
     }

@@ -65,9 +65,15 @@ SaveFolderName SaveFolderName::Parse(const WString& name)
     parsed.name = name;
     if (name.Length() != 7)
         return parsed;
+    // "Save " and exactly two digits: no blank, sign or other character stands for a digit, so that no two
+    // folders name one slot.
     const vyk::String narrow = name.ToNarrow();
-    int number = 0;
-    if (std::sscanf(narrow.CText(), "Save %02d", &number) != 1 || unsigned(number) >= unsigned(kSlotCount))
+    const char* text = narrow.CText();
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (std::strncmp(text, "Save ", 5) != 0 || !digit(text[5]) || !digit(text[6]))
+        return parsed;
+    const int32_t number = (text[5] - '0') * 10 + (text[6] - '0');
+    if (number >= kSlotCount)
         return parsed;
     parsed.valid = true;
     parsed.slot = number;
@@ -157,7 +163,10 @@ bool SavedGameManager::ScanSaves(int32_t unit, SaveSlotList& list)
 {
     vyk::MemoryUnit* memoryUnit = Unit(unit);
     vyk::Array<WString> folders(vyk::AllocKind::Game);
-    if (!memoryUnit || memoryUnit->GetStatus() != vyk::MemoryUnit::kReady || !memoryUnit->ListFolders(folders))
+    if (!memoryUnit || memoryUnit->GetStatus() != vyk::MemoryUnit::kReady)
+        return false;
+    memoryUnit->RemoveUnfinishedWrites(RecordPath());
+    if (!memoryUnit->ListFolders(folders))
         return false;
     for (const WString& folder : folders) {
         SaveSlotInfo info;
@@ -235,9 +244,7 @@ bool SavedGameManager::WriteGame(int32_t unit, const WString& folder)
     }
     if (folder.Length() == 0 && !ChooseNewFolder(memoryUnit, &chosen))
         return false;
-    const vyk::RefCountPtr<vyk::FileSystem> files = memoryUnit->OpenFolder(chosen.name);
-    if (!files)
-        return false;
+    vyk::RefCountPtr<vyk::FileSystem> files = memoryUnit->OpenExistingFolder(chosen.name);
 
     // The player's values as they are now; without a player the game goes as it was captured.
     if (const SavedGamePlayerLink* player = SavedGamePlayerLink::Instance()) {
@@ -248,14 +255,23 @@ bool SavedGameManager::WriteGame(int32_t unit, const WString& folder)
     vyk::MemoryFile record(vyk::AllocKind::Game);
     if (!m_game->Write(&record))
         return false;
-    // The old save stays whole until the new one is complete on the disc.
+    // The old save stays whole until the new one is complete on the disc, and a new folder shows only with
+    // its whole record: a save that stops half-way never takes a slot.
     vyk::String failure;
-    NextPathInFolder();
-    if (!files->WriteWholeFile(RecordPath(), record.Bytes().begin(), uint32_t(record.Size()), &failure)) {
+    bool written;
+    if (files) {
+        NextPathInFolder();
+        written = files->WriteWholeFile(RecordPath(), record.Bytes().begin(), uint32_t(record.Size()), &failure);
+    } else {
+        written = memoryUnit->WriteNewFolder(chosen.name, RecordPath(), record.Bytes().begin(),
+                                             uint32_t(record.Size()), &failure);
+        files = written ? memoryUnit->OpenExistingFolder(chosen.name) : nullptr;
+    }
+    if (!written) {
         DebugPrint("SavedGameManager::WriteGame: %s\n", failure.CText());
         return false;
     }
-    return FinishSave(files.Get(), chosen);
+    return files && FinishSave(files.Get(), chosen);
 }
 
 bool SavedGameManager::ReadGame(int32_t unit, const WString& folder)
@@ -377,7 +393,7 @@ bool WinSavedGameManager::IsSufficientSpaceToOverwrite(int32_t unit, const SaveF
     vyk::File* file = OpenRecord(memoryUnit, folder.name);
     if (!file)
         return IsSufficientSpace(unit);
-    const int32_t size = file->Size();
+    const int64_t size = file->Size();
     delete file;
     // The free bytes may be all bits set: the sum needs more than 32 bits.
     return uint64_t(size > 0 ? size : 0) + memoryUnit->GetFreeSpace() >= uint64_t(SaveSize());

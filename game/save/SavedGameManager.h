@@ -25,8 +25,8 @@ struct SaveTimestamp {
     int32_t seconds = 0; // since midnight
 };
 
-// A folder as the unit lists it. A save folder's name has exactly 7 characters and reads "Save %02d" with
-// a slot number (taken unsigned) below 50.
+// A folder as the unit lists it. A save folder's name has exactly 7 characters, "Save " and two digits
+// giving a slot number below 50.
 struct SaveFolderName {
     static constexpr int32_t kSlotCount = 50;
 

@@ -92,6 +92,43 @@ String WriteFailure(const String& path, const char* step, int error)
     return String::FromText("cannot write '") + path + "': " + step + ": " + strerror(error);
 }
 
+// The six characters the system's temporary names end in, after the name they stand beside.
+constexpr size_t kTemporaryTail = 6;
+
+String NameIn(const String& path)
+{
+    const uint32_t slash = path.ReverseFindChar('/', path.Length());
+    return slash == String::kNotFound ? path : String::Substring(path, slash + 1, path.Length() - slash - 1);
+}
+
+// Whether the entry is a temporary name made for the name: prefix, the name, '.' and six letters or digits.
+bool IsTemporaryOf(const String& entry, const char* prefix, const String& name)
+{
+    const size_t head = std::strlen(prefix) + name.Length() + 1;
+    if (entry.Length() != head + kTemporaryTail || std::strncmp(entry.CText(), prefix, std::strlen(prefix)) != 0 ||
+        std::strncmp(entry.CText() + std::strlen(prefix), name.CText(), name.Length()) != 0 || entry[head - 1] != '.')
+        return false;
+    const char* tail = entry.CText() + head;
+    return std::all_of(tail, tail + kTemporaryTail, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+// Removes a directory's files, then the directory; false when something stays.
+bool RemoveDirectoryAndFiles(const String& path)
+{
+    Array<String> names(AllocKind::Misc);
+    ListDirectory(path, names);
+    for (const String& name : names) {
+        if (!RemoveFile(path + "/" + name))
+            return false;
+    }
+    return RemoveDirectory(path);
+}
+
+// The name of the temporary directory WriteNewDirectory makes for the directory's name.
+constexpr const char* kNewDirectoryPrefix = ".";
+
 // Reads count bytes in pieces, readPiece(done) reading the rest from done on, until all are in or a piece
 // reads nothing or fails; an interrupted piece is read again. Answers the bytes read.
 template <class ReadPiece>
@@ -234,8 +271,22 @@ bool RemoveDirectory(const String& path)
     return rmdir(path.CText()) == 0;
 }
 
+void RemoveWholeFileTemporaries(const String& path)
+{
+    const String directory = DirectoryOf(path);
+    const String name = NameIn(path);
+    Array<String> names(AllocKind::Misc);
+    ListDirectory(directory, names);
+    for (const String& entry : names) {
+        const String entryPath = directory + "/" + entry;
+        if (IsTemporaryOf(entry, "", name) && IsRegularFile(entryPath))
+            RemoveFile(entryPath);
+    }
+}
+
 bool WriteWholeFile(const String& path, const void* data, size_t size, String* failure)
 {
+    RemoveWholeFileTemporaries(path);
     std::string temporary = std::string(path.CText()) + ".XXXXXX";
     const int file = mkostemp(temporary.data(), O_CLOEXEC);
     if (file < 0) {
@@ -263,6 +314,52 @@ bool WriteWholeFile(const String& path, const void* data, size_t size, String* f
     }
     FlushDirectory(DirectoryOf(path));
     return true;
+}
+
+bool WriteNewDirectory(const String& path, const String& fileName, const void* data, size_t size, String* failure)
+{
+    const String directory = DirectoryOf(path);
+    const String name = NameIn(path);
+    RemoveNewDirectoryTemporaries(directory);
+    if (IsDirectory(path)) {
+        *failure = WriteFailure(path, "the directory is there already", EEXIST);
+        return false;
+    }
+    std::string temporary = std::string((directory + "/" + kNewDirectoryPrefix + name).CText()) + ".XXXXXX";
+    if (!mkdtemp(temporary.data())) {
+        *failure = WriteFailure(path, "cannot make a temporary directory beside it", errno);
+        return false;
+    }
+    const String made = String::FromText(temporary.c_str());
+    if (!WriteWholeFile(made + "/" + fileName, data, size, failure)) {
+        RemoveDirectoryAndFiles(made);
+        return false;
+    }
+    // Over a directory that came meanwhile the rename fails, unless that one is empty.
+    if (rename(made.CText(), path.CText()) != 0) {
+        const int error = errno;
+        RemoveDirectoryAndFiles(made);
+        *failure = WriteFailure(path, "cannot rename the temporary directory into place", error);
+        return false;
+    }
+    FlushDirectory(directory);
+    return true;
+}
+
+void RemoveNewDirectoryTemporaries(const String& directory)
+{
+    Array<String> names(AllocKind::Misc);
+    ListDirectory(directory, names);
+    for (const String& entry : names) {
+        // ".<name>.XXXXXX": the name is what lies between the first dot and the last.
+        const uint32_t dot = entry.ReverseFindChar('.', entry.Length());
+        if (entry[0] != '.' || dot == String::kNotFound || dot < 2)
+            continue;
+        const String name = String::Substring(entry, 1, dot - 1);
+        const String entryPath = directory + "/" + entry;
+        if (IsTemporaryOf(entry, kNewDirectoryPrefix, name) && IsDirectory(entryPath))
+            RemoveDirectoryAndFiles(entryPath);
+    }
 }
 
 int OpenForReading(const char* path)

@@ -53,8 +53,21 @@ bool RemoveDirectory(const String& path);
 // after it. The directory must exist. The file is then readable and writable by its owner only (a
 // replaced file's own permissions are not kept), and a link at the path is replaced, not followed. On any
 // failure the file at the path is as it was, the temporary file is removed, and *failure says what went
-// wrong as "cannot write '<path>': <reason>"; the caller reports it.
+// wrong as "cannot write '<path>': <reason>"; the caller reports it. The temporaries of earlier writes of
+// the path that stopped before their rename are removed first.
 bool WriteWholeFile(const String& path, const void* data, size_t size, String* failure);
+// Removes the temporary files beside the path that writes of it stopped before their rename left: the
+// path's name, '.' and six letters or digits.
+void RemoveWholeFileTemporaries(const String& path);
+// Makes the directory, which must not be there yet, holding the one file (as WriteWholeFile writes it),
+// so that the directory appears whole or not at all: both are made under a temporary name beside it ('.',
+// its name, '.' and six letters or digits), and the directory is renamed into place and its parent
+// flushed. The temporaries of earlier such writes that stopped half-way are removed first. On failure
+// nothing is left and *failure says what went wrong as WriteWholeFile does.
+bool WriteNewDirectory(const String& path, const String& fileName, const void* data, size_t size, String* failure);
+// Removes the temporary directories, with their files, that WriteNewDirectory calls stopped before their
+// rename left in the directory.
+void RemoveNewDirectoryTemporaries(const String& directory);
 
 // Opens a regular file for reading; -1 when it is missing, is no regular file, or cannot be opened.
 // Never blocks on a FIFO or device.

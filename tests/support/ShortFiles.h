@@ -17,7 +17,7 @@ public:
     ShortFile(int32_t size, int32_t perRead) : m_size(size), m_perRead(perRead) {}
 
     int32_t Tell() override { return 0; }
-    int32_t Size() override { return m_size; }
+    int64_t Size() override { return m_size; }
     int32_t Read(int32_t count, void* destination) override
     {
         const int32_t n = std::min(count, m_perRead);

@@ -36,6 +36,12 @@ public:
     vyk::FileSystem* OpenFolder(const WString& /*folder*/) override { return nullptr; }
     vyk::FileSystem* OpenExistingFolder(const WString& /*folder*/) override { return nullptr; }
     bool DeleteFolder(const WString& /*folder*/) override { return false; }
+    bool WriteNewFolder(const WString& /*folder*/, const vyk::String& /*fileName*/, const void* /*data*/,
+                        uint32_t /*size*/, vyk::String* /*failure*/) override
+    {
+        return false;
+    }
+    void RemoveUnfinishedWrites(const vyk::String& /*fileName*/) override {}
     bool Format() override
     {
         ++formatCalls;

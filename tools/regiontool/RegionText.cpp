@@ -8,7 +8,6 @@
 #include "vykScene/region/RegionDemoData.h"
 #include "vykScene/template/ActorData.h"
 #include "vykScene/world/CellGroup.h"
-#include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
 #include <bit>
@@ -259,6 +258,10 @@ bool ParseRegion(const std::string& text, const std::string& source, RegionDBase
             if (!ParseVec3(words, value)) {
                 std::fprintf(stderr, "regiontool: %s: '%s' takes three numbers\n", where.c_str(), keyword.c_str());
                 parsed = false;
+            } else if (keyword == "position" && !value.IsFinite()) {
+                // A region file's reader leaves out an actor that stands nowhere.
+                std::fprintf(stderr, "regiontool: %s: a position is three finite numbers\n", where.c_str());
+                parsed = false;
             } else if (keyword == "position") {
                 data->position = value;
             } else {
@@ -322,33 +325,16 @@ bool RegionFileOf(RegionDBase& region, const std::string& target, std::string& f
     return true;
 }
 
-// Counts the reader's messages about the file.
-class FaultCount : public vyk::DebugLog {
-public:
-    FaultCount() : DebugLog(kDefaultChannelMask, false) {}
-    void Write(const char* text) override
-    {
-        std::fputs(text, stderr);
-        ++faults;
-    }
-    bool Echo(const char*) override { return true; }
-    int faults = 0;
-};
-
 bool ReadRegionFile(const std::string& bytes, const std::string& source, RegionDBase& region)
 {
     vyk::MemResourceInput input(bytes.data(), int32_t(bytes.size()));
     input.SetSymbolTableShared(&region.Symbols());
     region.fileName = vyk::String::FromText(source.c_str());
-    FaultCount faults;
-    vyk::DebugLog* primary = vyk::DebugLog::Primary();
-    vyk::DebugLog* secondary = vyk::DebugLog::Secondary();
-    vyk::DebugLog::SetPrimary(&faults);
-    vyk::DebugLog::SetSecondary(&faults);
     region.ReadAll(input);
-    vyk::DebugLog::SetPrimary(primary);
-    vyk::DebugLog::SetSecondary(secondary);
-    return faults.faults == 0;
+    if (region.FileFaults() == 0)
+        return true;
+    std::fprintf(stderr, "regiontool: %s: the region file has %d faults\n", source.c_str(), region.FileFaults());
+    return false;
 }
 
 } // namespace regiontext

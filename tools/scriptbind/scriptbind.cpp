@@ -9,7 +9,8 @@
 //
 // A claim whose header is "-" names a class whose engine side lives below the game and binds its natives
 // itself. The tool stops, naming the file and the class, when a class that declares natives is claimed by
-// no module, when two claims name one class, or when a claimed class is not declared.
+// no module, when two claims name one class, when a claimed class is not declared, or when a class's
+// parents lead back to it.
 
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/core/ScriptToken.h"
@@ -264,6 +265,22 @@ bool Generator::AddClaim(const std::string& text)
 bool Generator::Check() const
 {
     bool ok = true;
+    // A class whose parents lead back to it would get generated headers that include each other.
+    for (const std::string& name : m_order) {
+        const ClassDecl& decl = m_classes.at(name);
+        std::string chain = name;
+        const ClassDecl* parent = &decl;
+        for (size_t steps = 0; parent && !parent->super.empty() && steps < m_classes.size(); ++steps) {
+            chain += " : " + parent->super;
+            if (parent->super == name) {
+                std::fprintf(stderr, "scriptbind: %s: the class %s derives from itself (%s)\n", decl.file.c_str(),
+                             name.c_str(), chain.c_str());
+                ok = false;
+                break;
+            }
+            parent = Find(parent->super);
+        }
+    }
     for (const std::string& name : m_order) {
         const ClassDecl& decl = m_classes.at(name);
         if (decl.valueType || m_claims.count(name))

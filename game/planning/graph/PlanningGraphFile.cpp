@@ -4,19 +4,12 @@
 #include "vykFile/chunk/ResourceInput.h"
 #include "vykSys/log/DebugLog.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr int32_t kNodeBytes = 24;
 constexpr int32_t kLinkBytes = 8;
 constexpr int32_t kPointBytes = 16;
 constexpr int32_t kMaxPointKind = 255;
-
-bool Finite(const vyk::Vec3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 // A count read before its records: never more than the chunk's bytes can hold.
 bool CountFits(int32_t count, int32_t recordBytes, const vyk::ResourceInput& input, int32_t limit)
@@ -71,7 +64,7 @@ bool PlanningGraph::ReadNodes(vyk::ResourceInput& input, vyk::String& failure)
         node.flags = input.ReadUInt32();
         node.type = input.ReadInt32();
         node.inUse = false;
-        if (!Finite(node.position)) {
+        if (!node.position.IsFinite()) {
             failure = vyk::String::FromText("a node position that is not finite");
             return false;
         }
@@ -110,7 +103,7 @@ bool PlanningGraph::ReadNodes(vyk::ResourceInput& input, vyk::String& failure)
             RoutePoint point;
             input.ReadVec3(point.position);
             const int32_t kind = input.ReadInt32();
-            if (!Finite(point.position) || kind < 0 || kind > kMaxPointKind) {
+            if (!point.position.IsFinite() || kind < 0 || kind > kMaxPointKind) {
                 failure.Format(128, "a bad point in link info %d", i);
                 return false;
             }

@@ -3,6 +3,7 @@
 #include "game/save/CheatFlag.h"
 #include "game/save/tests/SaveTestGames.h"
 #include "tests/support/EngineScope.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/LogCapture.h"
 #include "vykFile/fs/PosixMemoryUnit.h"
 #include "vykScene/creature/DebugMessages.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <iterator>
@@ -132,7 +134,8 @@ TEST_F(SavedGameManagerTest, FolderNamesAreSaveAndTwoDigitsBelowFifty)
         int32_t slot;
     } cases[] = {{"Save 00", true, 0}, {"Save 07", true, 7},   {"Save 49", true, 49}, {"Save 50", false, 0},
                  {"Save 7", false, 0}, {"Save -1", false, 0},  {"save 07", false, 0}, {"Save 007", false, 0},
-                 {"Photos", false, 0}, {"Save ab", false, 0}};
+                 {"Photos", false, 0}, {"Save ab", false, 0}, {"Save  7", false, 0}, {"Save 6x", false, 0},
+                 {"Save +7", false, 0}, {"Save 0 ", false, 0}, {"Save -0", false, 0}};
     for (const auto& c : cases) {
         const SaveFolderName name = SaveFolderName::Parse(Wide(c.name));
         EXPECT_EQ(name.valid, c.valid) << c.name;
@@ -227,6 +230,64 @@ TEST_F(SavedGameManagerTest, AWriteStoppedHalfWayLeavesTheOldSaveAsItWas)
         << "no temporary file is left";
 }
 
+// A first save the disc stops half-way leaves no folder: a folder without its record would be listed as
+// corrupted and take the slot.
+TEST_F(SavedGameManagerTest, ANewSaveStoppedHalfWayLeavesNoFolder)
+{
+    manager->CaptureGame(TestPlayer());
+    {
+        FileSizeLimit limit(100);
+        EXPECT_FALSE(manager->WriteGame(0, WString()));
+    }
+    EXPECT_TRUE(Folders().empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / "saves"), std::filesystem::directory_iterator()),
+              0)
+        << "nothing is left beside the folders either";
+    SaveSlotList list;
+    ASSERT_TRUE(manager->ScanSaves(0, list));
+    EXPECT_EQ(list.Count(), 0);
+    ASSERT_TRUE(manager->WriteGame(0, WString()));
+    EXPECT_EQ(RecordIn("Save 00"), RecordBytes(*manager->CurrentGame()));
+}
+
+// What saves that the program stopped before their rename left (a record's temporary beside it, a new
+// folder's temporary beside the folders) goes at the next scan or write of the unit; nothing else does.
+TEST_F(SavedGameManagerTest, TheTemporariesOfSavesStoppedHalfWayGoAtTheNextScanOrWrite)
+{
+    PutRecord("Save 04", ValidRecord());
+    const auto plant = [&] {
+        scratch.Write("saves/Save 04/game.zr2.Ab12Cd", "half");
+        scratch.Write("saves/.Save 02.x9Y8z7/game.zr2", "half");
+    };
+    scratch.Write("saves/Save 04/game.zr2.bak", "kept");
+    scratch.Write("saves/Save 04/notes.txt.Ab12Cd", "kept");
+    const auto left = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch / "saves"))
+            names.push_back(entry.path().lexically_relative(scratch / "saves").string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> kept = {"Save 04", "Save 04/game.zr2", "Save 04/game.zr2.bak",
+                                           "Save 04/notes.txt.Ab12Cd"};
+    plant();
+    SaveSlotList list;
+    ASSERT_TRUE(manager->ScanSaves(0, list));
+    EXPECT_EQ(left(), kept) << "scanned";
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0].status, kSaveSlotOk);
+
+    plant();
+    manager->CaptureGame(TestPlayer());
+    ASSERT_TRUE(manager->WriteGame(0, Wide("Save 04")));
+    std::vector<std::string> afterWrite = left();
+    EXPECT_EQ(std::count(afterWrite.begin(), afterWrite.end(), "Save 04/game.zr2.Ab12Cd"), 0) << "rewritten";
+    ASSERT_TRUE(manager->WriteGame(0, WString()));
+    afterWrite = left();
+    EXPECT_EQ(std::count(afterWrite.begin(), afterWrite.end(), ".Save 02.x9Y8z7"), 0) << "a new folder written";
+    EXPECT_EQ(std::count(afterWrite.begin(), afterWrite.end(), "Save 00/game.zr2"), 1);
+}
+
 TEST_F(SavedGameManagerTest, AFailedWriteLeavesTheOldSaveAsItWas)
 {
     if (geteuid() == 0)
@@ -259,6 +320,15 @@ TEST_F(SavedGameManagerTest, AnUnreadableRecordLeavesNoGameToRestore)
     EXPECT_TRUE(log.Has({"SavedGameManager : trying to dump non-existent game"}));
     manager->UpdateGame(TestPlayer());
     EXPECT_TRUE(log.Has({"Attempting to update non-existent game."}));
+}
+
+// A record of 2 GB or more (sparse here) is refused for its true length, not for a size that wrapped.
+TEST_F(SavedGameManagerTest, ARecordOfTwoGigabytesIsRefusedForItsTrueLength)
+{
+    PutRecord("Save 01", ValidRecord());
+    std::filesystem::resize_file(scratch / "saves/Save 01/game.zr2", (uintmax_t(1) << 31) + 460);
+    EXPECT_FALSE(manager->ReadGame(0, Wide("Save 01")));
+    EXPECT_TRUE(log.Has({"Save 01/game.zr2", "it is 2147484108 bytes long, not 460"})) << log.All();
 }
 
 TEST_F(SavedGameManagerTest, ARestoreStartsTheSavedRegionsAndKeepsTheHudOnlyPastTheLevelsStart)

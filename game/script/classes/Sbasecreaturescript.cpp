@@ -3,7 +3,10 @@
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
+#include "vykScript/core/ScriptManager.h"
+#include "vykScript/runtime/ScriptType.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
 
 Sbasecreaturescript::~Sbasecreaturescript()
@@ -77,4 +80,33 @@ Creature* Sbasecreaturescript::FindNamed(const vyk::String& name) const
     if (name.IsEmpty() || !tick)
         return nullptr;
     return tick->FindCreatureByName(name, m_creature ? m_creature->HomeRegion() : nullptr);
+}
+
+const vyk::Vec3* Sbasecreaturescript::FinitePoint(const char* native, scriptwords::NativeSlot<vyk::Vec3> slot) const
+{
+    const vyk::Vec3* point = slot.Value();
+    if (!point || point->IsFinite())
+        return point;
+    RefusePoint(native, *point);
+    return nullptr;
+}
+
+const WaypointList* Sbasecreaturescript::FinitePoints(const char* native,
+                                                      scriptwords::NativeSlot<WaypointList> slot) const
+{
+    const WaypointList* points = slot.Value();
+    for (uint32_t i = 0; points && points->points && i < points->count; ++i) {
+        if (!points->points[i].IsFinite()) {
+            RefusePoint(native, points->points[i]);
+            return nullptr;
+        }
+    }
+    return points;
+}
+
+void Sbasecreaturescript::RefusePoint(const char* native, const vyk::Vec3& point) const
+{
+    const vyk::String script = Type() ? vyk::ScriptManager::NameText(Type()->Name().spelled) : vyk::String();
+    DebugPrint("%s : %s of the script '%s' refused the point (%g, %g, %g), which is not finite\n", OwnName(), native,
+               script.CText(), double(point.x), double(point.y), double(point.z));
 }

@@ -37,6 +37,12 @@ public:
     Creature* GetCreatureOf() const { return m_creature; }
     const BehaviorList& Behaviors() const { return m_behaviors; }
 
+    // The point or points the script hands a native that places, sends or turns the creature; null when
+    // the slot is empty or a coordinate is not a finite number. The latter is refused with a message
+    // naming the creature, its script and the native: the native then does nothing and play goes on.
+    const vyk::Vec3* FinitePoint(const char* native, scriptwords::NativeSlot<vyk::Vec3> slot) const;
+    const WaypointList* FinitePoints(const char* native, scriptwords::NativeSlot<WaypointList> slot) const;
+
 protected:
     // The own creature's name for messages; "" without one.
     const char* OwnName() const;
@@ -46,6 +52,8 @@ protected:
     vyk::Behavior* StartNamed(const char* name, const void* initData);
 
 private:
+    void RefusePoint(const char* native, const vyk::Vec3& point) const;
+
     Creature* m_creature = nullptr;
     BehaviorList m_behaviors;
 };

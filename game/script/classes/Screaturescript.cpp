@@ -49,6 +49,14 @@ vyk::Vec3 ValueOr(scriptwords::NativeSlot<vyk::Vec3> slot, const vyk::Vec3& othe
     return value ? *value : otherwise;
 }
 
+// Whether a spawn can use the place and turn the script gives: a missing one stands for the origin, one
+// that is not finite refuses the spawn.
+bool PlacementAccepted(const Screaturescript& script, const char* native, scriptwords::NativeSlot<vyk::Vec3> p,
+                       scriptwords::NativeSlot<vyk::Vec3> r)
+{
+    return (!p.Value() || script.FinitePoint(native, p)) && (!r.Value() || script.FinitePoint(native, r));
+}
+
 } // namespace
 
 Screaturescript::Screaturescript(vyk::ScriptType* type) : _Screaturescript(type) {}
@@ -180,6 +188,8 @@ scriptwords::Reference<Creature> Screaturescript::SpawnFromClass(const vyk::Stri
     const char* slash = text ? std::strchr(text, '/') : nullptr;
     if (!slash || slash == text || !slash[1] || std::strchr(slash + 1, '/'))
         return {nullptr};
+    if (!PlacementAccepted(*this, "SpawnFromClass", p, r))
+        return {nullptr};
     CreatureFactory* factory = FindCreatureFactory(vyk::String::FromText(slash + 1));
     if (!factory)
         return {nullptr};
@@ -194,7 +204,7 @@ scriptwords::Reference<Creature> Screaturescript::SpawnScriptedCreature(const vy
                                                                         scriptwords::NativeSlot<vyk::Vec3> r,
                                                                         const vyk::String& scriptName)
 {
-    if (className.IsEmpty() || scriptName.IsEmpty())
+    if (className.IsEmpty() || scriptName.IsEmpty() || !PlacementAccepted(*this, "SpawnScriptedCreature", p, r))
         return {nullptr};
     CreatureFactory* factory = FindCreatureFactory(className);
     if (!factory)

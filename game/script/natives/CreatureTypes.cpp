@@ -162,11 +162,22 @@ void NTcreaturecontroller::Hold(ScriptWord* slot, vyk::ScriptHandle* handle)
         held->ReleaseRef();
 }
 
-Creature* NTcreaturecontroller::Controlled(Slot self)
+const Sbasecreaturescript* NTcreaturecontroller::ControlledScript(Slot self)
 {
     const vyk::ScriptHandle* handle = self.Value();
-    const auto* script = handle ? dynamic_cast<const Sbasecreaturescript*>(handle->Get()) : nullptr;
+    return handle ? dynamic_cast<const Sbasecreaturescript*>(handle->Get()) : nullptr;
+}
+
+Creature* NTcreaturecontroller::Controlled(Slot self)
+{
+    const Sbasecreaturescript* script = ControlledScript(self);
     return script ? script->GetCreatureOf() : nullptr;
+}
+
+const vyk::Vec3* NTcreaturecontroller::FinitePoint(Slot self, const char* native, PositionSlot slot)
+{
+    const Sbasecreaturescript* script = ControlledScript(self);
+    return script ? script->FinitePoint(native, slot) : nullptr;
 }
 
 void NTcreaturecontroller::SetCreature(Slot self, Sbasecreaturescript* script)
@@ -178,35 +189,39 @@ void NTcreaturecontroller::SetCreature(Slot self, Sbasecreaturescript* script)
 void NTcreaturecontroller::SetPosition(Slot self, PositionSlot position)
 {
     Creature* creature = Controlled(self);
-    if (creature && position.Value() && ControllerMayMove(creature))
-        creature->SetPosition(*position.Value());
+    const Vec3* point = FinitePoint(self, "SetPosition", position);
+    if (creature && point && ControllerMayMove(creature))
+        creature->SetPosition(*point);
 }
 
 void NTcreaturecontroller::SetRotation(Slot self, PositionSlot rotation)
 {
     Creature* creature = Controlled(self);
-    if (creature && rotation.Value() && ControllerMayMove(creature))
-        creature->SetRotation(*rotation.Value());
+    const Vec3* angles = FinitePoint(self, "SetRotation", rotation);
+    if (creature && angles && ControllerMayMove(creature))
+        creature->SetRotation(*angles);
 }
 
 void NTcreaturecontroller::Nudge(Slot self, PositionSlot offset)
 {
     Creature* creature = Controlled(self);
-    if (!creature || !offset.Value())
+    const Vec3* step = FinitePoint(self, "Nudge", offset);
+    if (!creature || !step)
         return;
-    creature->SetPosition(creature->Position() + *offset.Value());
+    creature->SetPosition(creature->Position() + *step);
     creature->RebuildTransform();
 }
 
 vyk::Sequence* NTcreaturecontroller::MoveBy(Slot self, PositionSlot offset, float speed)
 {
     Creature* creature = Controlled(self);
-    if (!creature || !offset.Value())
+    const Vec3* step = FinitePoint(self, "MoveBy", offset);
+    if (!creature || !step)
         return nullptr;
     // A speed of 0 would never arrive: like a zero offset, the move takes a second.
-    const float length = offset.Value()->Length();
+    const float length = step->Length();
     const float rate = length > 0.0f && speed > 0.0f ? speed / length : 1.0f;
-    return new TranslateSequence(creature, *offset.Value(), rate);
+    return new TranslateSequence(creature, *step, rate);
 }
 
 vyk::Sequence* NTcreaturecontroller::Turn(Slot self, const Vec3& axis, float degrees, float seconds)
@@ -235,18 +250,20 @@ vyk::Sequence* NTcreaturecontroller::RotateZ(Slot self, float degrees, float sec
 
 vyk::Sequence* NTcreaturecontroller::RotateAxis(Slot self, PositionSlot axis, float degrees, float seconds)
 {
-    if (!axis.Value() || axis.Value()->Length() <= 0.0f)
+    const Vec3* direction = FinitePoint(self, "RotateAxis", axis);
+    if (!direction || direction->Length() <= 0.0f)
         return nullptr;
-    return Turn(self, axis.Value()->Normalized(), degrees, seconds);
+    return Turn(self, direction->Normalized(), degrees, seconds);
 }
 
 vyk::Sequence* NTcreaturecontroller::OrbitZ(Slot self, float degrees, float seconds, PositionSlot centre)
 {
     Creature* creature = Controlled(self);
-    if (!creature || !centre.Value())
+    const Vec3* pivot = FinitePoint(self, "OrbitZ", centre);
+    if (!creature || !pivot)
         return nullptr;
     const float rate = seconds > 0.0f ? 1.0f / seconds : 1.0f;
-    return new RotateAroundZSequence(creature, degrees * kPi * kOver180, rate, *centre.Value());
+    return new RotateAroundZSequence(creature, degrees * kPi * kOver180, rate, *pivot);
 }
 
 bool NTcreaturecontroller::BindNatives(vyk::ScriptType* type)

@@ -198,6 +198,9 @@ public:
     static vyk::Sequence* OrbitZ(Slot self, float degrees, float seconds, PositionSlot centre);
 
 private:
+    static const Sbasecreaturescript* ControlledScript(Slot self);
+    // The point for the controlled creature, refused by its script when it is not finite.
+    static const vyk::Vec3* FinitePoint(Slot self, const char* native, PositionSlot slot);
     // Counted: the slot lets go of the handle it held.
     static void Hold(vyk::ScriptWord* slot, vyk::ScriptHandle* handle);
     static vyk::Sequence* Turn(Slot self, const vyk::Vec3& axis, float degrees, float seconds);

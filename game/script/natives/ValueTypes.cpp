@@ -3,10 +3,13 @@
 #include "game/script/binding/NativeAdapter.h"
 #include "vykFile/chunk/ChunkOutput.h"
 #include "vykFile/chunk/ResourceInput.h"
+#include "vykScript/core/ScriptManager.h"
 #include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <sstream>
 #include <string>
@@ -21,6 +24,11 @@ ScriptWord FloatsValueType<V>::LoadValue(vyk::ResourceInput& input)
 {
     float fields[sizeof(V) / sizeof(float)] = {};
     input.ReadFloats(fields, sizeof(V) / sizeof(float));
+    if (!std::all_of(std::begin(fields), std::end(fields), [](float field) { return std::isfinite(field); })) {
+        DebugPrint("%s: a constant holds a number that is not finite\n",
+                   vyk::ScriptManager::NameText(this->Name().spelled).CText());
+        return 0;
+    }
     V* value = new (vyk::AllocKind::Game) V;
     std::memcpy(value, fields, sizeof fields);
     return ScriptWord(value);
@@ -207,6 +215,15 @@ ScriptWord NTwaypoints::LoadValue(vyk::ResourceInput& input)
     }
     WaypointList* list = WaypointList::Make(count);
     input.Read(list->points, count * uint32_t(sizeof(Vec3)));
+    for (uint32_t i = 0; i < count; ++i) {
+        const Vec3& point = list->points[i];
+        if (!point.IsFinite()) {
+            DebugPrint("NTwaypoints::LoadValue: a constant holds the point (%g, %g, %g), which is not finite\n",
+                       double(point.x), double(point.y), double(point.z));
+            FreeValue(ScriptWord(list));
+            return 0;
+        }
+    }
     return ScriptWord(list);
 }
 

@@ -135,19 +135,21 @@ vyk::Sequence* Sbossscript::WalkWaypoints(vyk::ScriptObject*, scriptwords::Nativ
                                           const vyk::String& moveAnimation)
 {
     BossStateData* record = BossState();
-    if (!path.Value() || !record)
+    const WaypointList* points = FinitePoints("WalkWaypoints", path);
+    if (!points || !record)
         return nullptr;
-    const WalkwaypointsInitData init(record, path.Value(), moveAnimation, nullptr);
+    const WalkwaypointsInitData init(record, points, moveAnimation, nullptr);
     return StartNamed(WalkwaypointsBehavior::kBehaviorName, &init);
 }
 
 vyk::Sequence* Sbossscript::WalkWaypointsLite(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> path,
                                               const vyk::String& moveAnimation)
 {
-    if (!path.Value())
+    const WaypointList* points = FinitePoints("WalkWaypointsLite", path);
+    if (!points)
         return nullptr;
     WalkWaypointsLiteInitData init;
-    init.waypoints = path.Value();
+    init.waypoints = points;
     init.animName = moveAnimation;
     return StartNamed(WalkWaypointsLiteBehavior::kBehaviorName, &init);
 }
@@ -156,9 +158,10 @@ vyk::Sequence* Sbossscript::GotoPosition(vyk::ScriptObject*, scriptwords::Native
                                          const vyk::String& moveAnimation)
 {
     BossStateData* record = BossState();
-    if (!goal.Value() || !record)
+    const vyk::Vec3* point = FinitePoint("GotoPosition", goal);
+    if (!point || !record)
         return nullptr;
-    const GotoposInitData init(record, *goal.Value(), moveAnimation, GotoposInitData::kArrive, 0.0f,
+    const GotoposInitData init(record, *point, moveAnimation, GotoposInitData::kArrive, 0.0f,
                                kDefaultGotoposRange, 0);
     return StartNamed(RealGotoposBehavior::kBehaviorName, &init);
 }
@@ -168,10 +171,11 @@ vyk::Sequence* Sbossscript::JumpToWaypoint(vyk::ScriptObject*, scriptwords::Nati
                                            const vyk::String& landingAnimation, bool setFacing, float facing)
 {
     BossStateData* record = BossState();
-    if (!target.Value() || !record)
+    const WaypointList* points = FinitePoints("JumpToWaypoint", target);
+    if (!points || !record)
         return nullptr;
     jump::JumpToWaypointInitData init(record);
-    init.waypoints = target.Value();
+    init.waypoints = points;
     init.launchValue = takeoffAngle;
     init.headingOffset = facing;
     init.faceTarget = setFacing;
@@ -187,10 +191,11 @@ vyk::Sequence* Sbossscript::JumpToPosition(vyk::ScriptObject*, scriptwords::Nati
                                            float facing)
 {
     BossStateData* record = BossState();
-    if (!target.Value() || !record)
+    const vyk::Vec3* point = FinitePoint("JumpToPosition", target);
+    if (!point || !record)
         return nullptr;
     jump::JumpToPosInitData init(record);
-    init.target = *target.Value();
+    init.target = *point;
     init.launchValue = takeoffAngle;
     init.headingOffset = facing;
     init.faceTarget = setFacing;
@@ -203,7 +208,7 @@ vyk::Sequence* Sbossscript::JumpToPosition(vyk::ScriptObject*, scriptwords::Nati
 vyk::Sequence* Sbossscript::Teleport(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> place)
 {
     Creature* creature = GetOwnerCreature();
-    const WaypointList* points = place.Value();
+    const WaypointList* points = FinitePoints("Teleport", place);
     if (!points || !creature || !Actor::TeleportToWaypoint(creature, points))
         return nullptr;
     if (BossStateData* record = BossState()) {
@@ -217,10 +222,11 @@ vyk::Sequence* Sbossscript::TurnToward(vyk::ScriptObject*, scriptwords::NativeSl
 {
     BossStateData* record = BossState();
     Creature* creature = GetOwnerCreature();
-    if (!point.Value() || !record || !creature)
+    const vyk::Vec3* toward = FinitePoint("TurnToward", point);
+    if (!toward || !record || !creature)
         return nullptr;
     ActorFaceInitData init(record);
-    float heading = std::atan2(point.Value()->y - creature->Position().y, point.Value()->x - creature->Position().x);
+    float heading = std::atan2(toward->y - creature->Position().y, toward->x - creature->Position().x);
     vyk::WrapAnglePi(&heading);
     init.heading = heading;
     init.turnRate = extraDegrees * Actor::kRadiansPerDegree;
@@ -347,10 +353,12 @@ void Sbossscript::SetModelShadowFlag(bool on)
 bool Sbossscript::PathExists(scriptwords::NativeSlot<vyk::Vec3> from, scriptwords::NativeSlot<vyk::Vec3> to)
 {
     Creature* creature = GetOwnerCreature();
-    if (!from.Value() || !to.Value() || !creature)
+    const vyk::Vec3* start = FinitePoint("PathExists", from);
+    const vyk::Vec3* end = start ? FinitePoint("PathExists", to) : nullptr;
+    if (!end || !creature)
         return false;
     // No route object at all (no graph, planning off) is no route.
     std::unique_ptr<PlanPath> route(
-        PlanPath::CreateToPoint(creature, *from.Value(), *to.Value(), kPathExistsFlags, nullptr, nullptr));
+        PlanPath::CreateToPoint(creature, *start, *end, kPathExistsFlags, nullptr, nullptr));
     return route && route->GetStatus() != PlanPath::kFailed;
 }

@@ -181,10 +181,11 @@ void Sdumbactorscript::Step(float dt)
 vyk::Sequence* Sdumbactorscript::WalkWaypointsLite(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> path,
                                                    const vyk::String& moveAnimation)
 {
-    if (!path.Value())
+    const WaypointList* points = FinitePoints("WalkWaypointsLite", path);
+    if (!points)
         return nullptr;
     WalkWaypointsLiteInitData init;
-    init.waypoints = path.Value();
+    init.waypoints = points;
     init.animName = moveAnimation;
     return StartNamed(WalkWaypointsLiteBehavior::kBehaviorName, &init);
 }
@@ -193,10 +194,11 @@ vyk::Sequence* Sdumbactorscript::JumpToWaypointLite(vyk::ScriptObject*, scriptwo
                                                     float takeoffAngle, const vyk::String& takeoffAnimation,
                                                     const vyk::String& landingAnimation)
 {
-    if (!target.Value())
+    const WaypointList* points = FinitePoints("JumpToWaypointLite", target);
+    if (!points)
         return nullptr;
     JumpToWaypointLiteInitData init;
-    init.waypoints = target.Value();
+    init.waypoints = points;
     init.takeoffAngle = takeoffAngle;
     init.finalHeading = 0.0f;
     init.setHeading = false;
@@ -209,10 +211,11 @@ vyk::Sequence* Sdumbactorscript::JumpToPosLite(vyk::ScriptObject*, scriptwords::
                                                float takeoffAngle, const vyk::String& takeoffAnimation,
                                                const vyk::String& landingAnimation, bool setFacing, float facing)
 {
-    if (!target.Value())
+    const vyk::Vec3* point = FinitePoint("JumpToPosLite", target);
+    if (!point)
         return nullptr;
     JumpToPosLiteInitData init;
-    init.target = *target.Value();
+    init.target = *point;
     init.takeoffAngle = takeoffAngle;
     init.finalHeading = facing;
     init.setHeading = setFacing;
@@ -223,8 +226,9 @@ vyk::Sequence* Sdumbactorscript::JumpToPosLite(vyk::ScriptObject*, scriptwords::
 
 vyk::Sequence* Sdumbactorscript::Teleport(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> place)
 {
-    if (Creature* creature = GetOwnerCreature(); creature && place.Value())
-        Actor::TeleportToWaypoint(creature, place.Value());
+    const WaypointList* points = FinitePoints("Teleport", place);
+    if (Creature* creature = GetOwnerCreature(); creature && points)
+        Actor::TeleportToWaypoint(creature, points);
     return nullptr;
 }
 
@@ -232,10 +236,11 @@ vyk::Sequence* Sdumbactorscript::TurnToward(vyk::ScriptObject*, scriptwords::Nat
                                             float extraDegrees)
 {
     Creature* creature = GetOwnerCreature();
-    if (!point.Value() || !creature)
+    const vyk::Vec3* toward = FinitePoint("TurnToward", point);
+    if (!toward || !creature)
         return nullptr;
     vyk::TurnToFaceInitData init;
-    float heading = std::atan2(point.Value()->y - creature->Position().y, point.Value()->x - creature->Position().x);
+    float heading = std::atan2(toward->y - creature->Position().y, toward->x - creature->Position().x);
     vyk::WrapAnglePi(&heading);
     init.targetHeading = heading;
     init.turnRate = extraDegrees * Actor::kRadiansPerDegree;

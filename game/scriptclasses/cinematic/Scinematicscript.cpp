@@ -320,7 +320,7 @@ void Scinematicscript::EnablePlayerControls(bool /*on*/)
 
 void Scinematicscript::TeleportPlayer(scriptwords::NativeSlot<WaypointList> path)
 {
-    const WaypointList* points = path.Value();
+    const WaypointList* points = FinitePoints("TeleportPlayer", path);
     Creature* player = vyk::FindPlayerCreature();
     if (!points || !player || points->count == 0 || !points->points)
         return;

@@ -93,7 +93,7 @@ vyk::Sequence* Smonsterscript::WalkWaypoints(vyk::ScriptObject* owner, scriptwor
                                              const vyk::String& moveAnimation)
 {
     CheckOwner(owner);
-    const WaypointList* block = path.Value();
+    const WaypointList* block = FinitePoints("WalkWaypoints", path);
     MonsterStateData* record = MonsterState();
     Creature* creature = GetOwnerCreature();
     if (!block || !record || !creature)
@@ -311,7 +311,7 @@ void Smonsterscript::Kill(const vyk::String& deathKind)
 vyk::Sequence* Smonsterscript::Teleport(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> place)
 {
     Creature* creature = GetOwnerCreature();
-    const WaypointList* points = place.Value();
+    const WaypointList* points = FinitePoints("Teleport", place);
     if (!points || !creature || !Actor::TeleportToWaypoint(creature, points))
         return nullptr;
     if (MonsterStateData* record = MonsterState()) {

@@ -19,10 +19,11 @@ void Sbasedropperemitterscript::Drop(const vyk::String& className, int32_t first
                                      const vyk::String& names, float spread)
 {
     // The class is asked for first: the record is the new creature's from the spawn on.
-    if (className.IsEmpty() || !target.Value() || !FindCreatureFactory(className))
+    const vyk::Vec3* point = FinitePoint("Drop", target);
+    if (className.IsEmpty() || !point || !FindCreatureFactory(className))
         return;
     DropperInitData* record = DropperInitData::Make();
-    record->target = *target.Value();
+    record->target = *point;
     record->second = second;
     record->first = first;
     std::strncpy(record->names, names.CText(), DropperInitData::kNamesSize - 1);

@@ -294,4 +294,32 @@ TEST(HostFilesTest, AFailedWholeWriteLeavesTheOldFileAndNoTemporaryAndSaysWhy)
     EXPECT_EQ(Listing(folder / "taken"), std::vector<std::string>{"inside"});
 }
 
+// A new directory shows with its whole file or not at all; what such writes and whole-file writes left
+// when they stopped before their rename goes with the next write, and nothing else does.
+TEST(HostFilesTest, ANewDirectoryAppearsWithItsWholeFileOrNotAtAll)
+{
+    ScratchFolder folder;
+    vyk::String failure;
+    const std::string path = folder / "Save 00";
+    folder.Write(".Save 01.Ab12Cd/game.zr2", "half");
+    folder.Write(".hidden/kept", "x");
+    ASSERT_TRUE(HostFiles::WriteNewDirectory(Text(path), Text("game.zr2"), "whole", 5, &failure)) << failure.CText();
+    EXPECT_EQ(ScratchFolder::Read(path + "/game.zr2"), "whole");
+    EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{".hidden", "Save 00"}));
+
+    EXPECT_FALSE(HostFiles::WriteNewDirectory(Text(path), Text("game.zr2"), "again", 5, &failure));
+    EXPECT_EQ(failure, Text("cannot write '" + path + "': the directory is there already: File exists"));
+    EXPECT_EQ(ScratchFolder::Read(path + "/game.zr2"), "whole");
+    {
+        FileSizeLimit limit(2);
+        EXPECT_FALSE(HostFiles::WriteNewDirectory(Text(folder / "Save 02"), Text("game.zr2"), "whole", 5, &failure));
+    }
+    EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{".hidden", "Save 00"})) << "nothing is left";
+
+    folder.Write("Save 00/game.zr2.x9Y8z7", "half");
+    folder.Write("Save 00/game.zr2.old", "kept");
+    ASSERT_TRUE(HostFiles::WriteWholeFile(Text(path + "/game.zr2"), "newer", 5, &failure));
+    EXPECT_EQ(Listing(path), (std::vector<std::string>{"game.zr2", "game.zr2.old"}));
+}
+
 } // namespace

@@ -40,6 +40,33 @@ TEST_F(RegionTextTest, FloatsAreWrittenBackAsTheShortestTextOfTheSameValue)
     EXPECT_EQ(regiontext::TextOf(values), text);
 }
 
+// The reader of a region file leaves out an actor whose position is not finite: the writer never writes one.
+TEST_F(RegionTextTest, APositionThatIsNotFiniteIsRefusedNamingItsLine)
+{
+    RegionDBase region;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(regiontext::ParseRegion("region crypt\nactor rock a\nposition inf 0 0\n", "far.txt", region));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("regiontool: far.txt:3: a position is three finite numbers"), std::string::npos)
+        << messages;
+}
+
+// A fault of the file still fails the read, and says how many it met.
+TEST_F(RegionTextTest, AFileThatDoesNotReadWholeIsRefusedNamingIt)
+{
+    RegionDBase region;
+    ASSERT_TRUE(regiontext::ParseRegion("region crypt\nactor rock a\nposition 1 2 3\n", "one.txt", region));
+    std::string file;
+    ASSERT_TRUE(regiontext::RegionFileOf(region, "one.rgn", file));
+    file.resize(file.size() - 40);
+    RegionDBase back;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(regiontext::ReadRegionFile(file, "cut.rgn", back));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("regiontool: cut.rgn: the region file has"), std::string::npos) << messages;
+    EXPECT_GT(back.FileFaults(), 0);
+}
+
 TEST_F(RegionTextTest, ARegionOfMoreNamesThanARegionFileHoldsIsRefusedNamingTheFile)
 {
     // Each count of a region file is an int16, and so is each name's position in the file's name list.

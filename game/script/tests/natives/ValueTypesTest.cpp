@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // Named, not anonymous: the tests of this folder build as one unit.
@@ -259,6 +260,28 @@ TEST_F(ValueTypesTest, AWaypointCountBeyondItsBytesIsRefused)
     }
 }
 
+// A constant of a package file is a place a creature may be sent to: one that is not finite is refused.
+TEST_F(ValueTypesTest, ConstantsHoldingANumberThatIsNotFiniteAreRefused)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (const float bad : {kInf, -kInf, std::numeric_limits<float>::quiet_NaN()}) {
+        log.lines.clear();
+        NTwaypoints waypoints;
+        WaypointList* list = WaypointList::Make(2);
+        list->points[1] = Vec3{1.0f, bad, 0.0f};
+        vyk::MemResourceInput points(Saved(waypoints, ScriptWord(list)));
+        waypoints.FreeValue(ScriptWord(list));
+        EXPECT_EQ(waypoints.LoadValue(points), 0u) << bad;
+        EXPECT_EQ(log.Count("NTwaypoints::LoadValue: a constant holds the point"), 1) << log.All();
+
+        NTposition position;
+        const Vec3 place{bad, 0.0f, 0.0f};
+        vyk::MemResourceInput input(Saved(position, ScriptWord(&place)));
+        EXPECT_EQ(position.LoadValue(input), 0u) << bad;
+        EXPECT_EQ(log.Count("Position: a constant holds a number that is not finite"), 1) << log.All();
+    }
+}
+
 TEST_F(ValueTypesTest, AWaypointsInitializerGivesItsPointsAndRefusesAnythingElse)
 {
     NTwaypoints waypoints;
@@ -273,6 +296,9 @@ TEST_F(ValueTypesTest, AWaypointsInitializerGivesItsPointsAndRefusesAnythingElse
         {"1 2 3;", {}},
         {"", {}},
         {"a b c", {}},
+        {"inf 0 0", {}},
+        {"1e39 0 0", {}},
+        {"0 nan 0", {}},
     };
     for (const auto& c : cases) {
         log.lines.clear();

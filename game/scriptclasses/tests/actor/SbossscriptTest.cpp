@@ -7,6 +7,8 @@
 #include "vykScene/utility/UtilityBehaviors.h"
 
 #include <cfloat>
+#include <limits>
+#include <string>
 
 namespace actortest {
 namespace {
@@ -272,6 +274,46 @@ TEST_F(SbossscriptTest, TeleportTakesOneOrTwoPointsAndANewWalker)
     EXPECT_EQ(lord->Position().x, 50.0f);
     EXPECT_NEAR(lord->Rotation().z, 1.5707964f, 1e-5f);
     EXPECT_NE(Record().walker.get(), before);
+}
+
+// A point that is not finite would put the boss, its walker's goal or a probe outside the world: every
+// native that places, sends or turns it refuses the point, naming the boss, the native and the script.
+TEST_F(SbossscriptTest, PointsThatAreNotFiniteAreRefusedByTheNativesThatPlaceOrSendTheBoss)
+{
+    StartLord();
+    const vyk::String walk = vyk::String::FromText("walk");
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const vyk::Vec3 bad[] = {{kInf, 0, 0}, {0, -kInf, 0}, {0, 0, std::numeric_limits<float>::quiet_NaN()}};
+    for (const vyk::Vec3& point : bad) {
+        vyk::Vec3 points[2] = {{10, 0, 0}, point};
+        vyk::Vec3 single = point;
+        WaypointList list{2, points};
+        vyk::ScriptWord word = 0;
+        vyk::ScriptWord other = 0;
+        vyk::Vec3 fine{10, 0, 0};
+        const struct {
+            const char* native;
+            bool started;
+        } calls[] = {
+            {"Teleport", Stopped(boss->Teleport(nullptr, Slot(word, &list)))},
+            {"WalkWaypoints", Stopped(boss->WalkWaypoints(nullptr, Slot(word, &list), walk))},
+            {"WalkWaypointsLite", Stopped(boss->WalkWaypointsLite(nullptr, Slot(word, &list), walk))},
+            {"GotoPosition", Stopped(boss->GotoPosition(nullptr, Slot(word, &single), walk))},
+            {"JumpToWaypoint", Stopped(boss->JumpToWaypoint(nullptr, Slot(word, &list), 45.0f, walk, walk, false, 0))},
+            {"JumpToPosition",
+             Stopped(boss->JumpToPosition(nullptr, Slot(word, &single), 45.0f, walk, walk, 0, false, 0))},
+            {"TurnToward", Stopped(boss->TurnToward(nullptr, Slot(word, &single), 0.0f))},
+            {"PathExists", boss->PathExists(Slot(word, &fine), Slot(other, &single))},
+        };
+        for (const auto& call : calls) {
+            EXPECT_FALSE(call.started) << call.native;
+            EXPECT_EQ(log.Count((std::string("lord : ") + call.native + " of the script 'Lord' refused the point").c_str()),
+                      1)
+                << call.native;
+        }
+        EXPECT_EQ(lord->Position(), vyk::Vec3()) << "the boss stays where it stood";
+        log.lines.clear();
+    }
 }
 
 TEST_F(SbossscriptTest, PathExistsIsFalseWithoutAPlanner)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -597,6 +598,25 @@ TEST_F(SmonsterscriptTest, ACommandOfAnotherScriptIsNotedAndRunAllTheSame)
         if (quiet)
             quiet->Stop();
     EXPECT_EQ(log.Count("Potential A-Bug"), 1) << "Wait, Teleport and StartCinematic are not noted";
+}
+
+TEST_F(SmonsterscriptTest, TeleportAndWalkWaypointsRefuseAPointThatIsNotFinite)
+{
+    StartMonster();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (const vyk::Vec3& point : {vyk::Vec3{kInf, 0, 0}, vyk::Vec3{0, -kInf, 0}}) {
+        vyk::Vec3 points[1] = {point};
+        WaypointList list{1, points};
+        vyk::ScriptWord word = vyk::ScriptWord(&list);
+        EXPECT_EQ(monster->Teleport(monster, {&word}), nullptr);
+        EXPECT_EQ(guard->Position(), vyk::Vec3()) << "the guard stays where it stood";
+        vyk::Sequence* walk = monster->WalkWaypoints(monster, {&word}, vyk::String::FromText("walk"));
+        EXPECT_EQ(walk, nullptr);
+        if (walk)
+            walk->Stop();
+    }
+    EXPECT_EQ(log.Count("guard : Teleport of the script 'Recorder' refused the point"), 2);
+    EXPECT_EQ(log.Count("guard : WalkWaypoints of the script 'Recorder' refused the point"), 2);
 }
 
 TEST_F(SmonsterscriptTest, StartCinematicWithoutItsObjectWaitsAFrame)

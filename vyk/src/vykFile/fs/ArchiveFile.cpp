@@ -191,7 +191,7 @@ bool ArchiveFile::ReadDirectory(vyk::File& file, const char* name)
             position += kSectorSize - position % kSectorSize;
     } else {
         int32_t size = -1;
-        int32_t fileSize = file.Size();
+        const int64_t fileSize = file.Size();
         if (header.ReadInt32(size) && size >= 0 && size <= fileSize - 8) {
             Array<uint8_t> block(size, 0, vyk::AllocKind::VykFile);
             if (size == 0 || file.Read(size, block.begin()) == size) {

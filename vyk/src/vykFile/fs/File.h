@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 namespace vyk {
@@ -12,8 +13,8 @@ struct FileTime {
     uint32_t seconds = 0; // since midnight
 };
 
-// An open file. Whoever opened it owns it and deletes it to close it. Sizes and positions are 32-bit:
-// files of 2 GB or more are out of scope.
+// An open file. Whoever opened it owns it and deletes it to close it. Its size is told in full; positions
+// and counts are 32-bit, so a file of 2 GB or more is never read whole: its readers refuse it by its size.
 class File {
 public:
     enum Mode { kRead = 0, kWrite = 1, kAppend = 2 };
@@ -23,7 +24,14 @@ public:
 
     virtual int32_t Tell() = 0;
     // The size in bytes; leaves the position where it was. -1 when it cannot be told.
-    virtual int32_t Size() = 0;
+    virtual int64_t Size() = 0;
+    // The size when 32-bit counts can read the whole file (below 2 GB); -1 for a larger file or one whose
+    // size cannot be told.
+    int32_t ReadableSize()
+    {
+        const int64_t size = Size();
+        return size >= 0 && size <= INT32_MAX ? int32_t(size) : -1;
+    }
     // Bytes actually read or written; fewer than asked at the end of the file or on an error.
     virtual int32_t Read(int32_t count, void* destination) = 0;
     virtual int32_t Write(int32_t count, const void* source) = 0;

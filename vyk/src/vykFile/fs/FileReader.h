@@ -33,6 +33,6 @@ private:
     vyk::File* m_file = nullptr;
     int32_t m_bytesRead = 0;
     // The file's size at opening; 0 when it could not be opened.
-    int32_t m_size = 0;
+    int64_t m_size = 0;
     bool m_endSeen = false;
 };

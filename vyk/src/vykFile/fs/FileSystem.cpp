@@ -6,6 +6,8 @@
 #include "vykFile/fs/HDFileSystem.h"
 #include "vykSys/log/DebugLog.h"
 
+#include <algorithm>
+
 namespace vyk {
 
 namespace {
@@ -56,12 +58,12 @@ bool FileSystem::FileExists(const String& path)
     return file != nullptr;
 }
 
-int32_t FileSystem::FileSize(const String& path)
+int64_t FileSystem::FileSize(const String& path)
 {
     File* file = Open(path, File::kRead);
     if (!file)
         return 0;
-    int32_t size = file->Size();
+    const int64_t size = file->Size();
     delete file;
     return size > 0 ? size : 0;
 }
@@ -77,7 +79,7 @@ bool FileSystem::ReadFile(const String& path, Array<uint8_t>& bytes)
     File* file = Open(path, File::kRead);
     if (!file)
         return false;
-    const int32_t size = file->Size();
+    const int32_t size = file->ReadableSize();
     bool ok = size >= 0;
     if (ok && size > 0) {
         Array<uint8_t> sized(size, 0, AllocKind::VykFile);
@@ -128,10 +130,10 @@ bool FileSystem::CopyFrom(const String& path, File* source)
     if (!target)
         return false;
     uint8_t piece[kFileCopyPiece];
-    int32_t left = source->Size();
+    int64_t left = source->Size();
     bool ok = left >= 0;
     while (ok && left > 0) {
-        const int32_t n = left < kFileCopyPiece ? left : kFileCopyPiece;
+        const int32_t n = int32_t(std::min<int64_t>(left, kFileCopyPiece));
         ok = source->Read(n, piece) == n && target->Write(n, piece) == n;
         left -= n;
     }

@@ -34,10 +34,10 @@ public:
     File* Open(const String& path, int32_t mode);
     bool FileExists(const String& path);
     // 0 when the file cannot be opened.
-    int32_t FileSize(const String& path);
+    int64_t FileSize(const String& path);
     bool GetFileTime(const String& path, FileTime* time);
     // The whole file into bytes, which are resized to the file's size. False when the file cannot be
-    // opened or fewer bytes than its size could be read; bytes is then emptied.
+    // opened, is 2 GB or more, or fewer bytes than its size could be read; bytes is then emptied.
     bool ReadFile(const String& path, Array<uint8_t>& bytes);
     // Deletes the file that Open would open for the same path.
     bool Delete(const String& path);

@@ -17,7 +17,7 @@ public:
     MemoryFile(const void* bytes, int32_t size, AllocKind kind = AllocKind::VykFile);
 
     int32_t Tell() override { return m_position; }
-    int32_t Size() override { return m_bytes.Count(); }
+    int64_t Size() override { return m_bytes.Count(); }
     int32_t Read(int32_t count, void* destination) override;
     int32_t Write(int32_t count, const void* source) override;
     // A position past the end is allowed: the next write fills the gap with zeros.

@@ -31,6 +31,14 @@ public:
     // that only looks at saves uses it, so that looking never leaves an empty folder behind.
     virtual FileSystem* OpenExistingFolder(const WString& folder) = 0;
     virtual bool DeleteFolder(const WString& folder) = 0;
+    // Makes a folder the unit does not hold yet with the one file in it, so that the folder never shows
+    // without the whole file, even when the program stops half-way. False, with *failure, when it cannot
+    // (a folder of the name is there already, or the name is refused): then no folder is made.
+    virtual bool WriteNewFolder(const WString& folder, const String& fileName, const void* data, uint32_t size,
+                                String* failure) = 0;
+    // Removes what writes that stopped half-way left on the unit: new folders that never came into place,
+    // and the temporaries beside the named file in each folder.
+    virtual void RemoveUnfinishedWrites(const String& fileName) = 0;
     // Units that can be formatted say so here; the base cannot.
     virtual bool Format() { return false; }
 };

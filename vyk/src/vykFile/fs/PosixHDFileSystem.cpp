@@ -52,14 +52,14 @@ int32_t PosixHDFile::Tell()
     return position >= 0 && position <= INT32_MAX ? int32_t(position) : -1;
 }
 
-int32_t PosixHDFile::Size()
+int64_t PosixHDFile::Size()
 {
-    long position = ftell(m_file);
-    if (position < 0 || fseek(m_file, 0, SEEK_END) != 0)
+    const off_t position = ftello(m_file);
+    if (position < 0 || fseeko(m_file, 0, SEEK_END) != 0)
         return -1;
-    long size = ftell(m_file);
-    fseek(m_file, position, SEEK_SET);
-    return size >= 0 && size <= INT32_MAX ? int32_t(size) : -1;
+    const off_t size = ftello(m_file);
+    fseeko(m_file, position, SEEK_SET);
+    return size >= 0 ? int64_t(size) : -1;
 }
 
 int32_t PosixHDFile::Read(int32_t count, void* destination)

@@ -20,7 +20,7 @@ public:
     ~PosixHDFile() override;
 
     int32_t Tell() override;
-    int32_t Size() override;
+    int64_t Size() override;
     int32_t Read(int32_t count, void* destination) override;
     int32_t Write(int32_t count, const void* source) override;
     int32_t Seek(int32_t origin, int32_t offset) override;

@@ -124,6 +124,32 @@ bool PosixMemoryUnit::DeleteFolder(const WString& folder)
     return deleted && HostFiles::RemoveDirectory(path);
 }
 
+bool PosixMemoryUnit::WriteNewFolder(const WString& folder, const String& fileName, const void* data, uint32_t size,
+                                     String* failure)
+{
+    String path;
+    if (!FolderPath("WriteNewFolder", folder, &path)) {
+        *failure = String::FromText("the folder name '") + folder.ToNarrow() + "' is refused";
+        return false;
+    }
+    const bool written = HostFiles::WriteNewDirectory(path, fileName, data, size, failure);
+    DirectoryCache::ForgetInProgram(String::Substring(m_directory, 0, m_directory.Length() - 1));
+    return written;
+}
+
+void PosixMemoryUnit::RemoveUnfinishedWrites(const String& fileName)
+{
+    const String unit = String::Substring(m_directory, 0, m_directory.Length() - 1);
+    HostFiles::RemoveNewDirectoryTemporaries(unit);
+    Array<String> names(AllocKind::VykFile);
+    HostFiles::ListSubdirectories(unit, names);
+    for (const String& name : names) {
+        HostFiles::RemoveWholeFileTemporaries(m_directory + name + "/" + fileName);
+        DirectoryCache::ForgetInProgram(m_directory + name);
+    }
+    DirectoryCache::ForgetInProgram(unit);
+}
+
 MemoryUnit* MakeMemoryUnit(const String& directory, const char* name)
 {
     return new PosixMemoryUnit(directory, name);

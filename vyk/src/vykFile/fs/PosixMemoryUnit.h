@@ -25,6 +25,9 @@ public:
     // the first entry it cannot delete (a subfolder among them), and fails when the folder is not
     // empty afterwards.
     bool DeleteFolder(const WString& folder) override;
+    bool WriteNewFolder(const WString& folder, const String& fileName, const void* data, uint32_t size,
+                        String* failure) override;
+    void RemoveUnfinishedWrites(const String& fileName) override;
 
     const String& Directory() const { return m_directory; }
 

@@ -8,7 +8,7 @@
 namespace vyk {
 
 PseudoStreamIn::PseudoStreamIn(File* file)
-    : m_file(file), m_length(file ? std::max(file->Size(), 0) : 0), m_lastTick(ReadPerfCounter()), m_budget(m_length)
+    : m_file(file), m_length(file ? std::max(file->ReadableSize(), 0) : 0), m_lastTick(ReadPerfCounter()), m_budget(m_length)
 {
 }
 

@@ -104,7 +104,7 @@ FileBuffer* StreamedFileLoader::ReadFile(const String& path, const String& key)
     std::unique_ptr<File> file(fileSystem->Open(path, File::kRead));
     if (!file)
         return nullptr;
-    int32_t size = file->Size();
+    const int32_t size = file->ReadableSize();
     if (size <= 0)
         return nullptr;
     // A read that brings fewer bytes than the file's size is an unreadable file, not a shorter one.

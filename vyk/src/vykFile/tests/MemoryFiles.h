@@ -23,7 +23,7 @@ public:
     explicit MemoryFile(std::string* bytes, int32_t writeLimit = INT32_MAX) : m_bytes(bytes), m_writeLimit(writeLimit) {}
 
     int32_t Tell() override { return m_position; }
-    int32_t Size() override { return reportedSize >= 0 ? reportedSize : int32_t(m_bytes->size()); }
+    int64_t Size() override { return reportedSize >= 0 ? reportedSize : int64_t(m_bytes->size()); }
     int32_t Read(int32_t count, void* destination) override
     {
         int32_t n = std::min({count, int32_t(m_bytes->size()) - m_position, largestRead});
@@ -56,7 +56,7 @@ public:
     }
 
     // A size to report instead of the true one (below 0: the true one).
-    int32_t reportedSize = -1;
+    int64_t reportedSize = -1;
     int32_t largestRead = INT32_MAX;
 
 private:

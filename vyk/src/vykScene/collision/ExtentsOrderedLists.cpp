@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <new>
 
 namespace vyk {
@@ -38,9 +39,12 @@ bool KindsMeet(int32_t a, int32_t b)
            || ((a & kCollisionSignal) && (b & kCollisionDetector));
 }
 
-Box BoxOf(float low, float high)
+void SetSentinel(ExtentsRecord* sentinel, float low, float high)
 {
-    return {{low, low, low}, {high, high, high}};
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        sentinel->low.value[axis] = low;
+        sentinel->high.value[axis] = high;
+    }
 }
 
 // Whether the moving record's box overlaps, on all three axes with equal values overlapping, the box of the
@@ -102,8 +106,8 @@ BroadphasePools::BroadphasePools()
 ExtentsOrderedLists::ExtentsOrderedLists(BroadphasePools& pools)
     : m_pools(pools), m_head(NewRecord(nullptr)), m_tail(NewRecord(nullptr))
 {
-    SetValues(m_head, BoxOf(kHeadLow, kHeadHigh));
-    SetValues(m_tail, BoxOf(kTailLow, kTailHigh));
+    SetSentinel(m_head, kHeadLow, kHeadHigh);
+    SetSentinel(m_tail, kTailLow, kTailHigh);
     for (int32_t axis = 0; axis < 3; ++axis) {
         m_first[axis] = &m_head->low;
         m_head->low.next[axis] = &m_head->high;
@@ -138,13 +142,17 @@ void ExtentsOrderedLists::FreeRecord(ExtentsRecord* record)
     m_pools.extents.Free(record);
 }
 
+// The values stay between the sentinels, so that no walk passes them: a box that reaches beyond them, or to
+// an infinity, is held at their inner ends. A value that is not a number would neither move nor stop a
+// walk: on that axis the box is parked at the top, where it overlaps no box of the world.
 void ExtentsOrderedLists::SetValues(ExtentsRecord* record, const Box& box)
 {
     const float* low = &box.min.x;
     const float* high = &box.max.x;
     for (int32_t axis = 0; axis < 3; ++axis) {
-        record->low.value[axis] = low[axis];
-        record->high.value[axis] = high[axis];
+        const bool parked = std::isnan(low[axis]) || std::isnan(high[axis]);
+        record->low.value[axis] = parked ? kTailLow : std::clamp(low[axis], kHeadHigh, kTailLow);
+        record->high.value[axis] = parked ? kTailLow : std::clamp(high[axis], kHeadHigh, kTailLow);
     }
 }
 

@@ -59,7 +59,9 @@ struct BroadphasePools {
 // meet: solid with solid, a detector with a signal, the fourth kind with itself. Moves are incremental:
 // an endpoint steps over its neighbours until the order holds again, and pairs change only where a high
 // endpoint and a low endpoint cross. An endpoint stops at an equal value, so boxes that come to touch pair
-// only once their endpoints cross, and a pair is kept while the boxes touch.
+// only once their endpoints cross, and a pair is kept while the boxes touch. A record's values lie between
+// the sentinels' inner ends whatever box it is given, so that no walk passes a sentinel: an infinite end is
+// held there, and an axis with a value that is not a number is parked at the top.
 class ExtentsOrderedLists {
 public:
     explicit ExtentsOrderedLists(BroadphasePools& pools);

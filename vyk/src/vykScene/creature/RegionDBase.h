@@ -224,7 +224,11 @@ public:
     vyk::SymbolTable& Symbols() { return m_symbols; }
     // Names the file in the reader's messages; the region's name when empty.
     vyk::String fileName;
-    void ReportBadFile(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // Reports a fault of the file and counts it among the read's faults.
+    void ReportBadFile(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The faults of the file that the last read met, each reported as it was met (a damaged or cut chunk, an
+    // actor refused or dropped); not the other lines the program printed meanwhile.
+    int32_t FileFaults() const { return m_fileFaults; }
 
     // One cell group the region names, in file order: its name and, once loaded, the group.
     struct CellGroupEntry {
@@ -285,6 +289,7 @@ private:
     vyk::SymbolTable m_symbols;
     // 0 start, 1 in the region chunk, 2 reading the packages chunk, 3 region chunk finished, 4 done.
     int32_t m_readState = 0;
+    int32_t m_fileFaults = 0;
     std::unique_ptr<RegionPackagesReader, PackagesReaderDeleter> m_packagesReader;
 };
 

@@ -201,8 +201,9 @@ void RegionDBase::PackagesReaderDeleter::operator()(RegionPackagesReader* reader
     delete reader;
 }
 
-void RegionDBase::ReportBadFile(const char* format, ...) const
+void RegionDBase::ReportBadFile(const char* format, ...)
 {
+    ++m_fileFaults;
     char detail[256];
     va_list args;
     va_start(args, format);
@@ -278,11 +279,15 @@ void RegionDBase::ReadEntities(vyk::ResourceInput& input, const vyk::ChunkHeader
         }
         vyk::ActorRecord record;
         const vyk::String& source = fileName.IsEmpty() ? m_name : fileName;
-        if (!vyk::ReadActorRecord(payload.Data(), int32_t(payload.Size()), record, source))
+        // The record and the database report their own refusals.
+        if (!vyk::ReadActorRecord(payload.Data(), int32_t(payload.Size()), record, source)) {
+            ++m_fileFaults;
             continue;
+        }
         record.type.ToLower();
         record.name.ToLower();
-        AddActor(std::move(record));
+        if (AddActor(std::move(record)).IsEmpty())
+            ++m_fileFaults;
     }
     if (read < count)
         ReportBadFile("an \"%s\" chunk counts %d actors but holds %d", kEntitiesId, count, read);
@@ -345,6 +350,7 @@ bool RegionDBase::ReadStep(vyk::ResourceInput& input)
 {
     switch (m_readState) {
     case 0:
+        m_fileFaults = 0;
         m_readState = ReadStart(input) ? 1 : 4;
         if (m_readState == 4)
             input.LeaveChunk();
@@ -720,7 +726,7 @@ std::unique_ptr<vyk::MemResourceInput> OpenFileAsInput(const vyk::String& path)
     std::unique_ptr<vyk::File> file(files->Open(path, vyk::File::kRead));
     if (!file)
         return nullptr;
-    const int32_t size = file->Size();
+    const int32_t size = file->ReadableSize();
     if (size <= 0)
         return nullptr;
     vyk::Array<uint8_t> bytes(vyk::AllocKind::VykFile);

@@ -130,6 +130,12 @@ bool ReadActorRecord(const uint8_t* bytes, int32_t length, ActorRecord& record, 
     float xyz[3];
     std::memcpy(xyz, bytes + position, kPositionSize);
     record.data->position.Set(xyz[0], xyz[1], xyz[2]);
+    if (!record.data->position.IsFinite()) {
+        DebugPrint("ReadActorRecord: the actor '%s' of '%s' stands at (%g, %g, %g), which is not finite: it is left "
+                   "out\n",
+                   record.name.CText(), source.CText(), double(xyz[0]), double(xyz[1]), double(xyz[2]));
+        return false;
+    }
     const int32_t listAt = position + kPositionSize;
     return ReadValueList(bytes + listAt, length - listAt, record.data->values, source);
 }

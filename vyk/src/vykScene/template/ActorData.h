@@ -44,7 +44,7 @@ struct ActorRecord {
 Array<uint8_t> WriteActorRecord(const ActorRecord& record);
 // Fills the record from the payload, keeping the case of name and type. A name, type or position cut by the
 // end, or a cut value list, stops the read with a message naming the source: false, with the values before
-// the cut kept.
+// the cut kept. A position that is not finite is refused the same way: no actor stands outside the world.
 bool ReadActorRecord(const uint8_t* bytes, int32_t length, ActorRecord& record, const String& source);
 
 } // namespace vyk

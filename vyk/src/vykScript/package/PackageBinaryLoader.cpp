@@ -138,6 +138,8 @@ public:
 
     ResourceInput& in;
     bool ok = true;
+    // Whether the last member's constant was refused by its native type: the member starts without one.
+    bool refusedConstant = false;
 };
 
 void WriteTypeDesc(ChunkOutput& output, const ScriptTypeDesc& type)
@@ -190,6 +192,7 @@ void WriteInitial(ChunkOutput& output, const ScriptVariable& member)
 
 bool ReadInitial(RecordReader& reader, ScriptVariable& member)
 {
+    reader.refusedConstant = false;
     const uint16_t present = reader.U16();
     if (present != 1)
         return reader.Good();
@@ -205,8 +208,11 @@ bool ReadInitial(RecordReader& reader, ScriptVariable& member)
         if (!reader.Room(length, 1))
             return false;
         reader.in.EnterChunk(length);
-        if (NativeType* native = member.type.GetNativeType())
+        if (NativeType* native = member.type.GetNativeType()) {
             member.LoadNativeInitial(native, reader.in);
+            // Only a value a native type can read back is written: none read is one it refused.
+            reader.refusedConstant = member.initial == 0;
+        }
         reader.in.LeaveChunk();
         break;
     }
@@ -944,6 +950,11 @@ bool PackageBinaryLoaderContext::ReadTypeRecord(int32_t index)
         // Byte 0 of the data is the current state.
         if (!r.Slot(member, dataSize, true) || member.offset == 0 || !ReadInitial(r, member))
             return false;
+        if (r.refusedConstant)
+            DebugPrint("Script package '%s' (bpackage): the constant of '%s' in '%s' is refused, the member starts "
+                       "without one\n",
+                       Manager().GetName(m_package->Name()).CText(), Manager().GetName(member.name.spelled).CText(),
+                       Manager().GetName(name.spelled).CText());
     }
     type->Declarations().Allocate(declarations);
     for (ScriptMethodDecl& declaration : type->Declarations()) {

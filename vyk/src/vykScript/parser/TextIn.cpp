@@ -87,7 +87,7 @@ TextIn::ReadResult TextIn::ReadWholeFile(const String& path, char*& text)
     std::unique_ptr<File> file(fileSystem ? fileSystem->Open(FileSystemName(path), File::kRead) : nullptr);
     if (!file)
         return ReadResult::CannotOpen;
-    const int32_t size = file->Size();
+    const int32_t size = file->ReadableSize();
     if (size < 0 || size == INT32_MAX)
         return ReadResult::CannotRead;
     char* buffer = static_cast<char*>(Alloc(static_cast<size_t>(size) + 1, AllocKind::ScriptSource));

@@ -199,7 +199,7 @@ bool TextIn::ParseLimits(Array<int32_t>& words)
             words.Add(token.code);
             words.Add(token.value);
         } else {
-            return Error("Illegal limits clause.");
+            return Error("Illegal limits specification.");
         }
         const Token separator = Next();
         if (separator.code == ')')

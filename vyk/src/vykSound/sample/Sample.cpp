@@ -6,6 +6,9 @@
 #include "vykSound/sample/SampleManager.h"
 #include "vykSys/text/String.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace vyk {
 
 Sample::Sample(const Symbol& name, int32_t rate, int32_t loopStart, int32_t loopEnd, int32_t bytes,
@@ -32,8 +35,8 @@ int32_t Sample::FileSize(int32_t platform) const
         return 0;
     // The platforms of the resource manager count from PC = 1.
     const String path = resources->ResolvePath(kResourceSample, String::FromSymbol(m_name), platform + kPlatformPc);
-    const int32_t size = path.IsEmpty() ? 0 : files->FileSize(path);
-    return size > SampleManager::kFileHeaderBytes ? size - SampleManager::kFileHeaderBytes : 0;
+    const int64_t size = path.IsEmpty() ? 0 : files->FileSize(path);
+    return int32_t(std::clamp<int64_t>(size - SampleManager::kFileHeaderBytes, 0, INT32_MAX));
 }
 
 } // namespace vyk

@@ -43,7 +43,8 @@ File* OpenStreamFile(const Symbol& wave, int32_t* start, int32_t* size, String* 
     *shownName = resources->ResolvePath(kResourceAudioStream, String::FromSymbol(wave));
     File* file = shownName->IsEmpty() ? nullptr : files->Open(*shownName, File::kRead);
     *start = 0;
-    *size = file ? file->Size() : 0;
+    // Only the header is read here: a file past 2 GB counts as holding the most an offset can reach.
+    *size = file ? int32_t(std::min<int64_t>(file->Size(), INT32_MAX)) : 0;
     return file;
 }
 

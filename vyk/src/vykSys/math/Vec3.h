@@ -54,6 +54,8 @@ struct Vec3 {
 
     // True when every component lies strictly inside (-0.0001, 0.0001).
     bool IsNearZero() const { return NearZero(x) && NearZero(y) && NearZero(z); }
+    // True when no component is infinite or not a number.
+    bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
     // this = (1 - t) * a + t * b
     void Lerp(const Vec3& a, const Vec3& b, float t)

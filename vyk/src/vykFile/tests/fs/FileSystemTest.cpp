@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -188,6 +189,27 @@ TEST_F(FileSystemTest, SizeKeepsThePositionAndSeekKnowsItsOrigins)
     EXPECT_EQ(file->Read(5, tail), 2);
     EXPECT_EQ(std::string(tail, 2), "89");
     delete file;
+}
+
+// A file of 2 GB or more (here sparse: it takes no room) tells its true size; the readers that take a file
+// whole in 32-bit counts refuse it rather than read a wrapped size.
+TEST_F(FileSystemTest, AFileOfTwoGigabytesOrMoreTellsItsTrueSize)
+{
+    const int64_t sizes[] = {(int64_t(1) << 31) - 1, int64_t(1) << 31, (int64_t(5) << 30) + 7};
+    for (const int64_t size : sizes) {
+        const std::string path = scratch.Write("data/big.bin", "head");
+        ASSERT_EQ(truncate(path.c_str(), off_t(size)), 0);
+        std::unique_ptr<File> file(fileSystem->Open(S("big.bin"), File::kRead));
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->Size(), size);
+        EXPECT_EQ(file->ReadableSize(), size <= INT32_MAX ? int32_t(size) : -1) << size;
+        EXPECT_EQ(file->Tell(), 0) << "the position stays";
+        EXPECT_EQ(fileSystem->FileSize(S("big.bin")), size);
+    }
+    LogCapture log;
+    vyk::Array<uint8_t> bytes(vyk::AllocKind::VykFile);
+    EXPECT_FALSE(fileSystem->ReadFile(S("big.bin"), bytes));
+    EXPECT_TRUE(log.Has({"FileSystem::ReadFile: could not read all of 'big.bin'"})) << log.All();
 }
 
 TEST_F(FileSystemTest, RenameReplacesTheFileOfTheNewNameWhateverItsCase)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -265,6 +266,48 @@ TEST_F(BroadphaseTest, ValidationIsSilentOverACorrectBroadphaseAndReportsABroken
     EXPECT_FALSE(lists.Validate());
     EXPECT_EQ(log.Count("extents ordered lists are in an invalid state"), 1);
     a->extents->high.value[0] = 1.0f;
+}
+
+// A box reaching to an infinity, or holding a value that is not a number, stays between the sentinels on
+// every axis: the walks stop there, the order holds, and the box pairs only with what it truly overlaps.
+TEST_F(BroadphaseTest, BoxesOfInfinitiesOrNotANumberStayBetweenTheSentinels)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        Box box;
+        bool pairsWithTheWorld;
+    };
+    const Case cases[] = {
+        {"a point at +infinity", {{kInf, 0, 0}, {kInf, 0, 0}}, false},
+        {"a point at -infinity", {{0, -kInf, 0}, {0, -kInf, 0}}, false},
+        {"a box from -infinity to +infinity", {{-kInf, -kInf, -kInf}, {kInf, kInf, kInf}}, true},
+        {"a box beyond the tail's low end", {{0, 0, 3e38f}, {0, 0, FLT_MAX}}, false},
+        {"a box of not a number", {{kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}}, false},
+        {"a box with one end not a number", {{-1, -1, -1}, {1, kNaN, 1}}, false},
+    };
+    CollideableData* world = Add(solid.get(), {0, 0, 0});
+    for (const Case& c : cases) {
+        CollideableData* moving = Add(solid.get(), {40, 0, 0});
+        lists.SetExtents(moving->extents, c.box);
+        EXPECT_EQ(Others(moving).count(world), c.pairsWithTheWorld ? 1u : 0u) << c.name;
+        for (int32_t axis = 0; axis < 3; ++axis) {
+            const vyk::Endpoint* first = lists.First(axis);
+            const vyk::Endpoint* last = first;
+            int32_t count = 1;
+            for (; last->next[axis]; last = last->next[axis])
+                ++count;
+            EXPECT_EQ(first->next[axis]->record, first->record) << c.name << ": the head sentinel starts axis " << axis;
+            EXPECT_EQ(last->previous[axis]->record, last->record) << c.name << ": the tail sentinel ends axis " << axis;
+            EXPECT_EQ(last->value[axis], FLT_MAX) << c.name;
+            EXPECT_EQ(count, 8) << c.name << ": the two records and the sentinels are on axis " << axis;
+        }
+        lists.SetExtents(moving->extents, Cube({0.5f, 0, 0}, 1));
+        EXPECT_EQ(Others(moving).count(world), 1u) << c.name << ": moved back into the world, it pairs again";
+        EXPECT_TRUE(lists.Validate()) << c.name;
+        Drop(moving);
+    }
 }
 
 // 300 boxes of every kind, some sharing a collideable, wander for 500 frames; after every frame the pairs

@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -168,6 +169,20 @@ TEST_F(ActorRecordTest, ReadsStopAtTheEndOfTheirBytes)
     ActorRecord bare;
     EXPECT_TRUE(vyk::ReadActorRecord(bytes.data(), 20, bare, S("bare.rgn")));
     EXPECT_EQ(bare.data->values.Count(), 3) << "the zero rotation of a new actor";
+}
+
+TEST_F(ActorRecordTest, AnActorStandingAtAPlaceThatIsNotFiniteIsLeftOut)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const vyk::Vec3 places[] = {{kInf, 0, 0}, {0, -kInf, 0}, {0, 0, std::numeric_limits<float>::quiet_NaN()}};
+    for (const vyk::Vec3& place : places) {
+        ActorRecord record = Record("guard", "box");
+        record.data->position = place;
+        const vyk::Array<uint8_t> bytes = vyk::WriteActorRecord(record);
+        ActorRecord read;
+        EXPECT_FALSE(vyk::ReadActorRecord(bytes.begin(), bytes.Count(), read, S("crypt.rgn")));
+    }
+    EXPECT_EQ(log.Count("the actor 'guard' of 'crypt.rgn' stands at"), 3);
 }
 
 TEST_F(ActorRecordTest, OverlayPutsTheTargetsValuesOnTopOfTheBase)

@@ -137,6 +137,17 @@ protected:
         const vyk::DataBuffer bytes = memory.Written();
         payload.bytes.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
     }
+    // The payload with one name of its symbol table spelled otherwise.
+    static Payload Renamed(const Payload& written, const char* from, const char* to)
+    {
+        Payload renamed;
+        renamed.bytes = written.bytes;
+        for (int32_t i = 0; i < written.symbols.Count(); ++i) {
+            const std::string text = written.symbols.SymbolAt(i).CText();
+            renamed.symbols.IndexOf(vyk::Symbol::FromText(text == from ? to : text.c_str()));
+        }
+        return renamed;
+    }
     vyk::Package* Read(const char* name, const Payload& payload, size_t length = std::string::npos)
     {
         vyk::MemResourceInput input(payload.bytes.data(), int32_t(std::min(length, payload.bytes.size())));
@@ -532,13 +543,7 @@ TEST_F(PackageBinaryLoaderTest, ANativeTypeThatIsNotRegisteredLinksAsNoneAndARef
     Write("n", written);
     packages.clear();
     // The same payload with the native type's name spelled as one that nothing registered.
-    Payload renamed;
-    renamed.bytes = written.bytes;
-    for (int32_t i = 0; i < written.symbols.Count(); ++i) {
-        const std::string text = written.symbols.SymbolAt(i).CText();
-        renamed.symbols.IndexOf(vyk::Symbol::FromText(text == "counter" ? "nothing" : text.c_str()));
-    }
-    ASSERT_TRUE(Read("n", renamed));
+    ASSERT_TRUE(Read("n", Renamed(written, "counter", "nothing")));
     const std::string dump = DumpPackage("n");
     EXPECT_NE(dump.find("a flags 0"), std::string::npos) << dump;
     EXPECT_NE(dump.find("compiled"), std::string::npos) << dump;
@@ -551,6 +556,35 @@ TEST_F(PackageBinaryLoaderTest, ANativeTypeThatIsNotRegisteredLinksAsNoneAndARef
     ASSERT_TRUE(a);
     EXPECT_EQ(a->DataMembers()[2].type.Kind(), vyk::kTypeScriptRef);
     EXPECT_EQ(a->DataMembers()[2].initial, 0u);
+}
+
+// A native type that refuses every constant it is handed, as a type does one it cannot hold.
+class RefusingCounter final : public CountingNativeType {
+public:
+    RefusingCounter() : CountingNativeType("Refusing") {}
+    vyk::ScriptWord LoadValue(vyk::ResourceInput& input) override
+    {
+        input.ReadInt32();
+        return 0;
+    }
+};
+
+// A constant its native type refuses leaves the member without one, and the package says which.
+TEST_F(PackageBinaryLoaderTest, AConstantTheNativeTypeRefusesIsNamedWithItsPackage)
+{
+    manager->RegisterNativeType(new RefusingCounter);
+    Load("n", "script A { data Counter c = \"$3\"; }\n");
+    vyk::Compiler().Run();
+    ASSERT_EQ(TakeMessages(), "");
+    Payload written;
+    Write("n", written);
+    packages.clear();
+    LogCapture log;
+    ASSERT_TRUE(Read("n", Renamed(written, "counter", "refusing")));
+    EXPECT_TRUE(log.Has({"Script package 'n' (bpackage): the constant of 'c' in 'a' is refused"})) << log.All();
+    const vyk::ScriptType* a = manager->FindPackage(Id("n"))->FindType(Name("A").canonical);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->DataMembers()[0].initial, 0u);
 }
 
 } // namespace

@@ -174,7 +174,7 @@ TEST_F(TextInTypeTest, ErrorsNameWhatWasWrong)
         {"data int x[y];", "Integer expected for array size."},
         {"data int x[2;", "']' expected."},
         {"data int x", "';' expected."},
-        {"data int x(;", "Illegal limits clause."},
+        {"data int x(;", "Illegal limits specification."},
         {"data int x(<);", "Numeric constant expected."},
         {"data int x(-y);", "Numeric constant expected."},
         {"data int x(1..);", "Numeric constant expected."},
