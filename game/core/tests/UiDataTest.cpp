@@ -20,8 +20,11 @@
 #include "game/ui/component/ScreenCut.h"
 #include "game/ui/component/Text.h"
 #include "game/ui/component/UI.h"
+#include "game/ui/frontend/FrontEndMenuSystem.h"
+#include "game/ui/menu/GameMenu.h"
 
 #include "tests/support/EngineScope.h"
+#include "tests/support/HudButtons.h"
 #include "tests/support/SourcePackages.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderDevice.h"
@@ -129,7 +132,8 @@ TEST_F(UiDataTest, StringTableHoldsTheMenusTexts)
                             "formatting_card_menu_prompt", "format_card_failed_menu_prompt",
                             "loading_game_menu_prompt", "load_game_failed_menu_prompt",
                             "confirm_overwrite_game_menu_prompt", "saving_game_menu_prompt",
-                            "save_game_failed_menu_prompt", "return_menu_item_name"})
+                            "save_game_failed_menu_prompt", "return_menu_item_name", "confirm_quit_menu_prompt",
+                            "confirm_main_menu_menu_prompt"})
         EXPECT_FALSE(UI::GetString(table.Get(), key).IsEmpty()) << key;
     EXPECT_EQ(Std(UI::GetString(table.Get(), "yes_menu_item_name")), "Yes");
     EXPECT_EQ(Std(UI::GetFormattedText(table.Get(), "music_volume_menu_item_name", 64, "d", 7)->Source()),
@@ -138,6 +142,34 @@ TEST_F(UiDataTest, StringTableHoldsTheMenusTexts)
         EXPECT_NE(Std(UI::GetFormattedText(table.Get(), key, 256, "d", 1)->Source()).find(" 1 KB "), std::string::npos)
             << key;
     EXPECT_TRUE(log.lines.empty()) << log.All();
+}
+
+// Each confirmation of the pages asks what it confirms: quitting on the front end, leaving the game as it
+// stands on the pause pages.
+TEST_F(UiDataTest, TheConfirmationsSayWhatTheyConfirm)
+{
+    HudButtons buttons;
+    const struct {
+        int32_t frontEnd;
+        std::vector<std::string> says;
+    } cases[] = {{1, {"Quit the game?"}}, {0, {"Leave this game for the main menu?", "not saved will be lost"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frontEnd);
+        FrontEndMenuSystem pages(c.frontEnd);
+        for (int32_t channel : {HudButtons::kUp, HudButtons::kChoose}) {
+            buttons.Press(channel);
+            buttons.Frame();
+            pages.Update(16);
+            buttons.Release(channel);
+            buttons.Frame();
+            pages.Update(16);
+        }
+        const GameMenu* confirm = pages.OpenPage();
+        ASSERT_TRUE(confirm && confirm->Prompt());
+        const std::string prompt = Std(confirm->Prompt()->Source());
+        for (const std::string& part : c.says)
+            EXPECT_NE(prompt.find(part), std::string::npos) << prompt;
+    }
 }
 
 TEST_F(UiDataTest, MissingUiRegionIsReported)
