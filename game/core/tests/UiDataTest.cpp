@@ -19,6 +19,7 @@
 #include "game/ui/component/PauseFade.h"
 #include "game/ui/component/ScreenCut.h"
 #include "game/ui/component/Text.h"
+#include "game/ui/GameUI.h"
 #include "game/ui/component/UI.h"
 #include "game/ui/frontend/FrontEndMenuSystem.h"
 #include "game/ui/menu/GameMenu.h"
@@ -332,6 +333,26 @@ TEST_F(UiDataTest, FrontEndRegionGivesItsAnimatedScenePieces)
         EXPECT_NEAR(animated->Time(), 0.25f, 1e-5f) << Std(piece.name);
     }
     EXPECT_FALSE(log.Has({"Could not load the actor class"})) << log.All();
+}
+
+// The front end's pages show the front end's scene behind them while they are there; the pause pages
+// leave it hidden.
+TEST_F(UiDataTest, TheFrontEndsPagesShowItsSceneWhileTheyAreThere)
+{
+    LogCapture log;
+    GameUI ui;
+    ui.Init(Component::InitArgs());
+    const Component* scene = ui.FrontEndScene();
+    ASSERT_NE(scene, nullptr) << log.All();
+    EXPECT_FALSE(scene->IsVisible());
+    {
+        FrontEndMenuSystem pause(0);
+        EXPECT_FALSE(scene->IsVisible());
+    }
+    FrontEndMenuSystem pages(1);
+    EXPECT_TRUE(scene->IsVisible());
+    pages.Shutdown();
+    EXPECT_FALSE(scene->IsVisible());
 }
 
 TEST_F(UiDataTest, GameUiEntityTypeIsCreatable)

@@ -57,7 +57,7 @@ bool AnyControlTouched()
 
 // The pages of one kind, the menus' listener, and the result waiting for Update. The front end: the main
 // menu (start game, options, extras, quit) with the start-game menu, which starts a game by itself, the
-// extras (three movies) and the quit confirmation. The pause pages: the pause menu (resume, save game,
+// extras (three movies) and the quit confirmation, over the front end's scene, which shows while they do. The pause pages: the pause menu (resume, save game,
 // options, main menu) with the main menu's confirmation. Each confirmation asks its own question. The root page refuses to be cancelled on the front end; backing
 // out of the pause menu resumes.
 struct FrontEndMenuSystem::Pages final : public MenuListener {
@@ -162,6 +162,9 @@ GameMenuItem* FrontEndMenuSystem::Pages::ResultItem(vyk::StringTable* table, con
 
 FrontEndMenuSystem::Pages::~Pages()
 {
+    if (frontEnd)
+        if (GameUI* ui = GetGameUI())
+            ui->ShowFrontEndScene(false);
     delete view;
     // Sub-menus first: each leaves its parent's children as it goes.
     options.DetachFromParent();
@@ -183,6 +186,9 @@ void FrontEndMenuSystem::Pages::AttachToGameUI()
     view = new PagesView(*root);
     ui->AddChild(view);
     root->AttachToUI(ui);
+    // The front end's scene stands behind its pages while they show.
+    if (frontEnd)
+        ui->ShowFrontEndScene(true);
 }
 
 void FrontEndMenuSystem::Pages::ItemChosen(Menu* menu, GameMenuItem* item)
