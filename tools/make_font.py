@@ -2,9 +2,12 @@
 """Writes the game's own bitmap font and the stand-in texture into data/.
 
 The font is DejaVu Sans Mono (fonts-dejavu-core), drawn by ImageMagick's convert at 13 pixels into cells
-of 8 by 16 pixels, 16 cells to a row, white with the glyph's coverage as alpha:
+of 8 by 16 pixels, 16 cells to a row, white with the glyph's coverage as alpha. A clear texel separates each
+cell from the next, and whatever a glyph draws outside its cell is cleared: text drawn larger than the
+sheet samples between texels, and a descender or an underscore touching its cell's edge would otherwise
+show as a dash over the glyph beside it.
 
-  data/assets/textures/fonts/pc/debug.dds  the glyphs, 128 by 128, 32-bit TGA with its origin at the bottom
+  data/assets/textures/fonts/pc/debug.dds  the glyphs, 256 by 128, 32-bit TGA with its origin at the bottom
   data/assets/fonts/debug/debug.fnt        the description the debug text asks for ("debug")
   data/assets/fonts/main/main.fnt          the same font as the game's default ("main")
   data/pc/default.dds                      "$default", the texture that stands in for missing ones (a name
@@ -25,8 +28,13 @@ import sys
 FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 CELL_WIDTH = 8
 CELL_HEIGHT = 16
+# Each cell sits in a pitch one texel wider on every side.
+GUTTER = 1
+PITCH_X = CELL_WIDTH + 2 * GUTTER
+PITCH_Y = CELL_HEIGHT + 2 * GUTTER
 PER_ROW = 16
-SIDE = 128
+WIDTH = 256
+HEIGHT = 128
 POINT_SIZE = 13
 # Printable ASCII; the space is the font's space width, not a glyph.
 CHARACTERS = [chr(code) for code in range(33, 127)]
@@ -45,29 +53,36 @@ def write_tga(path, width, height, rgba_rows_from_top):
         out.write(header + pixels + footer)
 
 
+def cell_corner(index):
+    """The top left texel of the character's cell."""
+    return (index % PER_ROW) * PITCH_X + GUTTER, (index // PER_ROW) * PITCH_Y + GUTTER
+
+
 def draw_glyphs():
-    """The glyph sheet as RGBA rows from the top, drawn by convert."""
-    arguments = ["convert", "-size", f"{SIDE}x{SIDE}", "xc:black", "-font", FONT_FILE,
+    """The glyph sheet as RGBA rows from the top, drawn by convert, clear outside the cells."""
+    arguments = ["convert", "-size", f"{WIDTH}x{HEIGHT}", "xc:black", "-font", FONT_FILE,
                  "-pointsize", str(POINT_SIZE), "-fill", "white", "-gravity", "NorthWest"]
+    inside = bytearray(WIDTH * HEIGHT)
     for index, character in enumerate(CHARACTERS):
-        x = (index % PER_ROW) * CELL_WIDTH
-        y = (index // PER_ROW) * CELL_HEIGHT
+        x, y = cell_corner(index)
         # convert reads '%' and '\' in an annotation as escapes.
         text = character.replace("\\", "\\\\").replace("%", "%%")
         arguments += ["-annotate", f"+{x}+{y}", text]
+        for row in range(y, y + CELL_HEIGHT):
+            inside[row * WIDTH + x:row * WIDTH + x + CELL_WIDTH] = b"\x01" * CELL_WIDTH
     arguments += ["-colorspace", "Gray", "-depth", "8", "gray:-"]
     coverage = subprocess.run(arguments, check=True, capture_output=True).stdout
-    if len(coverage) != SIDE * SIDE:
-        sys.exit(f"convert gave {len(coverage)} bytes, not {SIDE * SIDE}")
-    return [b"".join(bytes((255, 255, 255, coverage[y * SIDE + x])) for x in range(SIDE)) for y in range(SIDE)]
+    if len(coverage) != WIDTH * HEIGHT:
+        sys.exit(f"convert gave {len(coverage)} bytes, not {WIDTH * HEIGHT}")
+    return [b"".join(bytes((255, 255, 255, coverage[y * WIDTH + x] * inside[y * WIDTH + x])) for x in range(WIDTH))
+            for y in range(HEIGHT)]
 
 
 def description():
     lines = ["texture fonts/debug", f"base_height {CELL_HEIGHT}", "kerning 0", "leading 2",
              f"space_width {CELL_WIDTH}"]
     for index, character in enumerate(CHARACTERS):
-        x = (index % PER_ROW) * CELL_WIDTH
-        y = (index // PER_ROW) * CELL_HEIGHT
+        x, y = cell_corner(index)
         lines.append(f"char {character} {x} {y} {CELL_WIDTH} {CELL_HEIGHT}")
     return "\n".join(lines) + "\n"
 
@@ -76,7 +91,7 @@ def main():
     data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
     root = os.path.join(data, "assets")
     os.makedirs(os.path.join(root, "textures", "fonts", "pc"), exist_ok=True)
-    write_tga(os.path.join(root, "textures", "fonts", "pc", "debug.dds"), SIDE, SIDE, draw_glyphs())
+    write_tga(os.path.join(root, "textures", "fonts", "pc", "debug.dds"), WIDTH, HEIGHT, draw_glyphs())
     for name in ("debug", "main"):
         # A name without a folder lives in a folder of its own name.
         os.makedirs(os.path.join(root, "fonts", name), exist_ok=True)

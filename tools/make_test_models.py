@@ -7,7 +7,8 @@ one texture each (a 24-bit opaque TGA for the body, a 32-bit TGA with alpha for 
 attribute. The crate: one box, no skeleton, one vertex colour set, its mesh stored inline, and collision data
 of the same box (its 8 corners and 12 triangles); the pressure plate, a flat crate whose model
 attributes name it a plate. The menu cursor: one quad facing +z, coloured by its
-vertices over a plain white texture.
+vertices over a plain white texture. The UI's other models are tools/make_ui_models.py's, which writes them
+with the chunk layout written here.
 
 The bytes come from the model source layout alone (chunk headers, alignment and padding written here), so
 that the engine's readers are checked against a producer that shares no code with its writers.
@@ -472,120 +473,16 @@ def curser(w, syms):
     w.end()
 
 
-# The HUD's bars: a quad in the screen's plane (x right, y up, facing +z) standing on its origin, as wide
-# and as tall as these in the UI's logical pixels (the screen is 640 by 480 of them), and a flat colour each.
-HUD_BAR_HALF_WIDTH = 6.0
-HUD_BAR_HEIGHT = 60.0
-HUD_BAR_COLOURS = {"health": (200, 30, 30, 255), "lore": (70, 120, 235, 255), "rage": (235, 140, 30, 255)}
-
-
-# A bar's fill is bound to a joint, so its vertices are lit as a skinned model's are and their colours
-# are not drawn: its colour is a texture of its own, and its material's colours are in force from the start
-# with no diffuse or ambient part and a white self-light, so that the fill shows its texture unlit and the
-# bar's tint (the self-light's colour) dims it.
-HUD_BAR_LAYER_FLAGS = 0x4000000
-
-
-def hud_bar(name, colour):
-    """A bar's fill: its quad bound whole to the joint "fill", whose pivot is the bar's bottom, so that the
-    reel "hud_bar_fill" (the joint's height scaled from 0 to 1) fills it from the bottom up. Its colour is
-    the flat texture "hud_<name>_fill", and the same colour is in its vertices."""
-
-    def build(w, syms):
-        x, h = HUD_BAR_HALF_WIDTH, HUD_BAR_HEIGHT
-        corners = [(-x, 0.0, 0.0), (x, 0.0, 0.0), (x, h, 0.0), (-x, h, 0.0)]
-        w.begin("model", 5)
-        w.i32(5)
-        w.begin("default", 0)
-        w.begin("rendmodl", 1)
-        w.begin("matlarr", 0)
-        unlit = [(3, (0, 0, 0, 255), 0.0), (8, (255, 255, 255, 255), 0.0)]
-        write_materials(w, syms, [(1, 0, [(HUD_BAR_LAYER_FLAGS, 0.0, [f"hud_{name}_fill"], 0, 0, unlit)])])
-        w.end()
-        w.begin("vertarr", 0)
-        w.i32(len(corners))
-        for i, pos in enumerate(corners):
-            write_vertex(w, pos, (0.0, 0.0, 1.0), 0.0, i, 1)
-        w.end()
-        w.begin("uvcoords", 0)
-        write_uv_groups(w, [CORNER_UVS])
-        w.end()
-        w.begin("vcolarr", 0)
-        write_color_groups(w, [[colour] * len(corners)])
-        w.end()
-        w.begin("primarr", 0)
-        w.i32(1)
-        write_prim_group(w, 0, [0, 1, 2, 0, 2, 3])
-        w.end()
-        w.end()  # rendmodl
-        w.begin("modlskel", 0)
-        write_joints(w, syms, [("root", 0, -1, 0, 0, (0.0, 0.0, 0.0)), ("fill", 1, 0, 0, 4, (0.0, 0.0, 0.0))])
-        w.end()
-        w.begin("mdlattr", 0)
-        write_attributes(w, syms, ["VertexLighting"])
-        w.end()
-        w.end()  # default
-        w.end()  # model
-
-    return build
-
-
-# The dark-gift icons and the enemy's icon: a quad about its origin in the screen's plane, as wide as this
-# in the UI's logical pixels, whose material (id 1, so texture key 1 selects it) shows one flat-coloured
-# frame of its texture at a time, unlit as the bars' fills are, so that a tint dims or hides it.
-HUD_ICON_HALF = 12.0
-# The bars' flags; the icons are drawn blended (the attribute "VertexAlpha"), so that a tint's alpha hides
-# one.
-HUD_ICON_LAYER_FLAGS = HUD_BAR_LAYER_FLAGS
-# The selector's frames: 0 no gift, then charm, super jump, speed, telekinesis, stealth, rupture and fury.
-HUD_DARK_GIFT_COLOURS = [(90, 90, 90, 255), (200, 60, 200, 255), (60, 200, 220, 255), (240, 220, 60, 255),
-                         (120, 90, 230, 255), (40, 40, 60, 255), (200, 30, 30, 255), (240, 120, 20, 255)]
-HUD_ENEMY_COLOURS = [(150, 150, 150, 255), (120, 85, 45, 255), (160, 40, 40, 255), (60, 120, 60, 255)]
-
-
-def hud_icon(frames, half=HUD_ICON_HALF, hole=0.0):
-    """An icon's quad; with a hole, a square frame round an icon of the hole's size, a ring's."""
-
-    def build(w, syms):
-        corners = [(-half, -half, 0.0), (half, -half, 0.0), (half, half, 0.0), (-half, half, 0.0)]
-        triangles = [0, 1, 2, 0, 2, 3]
-        if hole > 0.0:
-            corners += [(-hole, -hole, 0.0), (hole, -hole, 0.0), (hole, hole, 0.0), (-hole, hole, 0.0)]
-            triangles = []
-            for side in range(4):
-                a, b = side, (side + 1) % 4
-                triangles += [a, b, 4 + b, a, 4 + b, 4 + a]
-        unlit = [(3, (0, 0, 0, 255), 0.0), (8, (255, 255, 255, 255), 0.0)]
-        w.begin("model", 5)
-        w.i32(4)
-        w.begin("default", 0)
-        w.begin("rendmodl", 0)
-        write_materials(w, syms, [(1, 0, [(HUD_ICON_LAYER_FLAGS, 0.0, frames, 0, 0, unlit)])])
-        w.i32(len(corners))
-        for i, pos in enumerate(corners):
-            write_vertex(w, pos, (0.0, 0.0, 1.0), 0.0, i % 4, 0)
-        write_uv_groups(w, [CORNER_UVS])
-        # No vertex colours: the model is lit through its material, whose self-light the tint sets.
-        write_color_groups(w, [])
-        w.i32(1)
-        write_prim_group(w, 0, triangles)
-        w.end()
-        w.begin("mdlattr", 0)
-        write_attributes(w, syms, ["VertexAlpha"])
-        w.end()
-        w.end()
-        w.end()
-
-    return build
-
-
-def tga(width, height, pixels, alpha):
-    """An uncompressed true-colour TGA, top row first; pixels are (r, g, b, a) rows."""
+def tga(width, height, pixels, alpha, bottom_first=False):
+    """An uncompressed true-colour TGA; pixels are (r, g, b, a) rows from the top. The rows are stored top
+    row first, or, with bottom_first, bottom row first as the format's default origin has them. The game
+    reads the rows in the order stored and maps the first to a texture's bottom (v = 0), whatever the
+    header's origin says: only the rows stored bottom first show the image upright on a model."""
     depth = 32 if alpha else 24
-    descriptor = 0x20 | (8 if alpha else 0)
+    descriptor = (0 if bottom_first else 0x20) | (8 if alpha else 0)
     header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, depth, descriptor)
     body = bytearray()
-    for row in pixels:
+    for row in reversed(pixels) if bottom_first else pixels:
         for r, g, b, a in row:
             body += bytes((b, g, r, a) if alpha else (b, g, r))
     return header + bytes(body)
@@ -642,17 +539,6 @@ def main():
     write("resources/models/superjump/markerb.chn", chunk_file(marker((215, 60, 50))))
     write("resources/models/superjump/markerc.chn", chunk_file(marker((235, 190, 60))))
     write("resources/models/superjump/previewflyer.chn", chunk_file(marker((170, 200, 255), False, 10)))
-    for name, colour in HUD_BAR_COLOURS.items():
-        write(f"resources/models/hud/{name}_bar.chn", chunk_file(hud_bar(name, colour)))
-        write(texture_file(f"hud_{name}_fill"), tga(4, 4, [[colour] * 4] * 4, False))
-    icons = [f"hud_dg_icon_{i}" for i in range(len(HUD_DARK_GIFT_COLOURS))]
-    write("resources/models/hud/darkgift_icon.chn", chunk_file(hud_icon(icons)))
-    write("resources/models/hud/dg_ring.chn", chunk_file(hud_icon(["hud_dg_ring"], 16.0, HUD_ICON_HALF)))
-    enemies = [f"hud_enemy_icon_{i}" for i in range(len(HUD_ENEMY_COLOURS))]
-    write("resources/models/hud/enemy_icon.chn", chunk_file(hud_icon(enemies)))
-    for name, colour in zip(icons + enemies, HUD_DARK_GIFT_COLOURS + HUD_ENEMY_COLOURS):
-        write(texture_file(name), tga(4, 4, [[colour] * 4] * 4, False))
-    write(texture_file("hud_dg_ring"), tga(4, 4, [[(110, 110, 120, 255)] * 4] * 4, False))
     dark, light = (90, 60, 40, 255), (140, 100, 60, 255)
     write(texture_file("boxcreature_body"),
           tga(4, 4, [[dark if (x + y) % 2 else light for x in range(4)] for y in range(4)], False))
@@ -662,14 +548,6 @@ def main():
     plank = [[(150, 110, 60, 255) if y % 2 else (120, 85, 45, 255) for x in range(4)] for y in range(4)]
     write(texture_file("crate"), dds_rgb(4, 4, plank))
     write(texture_file("curser"), tga(4, 4, [[(255, 255, 255, 255)] * 4] * 4, False))
-    # The HUD's blood drip swelling at the vial's spout, one frame a step: a red drop growing from the
-    # texture's top on a clear ground. The drip shows frame 1 a tenth of a second after the player is hurt
-    # and lets the drop fall as it shows frame 4; frame 5 is what clings to the spout after it.
-    for frame in range(6):
-        radius = 1.5 + 1.5 * frame if frame < 5 else 1.5
-        drip = [[(180, 20, 20, 255) if math.hypot(x - 7.5, y - radius) <= radius else (0, 0, 0, 0)
-                 for x in range(16)] for y in range(16)]
-        write(texture_file(f"hud_drip_{frame}"), tga(16, 16, drip, True))
     # The demo effects' spark: white, opaque in the middle and fading to transparent at the rim.
     spark = []
     for y in range(32):

@@ -474,8 +474,9 @@ vyk::Matrix HUDDarkGiftSelector::PlaceIcon(int32_t k, int32_t n, int32_t i, cons
     vyk::Matrix icon;
     icon.SetTranslation(turned);
     icon.PreScale(scale, scale, scale);
+    // The icon's own scale and offset first, then the ring's centre: the offset is not scaled with it.
     vyk::Matrix placed;
-    placed.Multiply(icon, centre);
+    placed.Multiply(centre, icon);
     return placed;
 }
 

@@ -878,39 +878,38 @@ std::string LightingFile(bool lightmaps)
 } // namespace
 
 // The HUD's cell group "ui/hud": no cells, only the four markers whose models the HUD draws in UI space
-// (logical pixels about the screen's centre, x right, y up, the models facing +z): the health vial's glass
-// and its vial, which stand over the vial's fill of the UI region "ui/hud" (a bar 12 wide and 60 tall from
-// (-272, -176)), the drip at the vial's spout, and the place a drop starts its fall. Each model is a quad of
-// one flat colour, unlit, over the plain white texture "curser"; the drip's quad shows the texture frames
-// "hud_drip_0" to "hud_drip_5", which it steps through as it swells.
-RefCountPtr<vyk::EditModel> HudQuad(float halfWidth, float height, const Vec4& colour,
-                                    std::initializer_list<const char*> frames = {"curser"})
+// (logical pixels about the screen's centre, x right, y up, the models facing +z): the health vial's glass,
+// which stands over the vial's fill of the UI region "ui/hud" (a bar 12 wide and 60 tall from (-272, -176)),
+// and its spout under its bottom; the drip and the drop, which the HUD places where the spout is, hang
+// under it. Each model is a quad, unlit, showing its texture as tools/make_ui_models.py painted it: the
+// corked glass "hud_vial_glass", the spout "hud_vial_spout", the drip's frames "hud_drip_0" to
+// "hud_drip_5", which it steps through as it swells, the drop "hud_drop".
+RefCountPtr<vyk::EditModel> HudQuad(float halfWidth, float bottom, float top, std::initializer_list<const char*> frames)
 {
     Mesh mesh;
-    mesh.Quad({-halfWidth, 0, 0}, {halfWidth, 0, 0}, {halfWidth, height, 0}, {-halfWidth, height, 0});
+    mesh.Quad({-halfWidth, bottom, 0}, {halfWidth, bottom, 0}, {halfWidth, top, 0}, {-halfWidth, top, 0});
     RefCountPtr<vyk::EditModel> model = new vyk::EditModel;
-    model->renderData = RenderData(mesh, true, frames, colour, true);
+    model->renderData = RenderData(mesh, true, frames, vyk::ColorWhite, true);
     return model;
 }
 
 std::string HudGroup()
 {
-    enum HudModel : int32_t { kGlass, kVial, kDrip, kDrop };
+    enum HudModel : int32_t { kGlass, kSpout, kDrip, kDrop };
     vyk::CellGroupData data;
-    // The glass is a pale rim behind the fill, the vial its dark neck above it.
-    data.models.Add(HudQuad(8, 64, Vec4{0.75f, 0.8f, 0.85f, 0.35f}));
-    data.models.Add(HudQuad(4, 10, Vec4{0.3f, 0.3f, 0.35f, 1}));
-    data.models.Add(HudQuad(2, 4, Vec4{0.8f, 0.1f, 0.1f, 1},
-                            {"hud_drip_0", "hud_drip_1", "hud_drip_2", "hud_drip_3", "hud_drip_4", "hud_drip_5"}));
-    data.models.Add(HudQuad(2, 3, Vec4{0.8f, 0.1f, 0.1f, 1}));
+    data.models.Add(HudQuad(10, 0, 66, {"hud_vial_glass"}));
+    data.models.Add(HudQuad(3, -6, 0, {"hud_vial_spout"}));
+    data.models.Add(HudQuad(4, -14, -6, {"hud_drip_0", "hud_drip_1", "hud_drip_2", "hud_drip_3", "hud_drip_4", "hud_drip_5"}));
+    data.models.Add(HudQuad(3, -12, -6, {"hud_drop"}));
+    // The vial's part that the drip follows is its spout, at the glass's bottom.
     const struct {
         const char* name;
         int32_t model;
         Vec3 position;
-    } markers[] = {{"ui_hud_health_glass", kGlass, {-272, -178, 0}},
-                   {"ui_hud_health_vial", kVial, {-272, -114, 0}},
-                   {"ui_hud_blood_drip", kDrip, {-272, -182, 0}},
-                   {"ui_hud_blood_drop", kDrop, {-272, -186, 0}}};
+    } markers[] = {{"ui_hud_health_glass", kGlass, {-272, -179, 0}},
+                   {"ui_hud_health_vial", kSpout, {-272, -179, 0}},
+                   {"ui_hud_blood_drip", kDrip, {-272, -179, 0}},
+                   {"ui_hud_blood_drop", kDrop, {-272, -179, 0}}};
     for (const auto& m : markers) {
         vyk::EditMarker marker;
         marker.name = Name(m.name);

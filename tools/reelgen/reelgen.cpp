@@ -7,7 +7,9 @@
 //
 //   reelgen <repository folder>   writes <folder>/data/resources/animations/<name>/<name>.anc, where
 //                                 the game looks for the reel <name>: box_walk, the crypt guard's
-//                                 box_swing, the malrek_ reels and hud_bar_fill
+//                                 box_swing, the malrek_ reels, hud_bar_fill and the front end's
+//                                 scene's frontend_fire_flicker, frontend_sky_drift and
+//                                 frontend_water_shimmer
 
 #include "vykAnim/reel/AnimReel.h"
 #include "vykAnim/reelfile/AnimReelChunk.h"
@@ -523,6 +525,53 @@ std::vector<Track> BarFill()
     return tracks;
 }
 
+// A loop of a front-end scene piece, a model of one joint "fill" (bone 1) under its root: the joint moved
+// by the channels given, each a whole number of cycles over the loop so that its end meets its start,
+// every other channel at rest (the joint at its pivot, unturned, at its size).
+std::vector<Track> SceneLoop(const std::vector<Track>& moves)
+{
+    std::vector<Track> tracks;
+    for (uint16_t bone = kRoot; bone <= kBody; ++bone) {
+        for (uint8_t field : {kTranslation, kRotation, kScale}) {
+            for (uint8_t type = 0; type < 3; ++type) {
+                const auto moved = std::find_if(moves.begin(), moves.end(), [&](const Track& move) {
+                    return move.bone == bone && move.field == field && move.type == type;
+                });
+                const float rest = field == kScale ? 1.0f : 0.0f;
+                tracks.push_back(moved != moves.end() ? *moved
+                                                      : Track{bone, field, type, [rest](float) { return rest; }});
+            }
+        }
+    }
+    return tracks;
+}
+
+float Cycles(float phase, float cycles, float offset = 0.0f)
+{
+    return std::sin(kTurn * (cycles * phase + offset));
+}
+
+// The fire at the gate, one second: its flame stretches and narrows about its foot, its pivot, in
+// unrelated rhythms.
+std::vector<Track> FireFlicker()
+{
+    return SceneLoop({{kBody, kScale, 0, [](float p) { return 1.0f + 0.08f * Cycles(p, 2) + 0.05f * Cycles(p, 5, 0.3f); }},
+                      {kBody, kScale, 1, [](float p) { return 1.0f + 0.12f * Cycles(p, 3, 0.1f) + 0.06f * Cycles(p, 7); }}});
+}
+
+// The night sky, eight seconds: it drifts five of the UI's pixels to either side and back.
+std::vector<Track> SkyDrift()
+{
+    return SceneLoop({{kBody, kTranslation, 0, [](float p) { return 5.0f * Cycles(p, 1); }}});
+}
+
+// The sky in the water, three seconds: the water's face heaves, its reflection stretching a little down
+// from the horizon and back.
+std::vector<Track> WaterShimmer()
+{
+    return SceneLoop({{kBody, kScale, 1, [](float p) { return 1.0f + 0.02f * Cycles(p, 1); }}});
+}
+
 // The crypt guard's sword swing, half a second standing in place: the right arm, raised high behind, comes
 // down and across in front while the body turns into the blow and leans after it, the head keeping to the
 // enemy.
@@ -557,5 +606,8 @@ int main(int argc, char** argv)
         wrote = WriteReel(repository, reel.name, PoseTracks(reel), reel.frames) && wrote;
     wrote = WriteReel(repository, kGuardSwing.name, PoseTracks(kGuardSwing), kGuardSwing.frames) && wrote;
     wrote = WriteReel(repository, "hud_bar_fill", BarFill()) && wrote;
+    wrote = WriteReel(repository, "frontend_fire_flicker", FireFlicker()) && wrote;
+    wrote = WriteReel(repository, "frontend_sky_drift", SkyDrift(), 8 * int(kFrameRate) + 1) && wrote;
+    wrote = WriteReel(repository, "frontend_water_shimmer", WaterShimmer(), 3 * int(kFrameRate) + 1) && wrote;
     return wrote ? 0 : 1;
 }

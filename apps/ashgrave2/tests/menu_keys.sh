@@ -1,10 +1,10 @@
 # Sourced by the X11 checks that work the front end's menu with the keyboard, as a player does.
 
-# A key held across frames, as a player's press is (a press and release between two frames is not seen).
+# A key held across frames, as a player's press is (a press and release between two frames is not seen),
+# and let go before the menus' repeat delay (0.4 s): one xdotool holds it, so that starting a second one on
+# a busy machine does not stretch the hold.
 press() {
-  xdotool keydown "$1"
-  sleep 0.3
-  xdotool keyup "$1"
+  xdotool keydown "$1" sleep 0.3 keyup "$1"
   sleep 0.3
 }
 

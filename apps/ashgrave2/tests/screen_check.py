@@ -11,7 +11,8 @@ would look at it.
                                           margin of the reference's
   screen_check.py dialog <capture.ppm>   a setup dialog: a light form with dark text and its buttons;
                                           prints the middle of its first button ("x y", window pixels)
-  screen_check.py menu <capture.ppm>     the front end's menu: rows of pale text below the frame statistics
+  screen_check.py menu <capture.ppm>     the front end's menu: rows of pale text and the cursor over the
+                                          front end's night scene
 
 Prints what it measured (a dialog's measures on the error output); ends with 1, saying what is wrong, when the picture is not what it should be.
 """
@@ -188,13 +189,29 @@ def check_dialog(picture):
     return failures
 
 
+def is_cursor(r, g, b):
+    """The menus' cursor: pale gold."""
+    return r >= 200 and 150 <= g <= 230 and b <= 140
+
+
 def check_menu(picture):
-    """The menu: rows of pale text below the frame statistics, over a dark frame (no level is loaded)."""
+    """The main menu: its pages' column, a quarter of the width in, holds rows of pale text with the pale
+    gold cursor left of them, over the front end's scene: a night sky over its reflection in the water."""
     width, height, _ = picture
-    rows = [y for y in range(height // 20, height) if any(min(pixel(picture, x, y)) >= 120 for x in range(0, width, 2))]
-    whole = mean(picture, 0, 0, width, height)
-    print(f'menu: pale text on {len(rows)} pixel rows, mean colour {whole}', file=sys.stderr)
-    return [] if len(rows) >= 12 and sum(whole) < 15 else ['no menu is shown']
+    left, right = width // 4, width // 2
+    rows = [y for y in range(height // 20, height // 2)
+            if sum(1 for x in range(left, right) if min(pixel(picture, x, y)) >= 120) >= 6]
+    cursor = sum(1 for y in range(height // 20, height // 2) for x in range(width * 18 // 100, left)
+                 if is_cursor(*pixel(picture, x, y)))
+    sky, water = mean(picture, 0, 0, width, height // 2), mean(picture, 0, height // 2, width, height)
+    print(f'menu: pale text on {len(rows)} pixel rows, {cursor} cursor pixels, sky {sky}, water {water}',
+          file=sys.stderr)
+    failures = []
+    if len(rows) < 12 or cursor < 40:
+        failures.append('no menu is shown')
+    if sum(sky) < 45 or sum(water) >= sum(sky) or sky[2] < sky[1]:
+        failures.append('the front end\'s night scene is not behind the menu')
+    return failures
 
 
 def main():

@@ -6159,7 +6159,7 @@ TEST_F(GameTest, TheHUDsVialAndLoreBarShowThePlayersHealthAndLoreInTheCrypt)
             EXPECT_EQ(health.ShownMax(), 0.5f * health.GetFinalMaxHealth()) << "the vial stands at half size";
             EXPECT_EQ(lore.ShownLore(), 0.0f);
 
-            // The glass lies over the fill at a third of its opacity: a full-bright fill shows about 65 units
+            // The glass's inside lies faintly over the fill: a full-bright fill shows about 65 units
             // of red more than a half-bright one under it.
             picture.Take();
             const uint32_t halfTop = picture.OnBar(*vial, 0.9f);
@@ -6271,15 +6271,16 @@ TEST_F(GameTest, ThePauseKeyHidesTheHUDsBarsAndFreezesTheCryptUntilThePausePages
     });
 }
 
-// Holding the selector key (numpad 5, the Input's channel 115) over the crypt, whose one gift is stealth:
-// 0.3 s later the highlighted stealth icon shows its frame's colour where the ring puts it, the six other
-// gifts' places show the world, and the world stands still but for the UI. On release stealth stays
-// selected, and 0.3 s later the ring is gone.
-TEST_F(GameTest, TheSelectorKeyOpensTheRingOfTheCryptsOneGiftOverTheFrozenWorld)
+// Holding the selector key (numpad 5, the Input's channel 115) over the crypt, which gives the player all
+// seven gifts, of which the test takes fury away: 0.3 s later the highlighted stealth icon shows its
+// frame's colour where the ring puts it, the five other gifts' icons show over the world and fury's place
+// shows the world, and the world stands still but for the UI. On release stealth stays selected, and 0.3 s
+// later the icons are gone.
+TEST_F(GameTest, TheSelectorKeyOpensTheRingOfTheCryptsGiftsOverTheFrozenWorld)
 {
     constexpr int32_t kSelectorKey = 0x4C;
-    // The stealth frame's flat colour.
-    constexpr uint32_t kStealth = 0x28283C;
+    // The middle of the stealth frame, its badge's navy beside the closed eye.
+    constexpr uint32_t kStealth = 0x2A3255;
     UseBundledData("testcrypt");
     WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
         WithTheCryptsHUD(game->RenderDevice(), layer, [&](HUDPicture& picture, GameUI* ui, HUD* hud) {
@@ -6289,7 +6290,8 @@ TEST_F(GameTest, TheSelectorKeyOpensTheRingOfTheCryptsOneGiftOverTheFrozenWorld)
             const int32_t n = selector->Icons().Count();
             ASSERT_EQ(n, kDarkGiftCount);
             for (int32_t slot = 0; slot < kDarkGiftCount; ++slot)
-                ASSERT_EQ(state->GetGift(slot)->IsAvailable(), slot == kDarkGiftStealth) << slot;
+                ASSERT_TRUE(state->GetGift(slot)->IsAvailable()) << slot;
+            state->GetGift(kDarkGiftFury)->SetAvailable(false);
             state->SelectDarkGift(kDarkGiftStealth);
             picture.Take();
             const auto near = [](uint32_t a, uint32_t b, int32_t tolerance) {
@@ -6323,14 +6325,18 @@ TEST_F(GameTest, TheSelectorKeyOpensTheRingOfTheCryptsOneGiftOverTheFrozenWorld)
                 selector->SetVisible(true);
             }
             picture.Take();
-            const uint32_t stealth = picture.At(places[size_t(highlighted)].x, places[size_t(highlighted)].y);
-            EXPECT_TRUE(near(stealth, kStealth, 12)) << "the stealth icon: " << Hex(stealth);
+            std::vector<uint32_t> open;
+            for (const vyk::Vec3& at : places)
+                open.push_back(picture.At(at.x, at.y));
+            EXPECT_TRUE(near(open[size_t(highlighted)], kStealth, 12))
+                << "the stealth icon: " << Hex(open[size_t(highlighted)]);
             for (int32_t k = 0; k < n; ++k) {
                 if (k == highlighted)
                     continue;
-                const uint32_t pixel = picture.At(places[size_t(k)].x, places[size_t(k)].y);
-                EXPECT_TRUE(near(pixel, world[size_t(k)], 6))
-                    << "icon " << k << " shows the world: " << Hex(pixel) << " against " << Hex(world[size_t(k)]);
+                const bool shown = selector->Icons()[k]->Slot() != kDarkGiftFury;
+                EXPECT_EQ(near(open[size_t(k)], world[size_t(k)], 6), !shown)
+                    << "icon " << k << (shown ? " shows over" : " shows") << " the world: " << Hex(open[size_t(k)])
+                    << " against " << Hex(world[size_t(k)]);
             }
             vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
             for (int32_t i = 0; i < vyk::CreatureTick::kTimeScaleCount; ++i)
@@ -6346,7 +6352,9 @@ TEST_F(GameTest, TheSelectorKeyOpensTheRingOfTheCryptsOneGiftOverTheFrozenWorld)
             for (int32_t k = 0; k < n; ++k) {
                 const uint32_t pixel = picture.At(places[size_t(k)].x, places[size_t(k)].y);
                 EXPECT_FALSE(near(pixel, kStealth, 12)) << "icon " << k << ": " << Hex(pixel);
-                EXPECT_FALSE(near(pixel, 0x6E6E78, 12)) << "ring " << k << ": " << Hex(pixel);
+                if (!near(open[size_t(k)], world[size_t(k)], 6)) {
+                    EXPECT_FALSE(near(pixel, open[size_t(k)], 6)) << "icon " << k << " is gone: " << Hex(pixel);
+                }
             }
         });
         EXPECT_EQ(log.Count("Error"), 0) << log.All();

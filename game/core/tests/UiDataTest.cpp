@@ -19,9 +19,13 @@
 #include "game/ui/component/PauseFade.h"
 #include "game/ui/component/ScreenCut.h"
 #include "game/ui/component/Text.h"
+#include "game/ui/GameUI.h"
 #include "game/ui/component/UI.h"
+#include "game/ui/frontend/FrontEndMenuSystem.h"
+#include "game/ui/menu/GameMenu.h"
 
 #include "tests/support/EngineScope.h"
+#include "tests/support/HudButtons.h"
 #include "tests/support/SourcePackages.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderDevice.h"
@@ -40,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,31 +57,23 @@ protected:
     void SetUp() override
     {
         for (const char* file : {"assets/texts/ui/ui.txt", "resources/levels/ui/hud.rgn", "resources/levels/ui/darkgifts.rgn",
-                                 "resources/levels/ui/frontend.rgn", "assets/etypes/ui/screencut.etp",
-                                 "assets/etypes/ui/pausefade.etp", "assets/etypes/ui/mainmenusky.etp",
-                                 "assets/etypes/ui/mainmenureflectedsky.etp", "assets/etypes/ui/mainmenufire.etp",
-                                 "assets/etypes/ui/mainmenuwall.etp", "assets/etypes/ui/gameui.etp",
-                                 "assets/etypes/list.txt",
-                                 "resources/models/boxcreature/boxcreature.chn",
-                                 "resources/animations/box_walk/box_walk.anc", "resources/models/hud/curser.chn",
-                                 "resources/models/hud/health_bar.chn", "resources/models/hud/lore_bar.chn",
-                                 "resources/models/hud/rage_bar.chn", "resources/models/hud/darkgift_icon.chn",
-                                 "resources/models/hud/enemy_icon.chn", "resources/models/hud/dg_ring.chn",
-                                 "resources/animations/hud_bar_fill/hud_bar_fill.anc", "resources/levels/ui/hud.chn",
-                                 "assets/textures/curser/pc/curser.dds"})
-            files.backEnd->files[Cat(kRoot, file)] = ReadGameDataFile(VYK_GAME_DATA, file);
-        // The HUD's entity types, and the weapons its icon names.
-        for (const char* type : {"hud", "hudhealthbar", "hudlorebar", "hudragebar", "hudplayerpart", "hudenemypart",
-                                 "hudcharmhaze", "huddarkgifticon", "hudawarenessglow", "hudweaponsubicon", "hudhilit",
-                                 "hudenemyhealthbar", "hudenemyicon", "huddarkgiftselector", "hudhintpopup",
-                                 "huddarkgiftselectoricon", "huddgring"})
-            AddGameDataFile(Cat("assets/etypes/ui/", type, ".etp"));
-        for (int32_t frame = 0; frame < 6; ++frame)
-            AddGameDataFile(Cat("assets/textures/hud_drip_", frame, "/pc/hud_drip_", frame, ".dds"));
-        for (int32_t frame = 0; frame < 8; ++frame)
-            AddGameDataFile(Cat("assets/textures/hud_dg_icon_", frame, "/pc/hud_dg_icon_", frame, ".dds"));
-        for (int32_t frame = 0; frame < 4; ++frame)
-            AddGameDataFile(Cat("assets/textures/hud_enemy_icon_", frame, "/pc/hud_enemy_icon_", frame, ".dds"));
+                                 "resources/levels/ui/frontend.rgn", "resources/levels/ui/hud.chn",
+                                 "assets/etypes/list.txt", "resources/models/boxcreature/boxcreature.chn",
+                                 "resources/animations/hud_bar_fill/hud_bar_fill.anc"})
+            AddGameDataFile(file);
+        // Every UI entity type, the UI's models and reels, and the textures they show.
+        for (const char* folder : {"assets/etypes/ui", "resources/models/hud", "resources/models/frontend"})
+            AddGameDataFolder(folder);
+        for (const auto& entry : std::filesystem::directory_iterator(Cat(VYK_GAME_DATA, "/resources/animations"))) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("frontend_"))
+                AddGameDataFile(Cat("resources/animations/", name, "/", name, ".anc"));
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(Cat(VYK_GAME_DATA, "/assets/textures"))) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("hud_") || name.starts_with("frontend_") || name == "curser")
+                AddGameDataFile(Cat("assets/textures/", name, "/pc/", name, ".dds"));
+        }
         for (const HUDWeaponIcon::Row& row : HUDWeaponIcon::kRows)
             AddGameDataFile(Cat("assets/etypes/", row.weaponName, ".etp"));
         services = {EngineService::Behaviors, EngineService::EtemplateHeaders, EngineService::TuneData, EngineService::Models,
@@ -106,6 +103,13 @@ protected:
     {
         files.backEnd->files[Cat(kRoot, file)] = ReadGameDataFile(VYK_GAME_DATA, file);
     }
+    // Every file of the data folder, not its sub-folders.
+    void AddGameDataFolder(const std::string& folder)
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(Cat(VYK_GAME_DATA, "/", folder)))
+            if (entry.is_regular_file())
+                AddGameDataFile(Cat(folder, "/", entry.path().filename().string()));
+    }
 
     ScopedMemoryFileSystem files;
     // A device makes the render contexts that carry the entities' animation instances.
@@ -129,7 +133,8 @@ TEST_F(UiDataTest, StringTableHoldsTheMenusTexts)
                             "formatting_card_menu_prompt", "format_card_failed_menu_prompt",
                             "loading_game_menu_prompt", "load_game_failed_menu_prompt",
                             "confirm_overwrite_game_menu_prompt", "saving_game_menu_prompt",
-                            "save_game_failed_menu_prompt", "return_menu_item_name"})
+                            "save_game_failed_menu_prompt", "return_menu_item_name", "confirm_quit_menu_prompt",
+                            "confirm_main_menu_menu_prompt"})
         EXPECT_FALSE(UI::GetString(table.Get(), key).IsEmpty()) << key;
     EXPECT_EQ(Std(UI::GetString(table.Get(), "yes_menu_item_name")), "Yes");
     EXPECT_EQ(Std(UI::GetFormattedText(table.Get(), "music_volume_menu_item_name", 64, "d", 7)->Source()),
@@ -138,6 +143,34 @@ TEST_F(UiDataTest, StringTableHoldsTheMenusTexts)
         EXPECT_NE(Std(UI::GetFormattedText(table.Get(), key, 256, "d", 1)->Source()).find(" 1 KB "), std::string::npos)
             << key;
     EXPECT_TRUE(log.lines.empty()) << log.All();
+}
+
+// Each confirmation of the pages asks what it confirms: quitting on the front end, leaving the game as it
+// stands on the pause pages.
+TEST_F(UiDataTest, TheConfirmationsSayWhatTheyConfirm)
+{
+    HudButtons buttons;
+    const struct {
+        int32_t frontEnd;
+        std::vector<std::string> says;
+    } cases[] = {{1, {"Quit the game?"}}, {0, {"Leave this game for the main menu?", "not saved will be lost"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frontEnd);
+        FrontEndMenuSystem pages(c.frontEnd);
+        for (int32_t channel : {HudButtons::kUp, HudButtons::kChoose}) {
+            buttons.Press(channel);
+            buttons.Frame();
+            pages.Update(16);
+            buttons.Release(channel);
+            buttons.Frame();
+            pages.Update(16);
+        }
+        const GameMenu* confirm = pages.OpenPage();
+        ASSERT_TRUE(confirm && confirm->Prompt());
+        const std::string prompt = Std(confirm->Prompt()->Source());
+        for (const std::string& part : c.says)
+            EXPECT_NE(prompt.find(part), std::string::npos) << prompt;
+    }
 }
 
 TEST_F(UiDataTest, MissingUiRegionIsReported)
@@ -231,8 +264,7 @@ TEST_F(UiDataTest, TheHudTypeBindsEveryNamedComponentOfItsRegion)
     delete entity;
 }
 
-// Each bar's entity type loads its flat-coloured fill model and the one-second reel the bar poses at its
-// fill level.
+// Each bar's entity type loads its fill model and the one-second reel the bar poses at its fill level.
 TEST_F(UiDataTest, EachBarTypeLoadsItsFillModelAndReel)
 {
     LogCapture log;
@@ -249,8 +281,8 @@ TEST_F(UiDataTest, EachBarTypeLoadsItsFillModelAndReel)
     EXPECT_TRUE(log.lines.empty()) << log.All();
 }
 
-// The HUD's cell group places the vial's glass and neck about the health bar's fill and the drip at its
-// spout.
+// The HUD's cell group places the vial's glass about the health bar's fill and its spout, from which the
+// drip hangs, under the glass.
 TEST_F(UiDataTest, TheHealthBarFindsItsGlassVialAndDripInTheHudCellGroup)
 {
     LogCapture log;
@@ -269,11 +301,13 @@ TEST_F(UiDataTest, TheHealthBarFindsItsGlassVialAndDripInTheHudCellGroup)
     for (const float x : {glass.x, vial.x, drip.x})
         EXPECT_EQ(x, -272.0f);
     EXPECT_LT(glass.y, -176.0f) << "the glass holds the fill from below";
-    EXPECT_GE(vial.y, -176.0f + 60.0f) << "the neck stands on top";
-    EXPECT_LT(drip.y, glass.y) << "the drip hangs below";
+    EXPECT_EQ(vial.y, glass.y) << "the spout, which the drip follows, at the glass's bottom";
+    EXPECT_EQ(drip.y, vial.y);
     delete entity;
 }
 
+// The front end's scene: the sky, its reflection and the fire loop their reels through their light-weight
+// instances; the wall stands still.
 TEST_F(UiDataTest, FrontEndRegionGivesItsAnimatedScenePieces)
 {
     LogCapture log;
@@ -285,16 +319,40 @@ TEST_F(UiDataTest, FrontEndRegionGivesItsAnimatedScenePieces)
     for (const RawComponent& piece : raw) {
         auto* animated = dynamic_cast<AnimatedComponent*>(UI::BuildComponent(piece, nullptr));
         ASSERT_NE(animated, nullptr) << Std(piece.name) << log.All();
-        // The piece plays the walk through its light-weight instance, and loops it.
-        vyk::AnimLiteInst* walk = LiteAnimationOf(piece.entity);
-        ASSERT_NE(walk, nullptr) << Std(piece.name) << log.All();
-        const float length = LiteAnimationLength(*walk);
+        ASSERT_NE(piece.entity->GetModel(), nullptr) << Std(piece.name);
+        vyk::AnimLiteInst* loop = LiteAnimationOf(piece.entity);
+        if (Std(piece.name) == "mainmenu_wall") {
+            EXPECT_EQ(loop, nullptr);
+            continue;
+        }
+        ASSERT_NE(loop, nullptr) << Std(piece.name) << log.All();
+        const float length = LiteAnimationLength(*loop);
         ASSERT_GT(length, 0.25f);
         animated->Update(0.25f);
         animated->Update(length);
         EXPECT_NEAR(animated->Time(), 0.25f, 1e-5f) << Std(piece.name);
     }
     EXPECT_FALSE(log.Has({"Could not load the actor class"})) << log.All();
+}
+
+// The front end's pages show the front end's scene behind them while they are there; the pause pages
+// leave it hidden.
+TEST_F(UiDataTest, TheFrontEndsPagesShowItsSceneWhileTheyAreThere)
+{
+    LogCapture log;
+    GameUI ui;
+    ui.Init(Component::InitArgs());
+    const Component* scene = ui.FrontEndScene();
+    ASSERT_NE(scene, nullptr) << log.All();
+    EXPECT_FALSE(scene->IsVisible());
+    {
+        FrontEndMenuSystem pause(0);
+        EXPECT_FALSE(scene->IsVisible());
+    }
+    FrontEndMenuSystem pages(1);
+    EXPECT_TRUE(scene->IsVisible());
+    pages.Shutdown();
+    EXPECT_FALSE(scene->IsVisible());
 }
 
 TEST_F(UiDataTest, GameUiEntityTypeIsCreatable)

@@ -245,15 +245,17 @@ TEST_F(HUDDarkGiftsTest, AReattachClosesTheRingWithoutSelecting)
 }
 
 // Icon k of n: half size, the highlighted one three quarters; rel x -20 deep; turned by -2πk/n less the
-// ring's angle (a quarter turn more for two icons).
+// ring's angle (a quarter turn more for two icons); each offset from the ring's centre, unscaled.
 TEST(HUDDarkGiftSelectorPlaceTest, IconsStandRoundTheRingFromTheHighlight)
 {
     const HUDDarkGiftSelector::TransitingValue open = HUDDarkGiftSelector::kOpen;
-    const vyk::Matrix centre;
+    const vyk::Vec3 middle{12.0f, -7.0f, -50.0f};
+    vyk::Matrix centre;
+    centre.SetTranslation(middle);
     struct Case {
         int32_t k, n, i;
         float scale;
-        vyk::Vec3 at;
+        vyk::Vec3 offset;
     };
     const float c = std::cos(-2.0f * kPi / 7.0f), s = std::sin(-2.0f * kPi / 7.0f);
     const Case cases[] = {
@@ -268,18 +270,20 @@ TEST(HUDDarkGiftSelectorPlaceTest, IconsStandRoundTheRingFromTheHighlight)
         const vyk::Matrix m = HUDDarkGiftSelector::PlaceIcon(t.k, t.n, t.i, open, centre);
         vyk::Vec3 at;
         m.GetTranslation(&at);
-        EXPECT_NEAR(at.x, t.at.x, 1e-3f) << t.k << " of " << t.n;
-        EXPECT_NEAR(at.y, t.at.y, 1e-3f) << t.k << " of " << t.n;
-        EXPECT_NEAR(at.z, t.at.z, 1e-3f) << t.k << " of " << t.n;
+        EXPECT_NEAR(at.x, middle.x + t.offset.x, 1e-3f) << t.k << " of " << t.n;
+        EXPECT_NEAR(at.y, middle.y + t.offset.y, 1e-3f) << t.k << " of " << t.n;
+        EXPECT_NEAR(at.z, middle.z + t.offset.z, 1e-3f) << t.k << " of " << t.n;
         const vyk::Matrix e = m.Expanded();
         EXPECT_NEAR(e.m[0][0], t.scale, 1e-5f) << t.k << " of " << t.n;
     }
-    // Closed: no radius, turned back by three eighths.
+    // Closed: no radius, so the highlighted icon sits on the centre itself, at its own three quarters.
     const vyk::Matrix closed = HUDDarkGiftSelector::PlaceIcon(0, 7, 0, HUDDarkGiftSelector::kClosed, centre);
     vyk::Vec3 at;
     closed.GetTranslation(&at);
-    EXPECT_NEAR(at.x, 0.0f, 1e-4f);
-    EXPECT_NEAR(at.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(at.x, middle.x, 1e-4f);
+    EXPECT_NEAR(at.y, middle.y, 1e-4f);
+    EXPECT_NEAR(at.z, middle.z, 1e-4f);
+    EXPECT_NEAR(closed.Expanded().m[1][1], 0.75f, 1e-5f);
 }
 
 // The centre follows the player through the camera and stays 0.375 and 0.5 of clip space from each edge.

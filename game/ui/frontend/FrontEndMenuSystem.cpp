@@ -57,8 +57,8 @@ bool AnyControlTouched()
 
 // The pages of one kind, the menus' listener, and the result waiting for Update. The front end: the main
 // menu (start game, options, extras, quit) with the start-game menu, which starts a game by itself, the
-// extras (three movies) and the quit confirmation. The pause pages: the pause menu (resume, options, main
-// menu) with the main menu's confirmation. The root page refuses to be cancelled on the front end; backing
+// extras (three movies) and the quit confirmation, over the front end's scene, which shows while they do. The pause pages: the pause menu (resume, save game,
+// options, main menu) with the main menu's confirmation. Each confirmation asks its own question. The root page refuses to be cancelled on the front end; backing
 // out of the pause menu resumes.
 struct FrontEndMenuSystem::Pages final : public MenuListener {
     explicit Pages(vyk::StringTable* table, bool frontEnd);
@@ -125,6 +125,7 @@ void FrontEndMenuSystem::Pages::BuildFrontEnd(vyk::StringTable* table)
     main->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "extras_menu_item_name"), extras)));
     main->AddItem(Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "quit_menu_item_name"), &confirm)));
     results.Add({confirm.YesItem(), kQuit});
+    confirm.SetPrompt(UI::GetText(table, "confirm_quit_menu_prompt"));
     for (const ItemResult& movie : {ItemResult{ResultItem(table, "intro_movie_menu_item_name"), kLogoMovies},
                                     ItemResult{ResultItem(table, "credits_movie_menu_item_name"), kCreditsMovie},
                                     ItemResult{ResultItem(table, "trailer_movie_menu_item_name"), kTrailerMovie}}) {
@@ -144,6 +145,8 @@ void FrontEndMenuSystem::Pages::BuildPausePages(vyk::StringTable* table)
     pause->AddItem(
         Own(new (vyk::AllocKind::Ui) SubMenuItem(UI::GetString(table, "main_menu_menu_item_name"), &confirm)));
     results.Add({confirm.YesItem(), kMainMenu});
+    // Leaving for the main menu drops the game as it stands: the question says so.
+    confirm.SetPrompt(UI::GetText(table, "confirm_main_menu_menu_prompt"));
 }
 
 GameMenuItem* FrontEndMenuSystem::Pages::Own(GameMenuItem* item)
@@ -159,6 +162,9 @@ GameMenuItem* FrontEndMenuSystem::Pages::ResultItem(vyk::StringTable* table, con
 
 FrontEndMenuSystem::Pages::~Pages()
 {
+    if (frontEnd)
+        if (GameUI* ui = GetGameUI())
+            ui->ShowFrontEndScene(false);
     delete view;
     // Sub-menus first: each leaves its parent's children as it goes.
     options.DetachFromParent();
@@ -180,6 +186,9 @@ void FrontEndMenuSystem::Pages::AttachToGameUI()
     view = new PagesView(*root);
     ui->AddChild(view);
     root->AttachToUI(ui);
+    // The front end's scene stands behind its pages while they show.
+    if (frontEnd)
+        ui->ShowFrontEndScene(true);
 }
 
 void FrontEndMenuSystem::Pages::ItemChosen(Menu* menu, GameMenuItem* item)

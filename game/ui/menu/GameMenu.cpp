@@ -130,6 +130,19 @@ GameMenuItem* GameMenu::SelectedItem() const
     return m_selected >= 0 && m_selected < m_items.Count() ? m_items[m_selected] : nullptr;
 }
 
+void GameMenu::SetTransform(const vyk::Matrix& transform)
+{
+    m_placed = true;
+    Menu::SetTransform(transform);
+}
+
+void GameMenu::AttachToParent(Menu* parent)
+{
+    if (!m_placed && parent)
+        Menu::SetTransform(parent->GetTransform());
+    Menu::AttachToParent(parent);
+}
+
 void GameMenu::NotifyOpened()
 {
     ClearButtons();
@@ -280,8 +293,9 @@ void GameMenu::Draw()
             continue;
         const bool selected = i == m_selected;
         const float height = DrawAtTop(*text, corner.x, top, *renderer, selected ? kSelectedColour : kRowColour);
+        // One line's height left of the column whatever the item's rows, so that it keeps one column.
         if (selected)
-            DrawCursor(*device, corner.x, top - height / 2.0f, height);
+            DrawCursor(*device, corner.x, top - height / 2.0f, renderer->GetLineHeight());
         top -= height;
     }
 }
@@ -296,14 +310,14 @@ float GameMenu::DrawAtTop(Text& text, float x, float top, vyk::TextRenderer& ren
     return std::max(text.Height(), renderer.GetLineHeight());
 }
 
-void GameMenu::DrawCursor(vyk::RenderDevice& device, float x, float centreY, float rowHeight)
+void GameMenu::DrawCursor(vyk::RenderDevice& device, float x, float centreY, float lineHeight)
 {
     if (!m_cursor)
         return;
     // The UI is drawn through an orthographic view, whose units are pixels of the device's logical frame
     // about its centre, and the cursor model is made at its size in UI space around its origin: scaled to
-    // pixels, it goes one row height left of the row, at its middle.
-    const float uiRow = rowHeight / kTextPerUiHeight;
+    // pixels, it goes one line height left of the row, at its middle.
+    const float uiRow = lineHeight / kTextPerUiHeight;
     vyk::Matrix placement;
     placement.SetDiagonal(kPixelsPerUiUnit, kPixelsPerUiUnit, kPixelsPerUiUnit);
     placement.SetTranslation(vyk::Vec3{device.UnitToScreenX(x - uiRow), device.UnitToScreenY(centreY), 0.0f});

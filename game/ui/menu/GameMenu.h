@@ -22,10 +22,11 @@ class Text;
 
 // A menu of text rows the player moves through with the HUD buttons: an optional prompt, then the items in
 // the order added, a cursor beside the selected one, and at most a set number of rows at a time (the rest
-// scroll). While open and enabled it reads the buttons every update: up and down move the selection (a
-// press wraps around at the ends; a held button repeats and stops at them), choose chooses the selected
-// item and back cancels the menu. The translation of its transform, in UI space (x from -1 to 1, y up, the
-// screen's aspect kept), is the top left corner of the prompt; the rows are drawn with the text renderer.
+// scroll). While open and enabled it reads the buttons every update: up and down move the selection one
+// row a press (a press wraps around at the ends); a held button repeats after a delay and stops at them;
+// choose chooses the selected item and back cancels the menu. The translation of its transform, in UI
+// space (x from -1 to 1, y up, the screen's aspect kept), is the top left corner of the prompt; a menu
+// never placed shows where the menu it opens over does. The rows are drawn with the text renderer.
 class GameMenu : public Menu {
 public:
     static constexpr const char* kFont = "main/main.fnt";
@@ -65,6 +66,10 @@ public:
     // the old index left and the new one reached, and the highlight sound plays when the index changes.
     void Select(int32_t index);
 
+    // Places the menu: it no longer follows the menu it opens over.
+    void SetTransform(const vyk::Matrix& transform) override;
+    // A menu never placed takes the corner of the menu it opens over.
+    void AttachToParent(Menu* parent) override;
     // Clears the buttons and selects the initial item before the listeners hear Opened.
     void NotifyOpened() override;
     // The buttons, navigation and sounds of one frame.
@@ -117,8 +122,9 @@ private:
     void ForgetItem(GameMenuItem* item);
     // Draws the text with its top at the height; answers the height of its rows (one row at least).
     static float DrawAtTop(Text& text, float x, float top, vyk::TextRenderer& renderer, const vyk::Vec4& colour);
-    // Beside the row of the left edge x, middle centreY and height rowHeight, in the text renderer's space.
-    void DrawCursor(vyk::RenderDevice& device, float x, float centreY, float rowHeight);
+    // Beside the item of the left edge x and middle centreY, one line height to its left, in the text
+    // renderer's space.
+    void DrawCursor(vyk::RenderDevice& device, float x, float centreY, float lineHeight);
 
     vyk::RefCountPtr<vyk::StringTable> m_table;
     vyk::RefCountPtr<vyk::PixmapFont> m_font;
@@ -134,4 +140,5 @@ private:
     vyk::Matrix m_scrollBarEnd;
     vyk::Array<Press> m_queue;
     Repeater m_repeaters[2]; // up and down
+    bool m_placed = false;
 };

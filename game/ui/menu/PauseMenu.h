@@ -20,6 +20,7 @@ public:
     using GameMenu::Update;
 
     GameMenuItem* ResumeItem() { return &m_resume; }
+    const GameMenuItem* ResumeItem() const { return &m_resume; }
     SaveGameMenuItem* SaveItem() { return &m_saveItem; }
     SaveGameDialog& GetSaveGameDialog() { return m_saveDialog; }
 

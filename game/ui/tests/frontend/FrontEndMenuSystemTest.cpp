@@ -3,6 +3,7 @@
 #include "game/save/SavedGameData.h"
 #include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
+#include "game/ui/menu/PauseMenu.h"
 #include "game/ui/savegames/StartGameMenu.h"
 #include "tests/support/HudButtons.h"
 #include "tests/support/LogCapture.h"
@@ -94,6 +95,33 @@ TEST_F(FrontEndMenuSystemTest, ThePausePagesResumeOrReturnToTheMainMenu)
         FrontEndMenuSystem pages(0);
         EXPECT_EQ(Run(pages, c.taps), c.results) << c.name;
     }
+}
+
+// The pause pages open on "resume". Down held for 0.3 s of 16 ms updates moves one row, to "save game";
+// held on past 0.4 s it steps a row each 0.1 s and stops at the last row, "main menu".
+TEST_F(FrontEndMenuSystemTest, ThePausePagesOpenOnResumeAndAHeldDownMovesOneRowUntilItRepeats)
+{
+    FrontEndMenuSystem pages(0);
+    const auto* pause = dynamic_cast<const PauseMenu*>(pages.OpenPage());
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->SelectedItem(), pause->ResumeItem());
+    buttons.Press(D);
+    int32_t held = 0;
+    const auto holdUntil = [&](int32_t milliseconds) {
+        for (; held <= milliseconds; held += 16) {
+            buttons.Frame();
+            pages.Update(16);
+        }
+    };
+    holdUntil(300);
+    EXPECT_EQ(pause->SelectedIndex(), 1);
+    holdUntil(450);
+    EXPECT_EQ(pause->SelectedIndex(), 2);
+    holdUntil(1000);
+    EXPECT_EQ(pause->SelectedIndex(), 3);
+    buttons.Release(D);
+    holdUntil(1100);
+    EXPECT_EQ(pause->SelectedIndex(), 3);
 }
 
 TEST_F(FrontEndMenuSystemTest, TheGameUIShowsThePagesButLeavesTheirFramesToUpdate)

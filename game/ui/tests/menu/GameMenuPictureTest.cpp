@@ -210,7 +210,7 @@ TEST_F(GameMenuPictureTest, TheCursorGoesWithItsPage)
 namespace {
 
 // A centred item of two rows (a saved game's line) keeps its block's left edge at the rows' edge, clear of
-// the cursor, and centres its shorter row under its longer one.
+// the cursor, which stays in its column, and centres its shorter row under its longer one.
 TEST_F(GameMenuPictureTest, ACentredItemsRowsAreCentredOnEachOtherRightOfTheCursor)
 {
     GameMenu menu(nullptr);
@@ -235,6 +235,8 @@ TEST_F(GameMenuPictureTest, ACentredItemsRowsAreCentredOnEachOtherRightOfTheCurs
     EXPECT_LE(first, kCornerColumn + 4);
     EXPECT_GT(second, first + 20) << "the shorter row is centred under the longer";
     EXPECT_LT(CursorBox().right, first) << "the cursor stays left of the text";
+    EXPECT_NEAR(CursorBox().CentreX(), float(kCornerColumn) - RowPixels(), 1.0f)
+        << "the cursor keeps the column it has beside a row of one line";
 }
 
 } // namespace

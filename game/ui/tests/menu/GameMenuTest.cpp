@@ -103,6 +103,53 @@ TEST_F(GameMenuTest, AHeldDirectionRepeatsAfterTheDelayAndStopsAtTheEnd)
     EXPECT_EQ(menu.SelectedIndex(), 0);
 }
 
+// Held for 0.3 s the button moves one row, whatever the frame rate; the first repeat comes at 0.4 s.
+TEST_F(GameMenuTest, AHeldDirectionMovesOneRowUntilTheDelayAtAnyFrameRate)
+{
+    for (const float frame : {1.0f / 60.0f, 1.0f / 30.0f, 0.075f}) {
+        SCOPED_TRACE(frame);
+        menu.Select(0);
+        buttons.Press(HudButtons::kDown);
+        Frame(frame);
+        float held = 0.0f;
+        while (held + frame < 0.3f + 1e-4f) {
+            Frame(frame);
+            held += frame;
+        }
+        EXPECT_EQ(menu.SelectedIndex(), 1) << "held " << held << " s";
+        while (held < 0.45f - 1e-4f) {
+            Frame(frame);
+            held += frame;
+        }
+        EXPECT_EQ(menu.SelectedIndex(), 2) << "held " << held << " s";
+        buttons.Release(HudButtons::kDown);
+        Frame(frame);
+    }
+}
+
+// A menu never placed opens over another at that one's corner; one placed keeps its own.
+TEST_F(GameMenuTest, AMenuOpensWhereItsParentIsUnlessPlaced)
+{
+    vyk::Matrix corner;
+    corner.SetTranslation(vyk::Vec3{-0.5f, 0.5f, 0.0f});
+    menu.SetTransform(corner);
+    GameMenu unplaced(nullptr);
+    menu.OpenSubMenu(&unplaced);
+    vyk::Vec3 at;
+    unplaced.GetTransform().GetTranslation(&at);
+    EXPECT_EQ(at, (vyk::Vec3{-0.5f, 0.5f, 0.0f}));
+    unplaced.Close();
+
+    GameMenu placed(nullptr);
+    vyk::Matrix own;
+    own.SetTranslation(vyk::Vec3{0.1f, 0.2f, 0.0f});
+    placed.SetTransform(own);
+    menu.OpenSubMenu(&placed);
+    placed.GetTransform().GetTranslation(&at);
+    EXPECT_EQ(at, (vyk::Vec3{0.1f, 0.2f, 0.0f}));
+    placed.Close();
+}
+
 TEST_F(GameMenuTest, ClearingTheButtonsReleasesAHeldOne)
 {
     buttons.Press(HudButtons::kDown);
