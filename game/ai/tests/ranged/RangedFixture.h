@@ -8,6 +8,7 @@
 #include "game/ai/ranged/RangeCombatBehaviors.h"
 #include "game/ai/tests/MonsterFixture.h"
 #include "game/ai/toplevel/TopLevelBossBehavior.h"
+#include "game/ai/weapons/CreatureWeaponSet.h"
 #include "game/world/missiles/MissileBehavior.h"
 #include "vykScene/creature/LineOfSight.h"
 

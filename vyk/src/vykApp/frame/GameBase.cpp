@@ -3,6 +3,7 @@
 #include "platform/process/MemoryStatus.h"
 #include "vykApp/frame/FrameDevice.h"
 #include "vykApp/frame/ProcessLayer.h"
+#include "vykApp/system/PosixArgs.h"
 #include "vykApp/system/System.h"
 #include "vykSys/chars/FormattedText.h"
 #include "vykSys/debug/DebugFlags.h"
@@ -150,6 +151,10 @@ void GameBase::DeclareOptionRanges(OptionStore& options)
 void GameBase::Run()
 {
     m_layer = CreateMainLayer();
+    // The main layer's start registers the game's own debug flags, which read their options: only then
+    // is it known what the program reads, so a command-line option that nothing read is reported here.
+    if (PosixArgs* args = PosixArgs::Instance())
+        args->ReportUnknownOptions();
     float step = kFirstStep;
     if (!m_timing->timerRunning) {
         m_timing->lastReading = ReadPerfCounter();

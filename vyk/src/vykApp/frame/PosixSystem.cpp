@@ -181,8 +181,6 @@ int PosixSystem::Run()
         ReleaseStartup(false);
         return 1;
     }
-    if (PosixArgs* args = PosixArgs::Instance())
-        args->ReportUnknownOptions();
     game->Run();
     game->Shutdown();
     ReleaseStartup(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vykRender/font/FontDescription.h"
+#include "vykRender/texture/Pixmap.h"
 #include "vykSys/containers/Array.h"
 #include "vykSys/containers/RefCount.h"
 #include "vykSys/containers/RefCountPtr.h"
@@ -9,8 +10,6 @@
 #include <cstdint>
 
 namespace vyk {
-
-class Pixmap;
 
 // One character of laid-out text: the screen rectangle (640 by 480 pixels, y down) and the texture
 // coordinates of its glyph.

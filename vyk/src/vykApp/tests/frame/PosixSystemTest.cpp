@@ -75,6 +75,8 @@ public:
     vyk::ProcessLayer* CreateMainLayer() override
     {
         events.push_back("layer");
+        // A main layer reads options of its own as it starts (the game's debug flags).
+        Args::GetInt("Layer Flags\\flag", 0);
         return new Layer(this);
     }
 
@@ -248,11 +250,12 @@ TEST_F(PosixSystemTest, FailedSettingsSaveAtShutdownIsReportedOnce)
     EXPECT_EQ(failures, 1) << log.All();
 }
 
-// Once the game has started, it is known what the program reads: a command-line option that nothing
-// read is reported then, and a known option typed without a value as well.
+// Once the game has started and its main layer has read its options, it is known what the program
+// reads: a command-line option that nothing read is reported then, and a known option typed without a
+// value as well.
 TEST_F(PosixSystemTest, CommandLineOptionsNothingReadsAreReportedAfterTheGameStarts)
 {
-    SetArguments({"-FromFile=3", "-Typo=1", "-FrameLimit", "-noregion"});
+    SetArguments({"-FromFile=3", "-Typo=1", "-FrameLimit", "-noregion", "-Layer Flags\\flag=1"});
     vyktest::ScopedService<vyk::GameBase, RecordingGame> game;
     LogCapture log;
     EXPECT_EQ(vyk::PosixSystem::Instance()->Run(), 0);
