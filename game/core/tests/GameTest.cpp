@@ -6150,6 +6150,10 @@ TEST_F(GameTest, TheHUDsVialAndLoreBarShowThePlayersHealthAndLoreInTheCrypt)
             ASSERT_TRUE(vial->Glass() && vial->Vial() && vial->BloodDrip()) << "the vial's parts from the cell group";
             ASSERT_NE(hud->Selector(), nullptr);
             EXPECT_EQ(hud->Selector()->Icons().Count(), kDarkGiftCount) << "the ring's icons from \"ui/darkgifts\"";
+            ASSERT_NE(hud->DarkGiftIcon(), nullptr);
+            EXPECT_EQ(hud->DarkGiftIcon()->Gift(), ui->PlayerState()->GetSelected())
+                << "the gift icon shows the gift the level starts with";
+            EXPECT_EQ(ui->PlayerState()->GetSelected(), kDarkGiftStealth);
             for (const char* complaint : {"FetchRawComponent", "MakeComponent", "ui:", "cannot"})
                 EXPECT_EQ(log.Count(complaint), 0) << log.All();
             MalrekHealth& health = *ui->PlayerState()->GetHealth();

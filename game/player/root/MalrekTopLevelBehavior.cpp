@@ -433,7 +433,8 @@ void MalrekTopLevelBehavior::SelectUsableGift()
     const DarkGift* selected = m_state.GetSelectedGift();
     if (!selected || !selected->IsAvailable()) {
         const DarkGift* stealth = m_state.GetGift(kDarkGiftStealth);
-        m_state.Select(stealth && stealth->IsAvailable() ? kDarkGiftStealth : -1);
+        // Through the HUD's wrapper, so that the gift icon shows the gift the level starts with.
+        m_state.SelectDarkGift(stealth && stealth->IsAvailable() ? kDarkGiftStealth : -1);
     }
 }
 
