@@ -6,7 +6,7 @@
 # game", which opens the start-game menu; once it has looked for saved games (half a second), Enter on its
 # new game and Enter on the first choice of blocking; the frames leave time for the menu to be seen on a
 # busy machine. The last capture of the window shows the test crypt through the game camera with the frame
-# statistics over it (screen_check.py);
+# statistics over it, and malrek's figure in the middle third of its columns (screen_check.py);
 # the game ends with code 0 and says only its three start-up lines, the graphics device drawing "in the
 # window".
 set -euo pipefail
@@ -69,3 +69,4 @@ grep -Eq '^PcFrameDevice::Open: .+, [0-9]+ by [0-9]+, in the window$' "$home/std
 [ "$captures" -gt 0 ] || fail "the game's full-screen window was never seen"
 convert "$home/frame.xwd" "$home/frame.ppm"
 python3 "$here/screen_check.py" frame "$home/frame.ppm" || fail "the game's window does not show the crypt"
+python3 "$here/screen_check.py" figure "$home/frame.ppm" || fail "the game's window does not show malrek's figure"
