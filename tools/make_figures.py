@@ -192,6 +192,20 @@ def hinge_weight(joint):
     return 0.0 if joint in (30, 43) else 0.5
 
 
+def belt(b, colour, half_height=0.02):
+    """A band round the waist's bottom, just proud of it."""
+    return Piece(23, (0.0, 0.0, b.waist + 0.01 * b.height),
+                 (b.waist_half[0] + 0.4, b.waist_half[1] + 0.4, half_height * b.height), colour)
+
+
+def cap(b, colour, below_top, half_height, proud):
+    """A box over the head's top, its middle below_top under the crown (a fraction of the height), standing
+    proud of the head by proud units all round: hair, a helmet, a hood."""
+    hx, hy = b.head_half
+    h = b.height
+    return Piece(16, (-0.01 * h, 0.0, h - below_top * h), (hx + proud, hy + proud, half_height * h), colour)
+
+
 def malrek_pieces(b):
     h = b.height
     dress = {"foot": "boots", "shin": "boots", "thigh": "boots", "pelvis": "boots", "waist": "boots", "chest": "coat",
@@ -199,12 +213,11 @@ def malrek_pieces(b):
     pieces = body_of(b, dress)
     # Hair over the crown and the back of the head; a high collar behind the neck; a dark belt.
     hx, hy = b.head_half
-    pieces.append(Piece(16, (-0.012 * h, 0.0, b.height - 0.035 * h), (hx + 0.4, hy + 0.4, 0.04 * h), "hair"))
+    pieces.append(cap(b, "hair", 0.035, 0.04, 0.4))
     pieces.append(Piece(16, (-hx + 0.02 * h, 0.0, b.head + 0.05 * h), (0.035 * h, hy + 0.3, 0.05 * h), "hair"))
     pieces.append(Piece(24, (-b.chest_half[0] + 0.02 * h, 0.0, b.neck + 0.03 * h),
                         (0.03 * h, b.chest_half[1] * 0.75, 0.06 * h), "coat"))
-    pieces.append(Piece(23, (0.0, 0.0, b.waist + 0.01 * h), (b.waist_half[0] + 0.4, b.waist_half[1] + 0.4, 0.02 * h),
-                        "boots"))
+    pieces.append(belt(b, "boots"))
     return pieces
 
 
@@ -213,14 +226,12 @@ def guard_pieces(b):
     dress = {"foot": "boots", "shin": "hose", "thigh": "hose", "pelvis": "tunic", "waist": "tunic", "chest": "steel",
              "neck": "skin", "head": "skin", "eye": "eyes", "upperarm": "tunic", "forearm": "tunic", "hand": "boots"}
     pieces = body_of(b, dress)
-    hx, hy = b.head_half
     # A steel helmet over the head's top half, shoulder plates and a belt.
-    pieces.append(Piece(16, (-0.01 * h, 0.0, b.height - 0.045 * h), (hx + 0.8, hy + 0.8, 0.055 * h), "steel"))
+    pieces.append(cap(b, "steel", 0.045, 0.055, 0.8))
     for side, joint in ((1.0, 30), (-1.0, 43)):
         pieces.append(Piece(joint, (0.0, side * b.shoulder_y, b.shoulder - 0.02 * h),
                             (b.upperarm_half + 1.0, b.upperarm_half + 1.0, 0.045 * h), "steel"))
-    pieces.append(Piece(23, (0.0, 0.0, b.waist + 0.01 * h), (b.waist_half[0] + 0.4, b.waist_half[1] + 0.4, 0.02 * h),
-                        "boots"))
+    pieces.append(belt(b, "boots"))
     return pieces
 
 
@@ -231,11 +242,10 @@ def lord_pieces(b):
     pieces = body_of(b, dress)
     hx, hy = b.head_half
     # Grey hair, a gold crown, a white beard, a gold belt and a cape down the back to the knees.
-    pieces.append(Piece(16, (-0.012 * h, 0.0, b.height - 0.03 * h), (hx + 0.4, hy + 0.4, 0.035 * h), "hair"))
-    pieces.append(Piece(16, (0.0, 0.0, b.height + 0.02 * h), (hx + 0.6, hy + 0.6, 0.03 * h), "gold"))
+    pieces.append(cap(b, "hair", 0.03, 0.035, 0.4))
+    pieces.append(cap(b, "gold", -0.02, 0.03, 0.6))
     pieces.append(Piece(16, (hx - 0.01 * h, 0.0, b.head + 0.02 * h), (0.02 * h, hy * 0.8, 0.035 * h), "hair"))
-    pieces.append(Piece(23, (0.0, 0.0, b.waist + 0.01 * h), (b.waist_half[0] + 0.4, b.waist_half[1] + 0.4, 0.02 * h),
-                        "gold"))
+    pieces.append(belt(b, "gold"))
     cape_top = b.neck
     cape_bottom = b.knee
     pieces.append(Piece(24, (-b.chest_half[0] - 0.6, 0.0, 0.5 * (cape_top + cape_bottom)),
@@ -251,11 +261,10 @@ def monk_pieces(b):
     pieces = body_of(b, dress)
     hx, hy = b.head_half
     # A hood over the head's top, back and sides, leaving the face; a rope belt.
-    pieces.append(Piece(16, (-0.01 * h, 0.0, b.height - 0.02 * h), (hx + 1.0, hy + 1.0, 0.035 * h), "hood"))
+    pieces.append(cap(b, "hood", 0.02, 0.035, 1.0))
     pieces.append(Piece(16, (-0.025 * h, 0.0, 0.5 * (b.head + b.height)), (hx - 0.02 * h + 1.0, hy + 1.0,
                                                                           0.5 * (b.height - b.head) + 0.5), "hood"))
-    pieces.append(Piece(23, (0.0, 0.0, b.waist + 0.01 * h), (b.waist_half[0] + 0.4, b.waist_half[1] + 0.4, 0.015 * h),
-                        "rope"))
+    pieces.append(belt(b, "rope", 0.015))
     return pieces
 
 

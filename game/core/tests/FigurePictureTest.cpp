@@ -43,7 +43,8 @@ protected:
 
     void SetUpWorld() override
     {
-        for (const std::string& model : {"malrekbody", "cryptsword"}) {
+        for (const char* name : {"malrekbody", "cryptsword"}) {
+            const std::string model = name;
             Copy("/resources/models/" + model + "/" + model + ".chn");
             for (const auto& entry : std::filesystem::directory_iterator(std::string(VYK_GAME_DATA) +
                                                                          "/assets/textures")) {
