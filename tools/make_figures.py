@@ -39,6 +39,8 @@ when the committed files differ from what it would write.
 import os
 import sys
 
+# The model writer is the test models' tool beside this one; importing it leaves no compiled copy in the tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from make_test_models import (  # noqa: E402  (the model source layout's writers)
