@@ -5,9 +5,10 @@ A figure is a body of boxes, each bound to a joint of the figures' skeleton: fee
 waist, chest, neck, head, upper arms, forearms and hands, with the pieces that dress each build (a collar,
 a helmet, a crown and cape, a hood). The corners of a box at the joint it turns about are weighted half to
 the joint above it, so that a bent knee, elbow or neck stays closed. A figure stands on its origin, facing
-+x with z up, in the game's units (about an inch). Each of its colours is a material of its own whose
-texture is that colour alone ("<model>_<colour>"), under a white material colour as the box creature's, so
-that the creature's lights shade it and a fade of the creature's materials leaves its colours be.
++x with z up, in the game's units (about an inch). Its colours are the texels of one small texture, its
+palette ("<model>_palette", one texel a colour along its rows, each box's vertices at the middle of its
+colour's texel), under the one white material of the model, as the box creature's: the creature's lights
+shade it, a fade of the creature's materials leaves its colours be, and the whole figure is one batch.
 
 The skeleton has the joints the game's behaviours, tune data and animation scripts name, by id:
    0 root            the creature's place; its channels are the reels' ground motion
@@ -304,14 +305,24 @@ def colours_used(pieces):
     return used
 
 
+# The palette's width: the most colours a model may use. A texture without mipmaps (as the game makes them
+# of TGA images) sampled at a texel's middle gives that texel's colour alone, near or far.
+PALETTE_WIDTH = 16
+
+
+def palette_uv(index):
+    return ((index + 0.5) / PALETTE_WIDTH, 0.5)
+
+
 def mesh_model(w, syms, name, joints, pieces, sphere=None):
-    """A skinned model: the pieces' boxes grouped by their joint in the skeleton's order, one material per
-    colour used (its texture "<name>_<colour>"), the skeleton and the attributes; a detector sphere on the
+    """A skinned model: the pieces' boxes grouped by their joint in the skeleton's order, coloured from the
+    palette "<name>_palette" by one material, the skeleton and the attributes; a detector sphere on the
     root when sphere (centre, radius) is given."""
     index_of = {joint_id: i for i, (joint_id, *_rest) in enumerate(joints)}
     parent_of = {joint_id: parent for joint_id, _name, parent, _pivot in joints}
     used = colours_used(pieces)
-    vertices, groups, ranges = [], {colour: [] for colour in used}, {}
+    assert len(used) <= PALETTE_WIDTH, f"{name} uses more colours than its palette holds"
+    vertices, triangles_of_all, ranges = [], [], {}
     for joint_id, *_rest in joints:
         first = len(vertices)
         for piece in (p for p in pieces if p.joint == joint_id):
@@ -322,8 +333,8 @@ def mesh_model(w, syms, name, joints, pieces, sphere=None):
                 if piece.hinge is not None and abs(pos[2] - piece.hinge) < 1.0:
                     weight = hinge_weight(joint_id)
                     second = index_of[parent_of[joint_id]]
-                vertices.append((pos, normal, weight, second))
-            groups[piece.colour] += [base + i for triangle in triangles for i in triangle]
+                vertices.append((pos, normal, weight, second, used.index(piece.colour)))
+            triangles_of_all += [base + i for triangle in triangles for i in triangle]
         ranges[joint_id] = (first, len(vertices) - first)
 
     w.begin("model", 5)
@@ -332,25 +343,23 @@ def mesh_model(w, syms, name, joints, pieces, sphere=None):
     w.begin("rendmodl", 1)
     w.begin("matlarr", 0)
     white = (3, (255, 255, 255, 255), 0.0)
-    write_materials(w, syms, [(i + 1, CULLS_BACK_FACES, [(0, 0.0, [f"{name}_{colour}"], 0, 0, [white])])
-                              for i, colour in enumerate(used)])
+    write_materials(w, syms, [(1, CULLS_BACK_FACES, [(0, 0.0, [f"{name}_palette"], 0, 0, [white])])])
     w.end()
     w.begin("vertarr", 0)
     w.i32(len(vertices))
-    for pos, normal, weight, second in vertices:
-        write_vertex(w, pos, normal, weight, 0, second)
+    for pos, normal, weight, second, colour in vertices:
+        write_vertex(w, pos, normal, weight, colour, second)
     w.end()
     w.begin("uvcoords", 0)
-    # One texture coordinate, the middle of the one-colour textures, for every vertex.
-    write_uv_groups(w, [[(0.5, 0.5)]])
+    # One texture coordinate a colour: the middle of its texel.
+    write_uv_groups(w, [[palette_uv(i) for i in range(len(used))]])
     w.end()
     w.begin("vcolarr", 0)
     write_color_groups(w, [])
     w.end()
     w.begin("primarr", 0)
-    w.i32(len(used))
-    for i, colour in enumerate(used):
-        write_prim_group(w, i, groups[colour])
+    w.i32(1)
+    write_prim_group(w, 0, triangles_of_all)
     w.end()
     w.end()  # rendmodl
     w.begin("modlskel", 0)
@@ -418,11 +427,12 @@ def bow():
 
 
 def write_model(name, joints, pieces, colours, sphere=None):
-    """The model resources/models/<name>/<name>.chn and the textures of its colours."""
+    """The model resources/models/<name>/<name>.chn and its palette, four rows of its colours' texels."""
     write(f"resources/models/{name}/{name}.chn",
           chunk_file(lambda w, syms: mesh_model(w, syms, name, joints, pieces, sphere)))
-    for colour in colours_used(pieces):
-        write(texture_file(f"{name}_{colour}"), tga(4, 4, [[(*colours[colour], 255)] * 4] * 4, False))
+    row = [(*colours[colour], 255) for colour in colours_used(pieces)]
+    row += [(0, 0, 0, 255)] * (PALETTE_WIDTH - len(row))
+    write(texture_file(f"{name}_palette"), tga(PALETTE_WIDTH, 4, [row] * 4, False))
 
 
 def write_figure(name, build, sphere=None):
