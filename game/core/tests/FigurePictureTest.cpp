@@ -48,9 +48,9 @@ protected:
             Copy("/resources/models/" + model + "/" + model + ".chn");
             for (const auto& entry : std::filesystem::directory_iterator(std::string(VYK_GAME_DATA) +
                                                                          "/assets/textures")) {
-                const std::string name = entry.path().filename().string();
-                if (name.rfind(model + "_", 0) == 0)
-                    Copy("/assets/textures/" + name + "/pc/" + name + ".dds");
+                const std::string texture = entry.path().filename().string();
+                if (texture.rfind(model + "_", 0) == 0)
+                    Copy("/assets/textures/" + texture + "/pc/" + texture + ".dds");
             }
         }
         for (const char* reel : {"malrek_ready", "malrek_death", "figure_swing1", "weapon_still"})
