@@ -13,12 +13,14 @@ with the chunk layout written here.
 The bytes come from the model source layout alone (chunk headers, alignment and padding written here), so
 that the engine's readers are checked against a producer that shares no code with its writers.
 
-Run from anywhere: python3 tools/make_test_models.py
+Run from anywhere: python3 tools/make_test_models.py; with "--check" it writes nothing and fails, naming
+them, when the committed files differ from what it would write.
 """
 
 import math
 import os
 import struct
+import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 PAD = 0xFF
@@ -193,9 +195,10 @@ def write_attributes(w, syms, bool_names):
     w.end()
 
 
-def write_joints(w, syms, joints):
-    """Each joint: name, index, parent, first vertex, vertex count, pivot and, optionally, the first of its
-    collision primitives and their count."""
+def write_joints(w, syms, joints, ids=None):
+    """Each joint: name, index, parent index, first vertex, vertex count, pivot and, optionally, the first of
+    its collision primitives and their count. Its id, which reels and the game's code name it by, is its
+    entry in ids, or its index without them."""
     w.i32(len(joints))
     for name, index, parent, first, count, pivot, *collide in joints:
         first_prim, prim_count = collide[0] if collide else (0, 0)
@@ -203,7 +206,7 @@ def write_joints(w, syms, joints):
         w.u32(0)  # stateMask
         w.u32(0)  # stateVal
         w.i32(index)  # boneIdx
-        w.i32(index)  # currentMatrixIndex
+        w.i32(ids[index] if ids else index)  # currentMatrixIndex
         w.i32(parent)  # parentMatrixIndex
         w.i32(first_prim)  # firstCollidePrimIndex
         w.i32(prim_count)  # numCollidePrim
@@ -295,7 +298,7 @@ def write_sphere(w, syms, center, radius, kind):
 def box_creature(w, syms, sphere=None):
     # Standing on the model's origin with z up and facing +x: the body 1.2 design units tall, the head on
     # top of it. A sphere (its kind and its radius in design units) round the body's middle, when there is
-    # one: the player's body is a detector that meets the floors that kill, a checkpoint a signal it meets.
+    # one: a checkpoint's is a signal that the player's body meets.
     body_vertices, body_uvs, body_indices = box(scaled((0.0, 0.0, 1.0)), scaled((0.3, 0.5, 0.6)), 0)
     head_vertices, head_uvs, head_indices = box(scaled((0.0, 0.0, 1.9)), scaled((0.3, 0.3, 0.3)), 24)
     w.begin("model", 5)
@@ -511,17 +514,42 @@ def texture_file(name):
     return f"assets/textures/{name}/pc/{name}.dds"
 
 
+# Set by "--check": write compares instead, and keeps the files that differ from what it would write.
+CHECKING = False
+differing = []
+
+
 def write(relative, data):
     path = os.path.join(ROOT, relative)
+    if CHECKING:
+        try:
+            with open(path, "rb") as f:
+                same = f.read() == data
+        except OSError:
+            same = False
+        if not same:
+            differing.append(relative)
+        return
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)
 
 
+def run(build, tool):
+    """Runs build, a tool's main, with the command line's "--check" or without it; the exit status."""
+    global CHECKING
+    if sys.argv[1:] not in ([], ["--check"]):
+        print(f"usage: {tool} [--check]", file=sys.stderr)
+        return 2
+    CHECKING = sys.argv[1:] == ["--check"]
+    build()
+    for relative in differing:
+        print(f"{tool}: data/{relative} is not what it writes; run {tool}", file=sys.stderr)
+    return 1 if differing else 0
+
+
 def main():
     write("resources/models/boxcreature/boxcreature.chn", chunk_file(box_creature))
-    write("resources/models/malrekbody/malrekbody.chn",
-          chunk_file(lambda w, syms: box_creature(w, syms, (DETECTOR_KIND, 0.6))))
     # A checkpoint: the box creature (never drawn) with a signal sphere about twice the player's body
     # that the player's detector meets on the way through.
     write("resources/models/checkpoint/checkpoint.chn",
@@ -560,4 +588,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(run(main, "tools/make_test_models.py"))

@@ -17,7 +17,25 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <vector>
+
+// A pixel of a frame read back, by its channels.
+struct Rgb {
+    int32_t red;
+    int32_t green;
+    int32_t blue;
+};
+
+inline Rgb RgbOf(uint32_t pixel)
+{
+    return {int32_t(pixel >> 16 & 255), int32_t(pixel >> 8 & 255), int32_t(pixel & 255)};
+}
+
+inline std::ostream& operator<<(std::ostream& out, const Rgb& c)
+{
+    return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
+}
 
 // Expects the pixel at (x, y) of a frame read back, width pixels a row, to have the colour's red, green and
 // blue within tolerance.

@@ -1,7 +1,8 @@
 // Writes the player's animation script from its table of states. The player's behaviours request
 // machine 0's states by number, so a state's number is its place in the script's state list: every number
 // from 0 to kStateCount - 1 is a state, that of its row in the table, and a number without a row stands,
-// looping, in the standing pose. Each state plays a sequence of its own over its row's reel, so that a
+// looping, in the standing pose; states the behaviours ask for by name only (the combo's further blows)
+// follow the numbered ones. Each state plays a sequence of its own over its row's reel, so that a
 // state asked for after another that plays the same reel starts it afresh:
 // - a looping state plays its reel again at each end; asked for again while it plays, it plays on;
 // - a one-shot state plays its reel once and then holds the last pose, its machine reporting the state
@@ -25,6 +26,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,15 +54,23 @@ const Reel kReels[] = {
     {"leanplus", 0.0f}, {"leanminus", 0.0f},
     {"strafeleft", 0.0f}, {"straferight", 0.0f}, {"sidejumpleft", 0.0f}, {"sidejumpright", 0.0f},
     {"guard", 0.0f}, {"guardrecoil", 0.0f},
+    {"attack1", 0.0f}, {"attack2", 0.0f}, {"attack3", 0.0f}, {"groundattack", 0.0f}, {"speedattack", 0.0f},
+    {"stealthkill", 0.0f}, {"grabseize", 0.0f}, {"grabhold", 0.0f}, {"grabpunch", 0.0f}, {"grabthrow", 0.0f},
+    {"grabrelease", 0.0f}, {"grabmiss", 0.0f}, {"feedbite", 0.0f}, {"feeddrink", 0.0f}, {"feedfinish", 0.0f},
+    {"interact", 0.0f}, {"push", 0.0f}, {"pull", 0.0f}, {"pushhold", 0.0f}, {"cast", 0.0f}, {"charm", 0.0f},
+    {"crouchaim", 0.0f},
 };
 
 // kOverlay: played once on a machine of its own above machine 0's joints, which the state then leaves
 // to machine 0 by ending.
 enum Play : int { kLoop, kOnce, kOverlay };
 
-// events: the sequence's event list in the script's own words ("at 0.1 fn(args), fn(args) at 0.2 ..."),
+// number: the state's place in the list, or kByName for a state asked for by name only. events: the
+// sequence's event list in the script's own words ("at 0.1 fn(args), fn(args) at 0.2 ..."),
 // calling the functions of kEventFunctions; null for none. userData: the state's user data, a call of
 // kUserDataFunctions; null for none.
+constexpr int kByName = -1;
+
 struct Row {
     int number;
     const char* name;
@@ -100,44 +110,52 @@ const char* const kUserDataFunctions[] = {
 const Row kRows[] = {
     {0, "ready", "ready", kLoop},
     {1, "run", "run", kLoop},
-    // A blow: announced to the targets, linked to the next blow while attack is pressed, landing with a
-    // shake of the camera, and the chain's end.
-    {28, "attack", "land", kOnce,
-     "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.1 attackcombotest(\"attack\") "
+    // The combo's blows: each announced to the targets, linked to the next blow while attack is pressed
+    // (the first to the second, the second to the third, the third to the first), landing with a shake of
+    // the camera, and the chain's end.
+    {28, "attack", "attack1", kOnce,
+     "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.1 attackcombotest(\"attack2\") "
      "at 0.15 notifyenemythatattackhit(10.0) at 0.16 animcheckpoint(\"shake camera\") at 0.25 attackcombotestend()"},
+    {kByName, "attack2", "attack2", kOnce,
+     "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.1 attackcombotest(\"attack3\") "
+     "at 0.15 notifyenemythatattackhit(10.0) at 0.16 animcheckpoint(\"shake camera\") at 0.25 attackcombotestend()"},
+    {kByName, "attack3", "attack3", kOnce,
+     "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.12 attackcombotest(\"attack\") "
+     "at 0.2 notifyenemythatattackhit(10.0) at 0.21 animcheckpoint(\"shake camera\") at 0.3 attackcombotestend()"},
     {32, "attackblocked", "stagger", kOnce},
     // The speed attack: announced, the bone camera, the blow with the world frozen after it, then back
     // to normal speed; the charge move's blow shakes the camera.
-    {33, "speedattack", "land", kOnce,
+    {33, "speedattack", "speedattack", kOnce,
      "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.1 animcheckpoint(\"use bone camera\") "
      "at 0.15 notifyenemythatattackhit(10.0) at 0.16 animcheckpoint(\"freeze world\") at 0.3 animcheckpoint(\"normal speed\")"},
     {34, "chargemove", "run", kOnce,
      "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.15 notifyenemythatattackhit(10.0) "
      "at 0.16 animcheckpoint(\"shake camera\")"},
-    {40, "groundattack", "land", kOnce},
-    {41, "stealthkill", "getup", kOnce},
+    {40, "groundattack", "groundattack", kOnce},
+    {41, "stealthkill", "stealthkill", kOnce},
     {42, "stealthkilllayer", "stealthexit", kOverlay},
-    {43, "stealthkillmove", "getup", kOnce},
+    {43, "stealthkillmove", "stealthkill", kOnce},
     {44, "stealthkillmovelayer", "stealthexit", kOverlay},
     {59, "walkback", "walkback", kLoop},
-    // The grab: the seize links the held creature's root to the head, the loop attacks strike it and tell
-    // it how to react, the release and the throw let it go. The end states are named after their weapon
-    // keys ("GRAB_THROW::MALREK" is st_grab_throw__malrek) and carry the throw's pose: the held creature's
-    // root (bone 0) and the flight's start, the head (bone 2), at their clip's start.
-    {60, "grabseize", "climbhold", kOnce, "at 0.1 linkwhattolink(0, 2, 0)"},
-    {61, "grabmiss", "land", kOnce},
-    {62, "grabhold", "climbhold", kLoop},
-    {63, "grabholdidle", "climbhold", kLoop},
-    {64, "grabloopattack", "land", kOnce, "at 0.1 grabattackreact_0(0) at 0.15 notifyenemythatattackhit(10.0)"},
-    {65, "grabfinalloopattack", "land", kOnce,
+    // The grab: the seize links the held creature's neck (its joint 15) to the right hand's grip (joint
+    // 201), the loop attacks strike it and tell it how to react, the release and the throw let it go. The
+    // end states are named after their weapon keys ("GRAB_THROW::MALREK" is st_grab_throw__malrek) and
+    // carry the throw's pose: the held creature's root (bone 0) and the flight's start, the grip (bone
+    // 201), at their clip's start.
+    {60, "grabseize", "grabseize", kOnce, "at 0.1 linkwhattolink(0, 201, 15)"},
+    {61, "grabmiss", "grabmiss", kOnce},
+    {62, "grabhold", "grabhold", kLoop},
+    {63, "grabholdidle", "grabhold", kLoop},
+    {64, "grabloopattack", "grabpunch", kOnce, "at 0.1 grabattackreact_0(0) at 0.15 notifyenemythatattackhit(10.0)"},
+    {65, "grabfinalloopattack", "grabpunch", kOnce,
      "at 0.1 grabattackreact_1(0) at 0.15 notifyenemythatattackhit(10.0)"},
-    {66, "grabendattack", "getup", kOnce},
-    {67, "grab_release__malrek", "stepoff", kOnce,
+    {66, "grabendattack", "grabthrow", kOnce},
+    {67, "grab_release__malrek", "grabrelease", kOnce,
      "at 0.1 throwenemy(\"grabbed_react_release_drop\", \"grabbed_react_release_land\", 0.0, 0.0)",
-     "clipandboneid2(cl_stepoff, 0, 2)"},
-    {68, "grab_throw__malrek", "land", kOnce,
+     "clipandboneid2(cl_grabrelease, 0, 201)"},
+    {68, "grab_throw__malrek", "grabthrow", kOnce,
      "at 0.1 throwenemy(\"grabbed_react_throw_drop\", \"grabbed_react_throw_land\", 30.0, 300.0)",
-     "clipandboneid2(cl_land, 0, 2)"},
+     "clipandboneid2(cl_grabthrow, 0, 201)"},
     {76, "jumptakeoff", "takeoff", kOnce},
     {78, "jumprise", "rise", kLoop},
     {79, "fall", "fall", kLoop},
@@ -165,14 +183,14 @@ const Row kRows[] = {
     {107, "quickgetupfacedown", "quickgetup", kOnce},
     {108, "quickgetupfaceup", "quickgetup", kOnce},
     // The super jump: aiming, its flight and its landing.
-    {109, "superjumpaim", "ready", kLoop},
+    {109, "superjumpaim", "crouchaim", kLoop},
     {110, "superjumpflight", "fall", kLoop},
     {111, "superjumpland", "land", kOnce},
     // The super jump's blow on its victim.
-    {112, "superjumpattack", "land", kOnce,
+    {112, "superjumpattack", "groundattack", kOnce,
      "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.15 notifyenemythatattackhit(10.0)"},
     // The hands reach out and work the interactable.
-    {113, "interact", "land", kOnce, "at 0.1 activateinteractable()"},
+    {113, "interact", "interact", kOnce, "at 0.1 activateinteractable()"},
     {116, "laddergrab", "climbhold", kOnce},
     {117, "ladderhold", "climbhold", kLoop},
     {118, "ladderup", "climbup", kLoop},
@@ -188,11 +206,11 @@ const Row kRows[] = {
     {128, "heavydeathfront", "death", kOnce},
     // Taking hold of a pushable, holding it, letting go, and a push (value 0, away) or pull (2, toward the
     // player) of one step.
-    {130, "pushtakehold", "climbhold", kOnce},
-    {131, "pushhold", "climbhold", kLoop},
+    {130, "pushtakehold", "pushhold", kOnce},
+    {131, "pushhold", "pushhold", kLoop},
     {132, "pushletgo", "stepoff", kOnce},
-    {133, "push", "hugstep", kOnce, "at 0.2 pushpullobject(0)"},
-    {134, "pull", "hugstep", kOnce, "at 0.2 pushpullobject(2)"},
+    {133, "push", "push", kOnce, "at 0.2 pushpullobject(0)"},
+    {134, "pull", "pull", kOnce, "at 0.2 pushpullobject(2)"},
     {136, "wallhugout", "hugstep", kOnce},
     {137, "wallhug", "hug", kOnce},
     {138, "wallshuffleminus", "shuffleminus", kLoop},
@@ -202,28 +220,28 @@ const Row kRows[] = {
     {142, "wallstepaway", "hugstep", kOnce},
     {144, "edgehang", "climbhold", kLoop},
     {145, "edgepullup", "pullup", kOnce},
-    {156, "charmaim", "ready", kLoop},
-    {157, "charmaimend", "land", kOnce},
-    {158, "charm", "ready", kLoop},
-    {159, "postcharm", "getup", kOnce},
-    {161, "telekinesisaim", "ready", kLoop},
+    {156, "charmaim", "charm", kLoop},
+    {157, "charmaimend", "cast", kOnce},
+    {158, "charm", "charm", kLoop},
+    {159, "postcharm", "cast", kOnce},
+    {161, "telekinesisaim", "charm", kLoop},
     // Telekinesis' finishes signal (value 1, a strike) when the carry effect leaves the hand.
-    {162, "telekinesisaimend", "land", kOnce, "at 0.1 animsignal(1)"},
-    {163, "telekinesisaimattack", "land", kOnce, "at 0.1 animsignal(1)"},
-    {164, "telekinesisaimobject", "land", kOnce, "at 0.1 animsignal(1)"},
+    {162, "telekinesisaimend", "cast", kOnce, "at 0.1 animsignal(1)"},
+    {163, "telekinesisaimattack", "cast", kOnce, "at 0.1 animsignal(1)"},
+    {164, "telekinesisaimobject", "cast", kOnce, "at 0.1 animsignal(1)"},
     // The rupture's cast signals when the gift strikes.
-    {165, "rupture", "land", kOnce, "at 0.1 animsignal(1)"},
+    {165, "rupture", "cast", kOnce, "at 0.1 animsignal(1)"},
     {170, "drown", "drown", kOnce},
     // Stealth's moves: standing (and sideways), forward, back.
     {171, "stealthstand", "ready", kLoop},
     {172, "stealthforward", "jog", kLoop},
     {173, "stealthback", "walkback", kLoop},
     {175, "stealthexit", "stealthexit", kOverlay},
-    {176, "feedfinishspecial", "getup", kOnce},
-    {177, "feedfinish", "land", kOnce},
-    {178, "feedfinishlevel", "getup", kOnce},
-    {179, "feedbite", "land", kOnce, "at 0.05 animcheckpoint(\"blood suck camera\")"},
-    {180, "feeddrink", "ready", kLoop},
+    {176, "feedfinishspecial", "feedfinish", kOnce},
+    {177, "feedfinish", "feedfinish", kOnce},
+    {178, "feedfinishlevel", "feedfinish", kOnce},
+    {179, "feedbite", "feedbite", kOnce, "at 0.05 animcheckpoint(\"blood suck camera\")"},
+    {180, "feeddrink", "feeddrink", kLoop},
     // The super jump's start, before the aim.
     {181, "superjumpstart", "takeoff", kOnce},
     {182, "falldeath", "death", kOnce},
@@ -261,9 +279,16 @@ constexpr int kRunState = 1;
 constexpr int kJogMachine = 1;
 constexpr int kBlendMachine = 2;
 constexpr int kLeanMachine = 3;
-// The body's joint id, the lean controller's, and the head's.
+// The figure's joints by their ids: the whole body's (turning about the feet), the lean controller's, and
+// those an overlay's crouch moves (the hips, the legs, the trunk and the head).
 constexpr int kBodyJoint = 1;
-constexpr int kHeadJoint = 2;
+const struct {
+    const char* name;
+    int id;
+} kOverlayJoints[] = {
+    {"bn_body", kBodyJoint}, {"bn_pelvis", 2}, {"bn_lthigh", 5}, {"bn_lfoot", 6}, {"bn_lshin", 7},
+    {"bn_rthigh", 8}, {"bn_rshin", 9}, {"bn_rfoot", 10}, {"bn_head", 16}, {"bn_waist", 23}, {"bn_chest", 24},
+};
 // Seconds over which a state's reel blends in from the pose before.
 constexpr float kBlendIn = 0.1f;
 
@@ -310,15 +335,26 @@ bool SharesALabel(const char* events)
     return false;
 }
 
-// Every row names a reel of the list, overlay rows overlay reels and the others the others, no number
-// has two rows, and no time label of a row's events has more than one call.
+// The row of a state's name.
+const Row* RowNamed(const char* name)
+{
+    for (const Row& row : kRows) {
+        if (std::strcmp(row.name, name) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+// Every row names a reel of the list, overlay rows overlay reels and the others the others, no number and
+// no name has two rows, and no time label of a row's events has more than one call.
 bool TableIsSound()
 {
     bool sound = true;
     for (const Row& row : kRows) {
         const Reel* reel = FindReel(row.reel);
-        if (!reel || reel->overlay != (row.play == kOverlay) || row.number < 0 || row.number >= kStateCount ||
-            RowOf(row.number) != &row) {
+        const bool placed = row.number == kByName || (row.number >= 0 && row.number < kStateCount);
+        if (!reel || reel->overlay != (row.play == kOverlay) || !placed ||
+            (row.number != kByName && RowOf(row.number) != &row) || RowNamed(row.name) != &row) {
             std::fprintf(stderr, "aniscrgen: the row of state %d ('%s' on reel '%s') does not fit the table\n",
                          row.number, row.name, row.reel);
             sound = false;
@@ -401,15 +437,31 @@ void WriteDeclarations(std::ostream& out)
     }
     out << "\n";
     out << "// The run's blend takes every joint from the two run machines; the lean takes the body alone,\n"
-           "// above the blend. An overlay takes the joints the box creature shows, above machine 0.\n"
-           "bones bn_body = "
-        << kBodyJoint << ", bn_head = " << kHeadJoint
-        << "\n"
-           "pr_runblend 10;\n"
+           "// above the blend. An overlay takes the joints its crouch moves, above machine 0.\n"
+           "bones ";
+    for (size_t i = 0; i < std::size(kOverlayJoints); ++i)
+        out << (i ? ", " : "") << kOverlayJoints[i].name << " = " << kOverlayJoints[i].id;
+    out << "\npr_runblend 10;\n"
            "pr_runlean -120, bn_body(20);\n"
-           "pr_overlay -120, bn_body(5), bn_head(5);\n"
+           "pr_overlay -120";
+    for (const auto& joint : kOverlayJoints)
+        out << ", " << joint.name << "(5)";
+    out << ";\n"
            "fs_runblend(float, float) function = crossblend priority = pr_runblend\n"
            "fs_runlean(int) function = local priority = pr_runlean\n\n";
+}
+
+// The states in the list's order: the numbered ones, then those asked for by name.
+std::vector<Row> States()
+{
+    std::vector<Row> states;
+    for (int number = 0; number < kStateCount; ++number)
+        states.push_back(StateRow(number));
+    for (const Row& row : kRows) {
+        if (row.number == kByName)
+            states.push_back(row);
+    }
+    return states;
 }
 
 void WriteClips(std::ostream& out)
@@ -422,8 +474,7 @@ void WriteClips(std::ostream& out)
         out << "cl_" << reel.name << " animation = an_" << reel.name << (reel.overlay ? " priority = pr_overlay" : "")
             << "\n";
     out << "\n";
-    for (int number = 0; number < kStateCount; ++number) {
-        const Row row = StateRow(number);
+    for (const Row& row : States()) {
         out << "sq_" << row.name << (row.events ? std::string(" events = ") + row.events : std::string()) << " cl_"
             << row.reel << ";\n";
     }
@@ -433,8 +484,9 @@ void WriteClips(std::ostream& out)
 void WriteStateList(std::ostream& out)
 {
     out << "states ";
-    for (int number = 0; number < kStateCount; ++number)
-        out << (number ? "," : "") << (number % 8 == 0 ? "\n    " : " ") << "st_" << StateRow(number).name;
+    const std::vector<Row> states = States();
+    for (size_t i = 0; i < states.size(); ++i)
+        out << (i ? "," : "") << (i % 8 == 0 ? "\n    " : " ") << "st_" << states[i].name;
     out << ",\n    st_runjog, st_runblend, st_runlean\n";
     out << "startstate st_ready;\n\n";
 }
@@ -449,7 +501,8 @@ void WriteState(std::ostream& out, const Row& row)
             << ";\n\n";
         return;
     }
-    out << "// " << row.number << (row.play == kLoop ? ", looping" : ", once") << "\n";
+    out << "// " << (row.number == kByName ? std::string("by name") : std::to_string(row.number))
+        << (row.play == kLoop ? ", looping" : ", once") << "\n";
     if (row.userData)
         out << "userdata " << state << " : " << row.userData << "\n";
     out << state << "\n";
@@ -483,8 +536,8 @@ std::string Script()
     WriteDeclarations(out);
     WriteClips(out);
     WriteStateList(out);
-    for (int number = 0; number < kStateCount; ++number)
-        WriteState(out, StateRow(number));
+    for (const Row& row : States())
+        WriteState(out, row);
     WriteRunMachines(out);
     return out.str();
 }
@@ -516,6 +569,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "aniscrgen: could not write '%s'\n", path.c_str());
         return 1;
     }
-    std::printf("aniscrgen: wrote '%s': %d states\n", path.c_str(), kStateCount);
+    std::printf("aniscrgen: wrote '%s': %d states\n", path.c_str(), int(States().size()));
     return 0;
 }

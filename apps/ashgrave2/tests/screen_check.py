@@ -13,6 +13,8 @@ would look at it.
                                           prints the middle of its first button ("x y", window pixels)
   screen_check.py menu <capture.ppm>     the front end's menu: rows of pale text and the cursor over the
                                           front end's night scene
+  screen_check.py figure <capture.ppm>   malrek's figure in the middle third of the screen's columns, found
+                                          by the crimson of his coat, which nothing of the crypt has
 
 Prints what it measured (a dialog's measures on the error output); ends with 1, saying what is wrong, when the picture is not what it should be.
 """
@@ -138,6 +140,21 @@ def check_lit(picture, reference):
     return failures
 
 
+# Malrek's crimson coat under any light: red well above its green and blue. The crypt's planks are red above
+# green above blue but with green at about 0.7 of red; the HUD's red vial lies in the lower left corner.
+def is_malrek(r, g, b):
+    return r >= 40 and r > 3 * g and r > 3 * b
+
+
+def check_figure(picture):
+    width, height, _ = picture
+    left, right = width // 3, 2 * width // 3
+    found = sum(is_malrek(*pixel(picture, x, y)) for y in range(height) for x in range(left, right))
+    print(f'malrek\'s figure: {found} pixels of his coat in the middle third of the columns ({left} to {right})')
+    # A figure seen whole at the follow camera's range covers thousands; a few hundred is a sliver of him.
+    return [] if found >= 300 else ['malrek\'s figure is not in the middle third of the screen']
+
+
 def button_blobs(picture):
     """The toolkit's buttons: light blue boxes on the light grey form, as (x0, y0, x1, y1), left to right."""
     width, height, _ = picture
@@ -215,7 +232,8 @@ def check_menu(picture):
 
 
 def main():
-    checks = {'frame': check_frame, 'world': check_world, 'dialog': check_dialog, 'menu': check_menu}
+    checks = {'frame': check_frame, 'world': check_world, 'dialog': check_dialog, 'menu': check_menu,
+              'figure': check_figure}
     compared = {'lit': check_lit}
     if len(sys.argv) == 3 and sys.argv[1] in checks:
         failures = checks[sys.argv[1]](read_ppm(sys.argv[2]))

@@ -41,22 +41,6 @@ namespace {
 
 using vyk::Vec3;
 
-struct Rgb {
-    int32_t red;
-    int32_t green;
-    int32_t blue;
-};
-
-Rgb RgbOf(uint32_t pixel)
-{
-    return {int32_t(pixel >> 16 & 255), int32_t(pixel >> 8 & 255), int32_t(pixel & 255)};
-}
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c)
-{
-    return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
-}
-
 // The test crypt drawn through the game's camera view, on the machine's OpenGL, set up as the game sets it
 // up: the game's asset paths (its textures are DDS files in the platform's folder), the region's light
 // settings read before its cell group, as the region loader reads them (the crypt is vertex lit from its

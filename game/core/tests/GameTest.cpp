@@ -5104,8 +5104,8 @@ TEST_F(GameTest, ABoltFromTheNavesCrossbowStrikesTheGuardInCombat)
         ASSERT_TRUE(keys.FramesUntil("b_rangedcombataim", 120)) << keys.Name();
         keys.Frame();
         EXPECT_EQ(state.rangedTarget.Get(), guard) << "the aim picks the guard ahead";
-        // The crossbow in hand stays where it was taken up (the stand-in player has no hand joint to carry
-        // it), so the player turns to aim along the line from its muzzle to the guard.
+        // The crossbow is carried in the hand's grip, off the player's middle: the player turns to aim along
+        // the line from its muzzle to the guard.
         const vyk::Vec3 line = guard->Position() - crossbow->GetBonePosition(9, false);
         player->SetRotation({0.0f, 0.0f, std::atan2(line.y, line.x)});
         keys.Frame();

@@ -62,7 +62,7 @@ TEST_F(MonsterTuneTest, TheGuardsImageDescribesItsSwordAndShadow)
     EXPECT_TRUE(weapons.PrimaryDroppable());
     EXPECT_EQ(weapons.SecondaryClass(), nullptr);
     EXPECT_EQ(weapons.ExtraCount(), 0);
-    EXPECT_EQ(weapons.HandAttach(), 12);
+    EXPECT_EQ(weapons.HandAttach(), 201);
     EXPECT_EQ(tune.ShadowKind(), 0);
     EXPECT_EQ(tune.Shadow().maxDistance, 128.0f);
     EXPECT_FALSE(tune.NoCharm());
@@ -151,7 +151,7 @@ TEST_F(MonsterTuneTest, TheLordsImageDescribesItsBowAndItsRangedFight)
     EXPECT_EQ(lord.LoseRange(), 1500.0f);
     EXPECT_EQ(lord.Sight().normal.range, 1200.0f);
     EXPECT_STREQ(lord.Weapons().PrimaryClass(), "cryptbow");
-    EXPECT_EQ(lord.Weapons().HandAttach(), 12);
+    EXPECT_EQ(lord.Weapons().HandAttach(), 201);
     const MeleeCombatTune combat = lord.Combat();
     EXPECT_TRUE(combat.RangedAttack());
     EXPECT_EQ(combat.ShotsPerLoad(), 2);

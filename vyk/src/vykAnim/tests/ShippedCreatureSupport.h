@@ -1,7 +1,8 @@
 #pragma once
 
 // A creature's script and reels as the game ships them in the repository's data folder, compiled by the
-// real compiler and played on the box creature's model through its model instance, as an entity plays it.
+// real compiler and played on a shipped model (the box creature's unless a test picks another) through its
+// model instance, as an entity plays it.
 
 #include "vykAnim/anim/Anim.h"
 #include "vykAnim/runtime/AnimInst.h"
@@ -41,11 +42,16 @@ protected:
         vyk::RenderDevice::SetInstance(&device);
         system->SetAnimationCompiler(vyk::Anim::Compile);
         system->SetAnimationReader(vyk::Anim::ReadStandard);
+        UseModel("boxcreature");
+    }
+    // The model the next Make plays on: the skeleton of the shipped model of the name.
+    void UseModel(const std::string& name)
+    {
         vyk::RefCountPtr<vyk::EditModel> source =
-            ReadModelSource(GameFile("resources/models/boxcreature/boxcreature.chn"), "boxcreature.chn");
-        ASSERT_TRUE(source);
+            ReadModelSource(GameFile("resources/models/" + name + "/" + name + ".chn"), name + ".chn");
+        ASSERT_TRUE(source) << name;
         model = vyk::RefCountPtr<vyk::Model>(
-            new vyk::AnimModel(reeltest::S("boxcreature"), nullptr, source->skeleton, nullptr, nullptr));
+            new vyk::AnimModel(reeltest::S(name.c_str()), nullptr, source->skeleton, nullptr, nullptr));
     }
     void TearDown() override
     {
