@@ -514,6 +514,32 @@ void GameSpecific::DrawCamViews()
         views->Render(vyk::RenderDevice::Instance());
 }
 
+void GameSpecific::DrawTextInCamViews(const vyk::Vec3& point, const vyk::Vec4& colour, const char* text)
+{
+    CamViewManager* views = CamViewManager::Instance();
+    vyk::RenderDevice* device = vyk::RenderDevice::Instance();
+    if (!views || !device)
+        return;
+    // Each view's projection needs its viewport current on the device; the view being drawn is made
+    // current again afterwards.
+    bool switched = false;
+    vyk::Viewport* drawing = nullptr;
+    for (int32_t index = 0; index < views->Count(); ++index) {
+        vyk::Viewport* viewport = views->View(index)->MainViewport();
+        if (!viewport)
+            continue;
+        vyk::Viewport* before = device->SetView(viewport);
+        if (!switched)
+            drawing = before;
+        switched = true;
+        vyk::Vec3 at;
+        if (device->ProjectToScreen(point, &at))
+            device->PrintAtColor(at.x, at.y, colour.x, colour.y, colour.z, "%s", text);
+    }
+    if (switched)
+        device->SetView(drawing);
+}
+
 void GameSpecific::ResetCamViews()
 {
     if (CamViewManager* views = CamViewManager::Instance())

@@ -150,6 +150,8 @@ public:
     static bool StartCameraOnBox();
     void UpdateCamViews(float seconds) override;
     void DrawCamViews() override;
+    // The text at the point's place in every camera view whose camera sees the point.
+    void DrawTextInCamViews(const vyk::Vec3& point, const vyk::Vec4& colour, const char* text) override;
     // Removes the closed views (never the last).
     void ResetCamViews() override;
     void CamViewPositions(vyk::Array<vyk::Vec3>& out) const override;
