@@ -105,7 +105,11 @@ const std::pair<Service, EngineServiceOps> kUpperOps[] = {
     // The creatures' scheduler draws on the engine's random generator.
     {Service::CreatureSimLod,
      {[](const EngineSettings&) { vyk::CreatureSimLod::Create(vyk::GlobalRandom); }, [] { vyk::CreatureSimLod::Destroy(); }}},
-    {Service::CommonSpace, {[](const EngineSettings&) { CommonSpaceManager::Create(); }, [] { CommonSpaceManager::Destroy(); }}},
+    {Service::CommonSpace,
+     {[](const EngineSettings&) {
+          CommonSpaceManager::Create(CommonSpaceManager::kGameFurtherSpaces, CommonSpaceManager::kGameOverlaySpaces);
+      },
+      [] { CommonSpaceManager::Destroy(); }}},
     {Service::CreatureTick, {[](const EngineSettings&) { vyk::CreatureTick::Create(); }, [] { vyk::CreatureTick::Destroy(); }}},
     {Service::Behaviors, {[](const EngineSettings&) { vyk::BehaviorManager::Create(); }, [] { vyk::BehaviorManager::Destroy(); }}},
     {Service::DebugMessages, {[](const EngineSettings&) { vyk::DebugMessages::Create(); }, [] { vyk::DebugMessages::Destroy(); }}},
