@@ -6,7 +6,6 @@
 #include "game/core/GameHUD.h"
 #include "game/input/Input.h"
 #include "game/player/react/ReactRuleSet.h"
-#include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/resource/StreamManager.h"
@@ -128,7 +127,6 @@ const std::pair<Service, EngineServiceOps> kUpperOps[] = {
      {[](const EngineSettings&) { vyk::EtemplateHeader::Create(); }, [] { vyk::EtemplateHeader::Destroy(); }}},
     {Service::TuneData, {[](const EngineSettings&) { vyk::TuneDataLoader::Create(); }, [] { vyk::TuneDataLoader::Destroy(); }}},
     {Service::ReactRules, {[](const EngineSettings&) { ReactRuleSet::Create(); }, [] { ReactRuleSet::Destroy(); }}},
-    {Service::SavedGames, {[](const EngineSettings&) { CreateGlobalSavedGameManager(); }, [] { DeleteGlobalSavedGameManager(); }}},
     {Service::GameInput,
      {[](const EngineSettings&) {},
       [] {

@@ -6,7 +6,7 @@ would look at it.
                                           with the frame statistics over it at the top left
   screen_check.py dialog <capture.ppm>   a setup dialog: a light form with dark text and its buttons;
                                           prints the middle of its first button ("x y", window pixels)
-  screen_check.py menu <capture.ppm>     the front end's menu: rows of pale text below the frame statistics
+  screen_check.py menu <capture.ppm>     the front end's menu: lines of pale text below the frame statistics
 
 Prints what it measured (a dialog's measures on the error output); ends with 1, saying what is wrong, when the picture is not what it should be.
 """
@@ -147,12 +147,14 @@ def check_dialog(picture):
 
 
 def check_menu(picture):
-    """The menu: rows of pale text below the frame statistics, over a dark frame (no level is loaded)."""
+    """The menu: lines of pale text below the frame statistics, one an item, over a dark frame (no level is
+    loaded). The one line the start's look at the save unit shows before the logos is no menu."""
     width, height, _ = picture
     rows = [y for y in range(height // 20, height) if any(min(pixel(picture, x, y)) >= 120 for x in range(0, width, 2))]
+    lines = sum(1 for i, y in enumerate(rows) if i == 0 or y - rows[i - 1] > 3)
     whole = mean(picture, 0, 0, width, height)
-    print(f'menu: pale text on {len(rows)} pixel rows, mean colour {whole}', file=sys.stderr)
-    return [] if len(rows) >= 12 and sum(whole) < 15 else ['no menu is shown']
+    print(f'menu: pale text on {len(rows)} pixel rows in {lines} lines, mean colour {whole}', file=sys.stderr)
+    return [] if len(rows) >= 12 and lines >= 3 and sum(whole) < 15 else ['no menu is shown']
 
 
 def main():
