@@ -87,7 +87,6 @@ constexpr ServiceEntry kServices[] = {
     {Service::CreatureVMOs, "CreatureVMOManager", 0},
     {Service::DebugMessages, "DebugMessages", 0},
     {Service::ReactRules, "ReactRuleSet", 0},
-    {Service::SavedGames, "SavedGameManager", 0},
     {Service::GameInput, "Input", Bit(Service::Input)},
 };
 

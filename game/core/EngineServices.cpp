@@ -6,7 +6,6 @@
 #include "game/core/GameHUD.h"
 #include "game/input/Input.h"
 #include "game/player/react/ReactRuleSet.h"
-#include "game/save/SavedGameManager.h"
 #include "game/ui/GameUI.h"
 #include "vykAnim/system/AnimationSystem.h"
 #include "vykFile/resource/StreamManager.h"
@@ -105,7 +104,11 @@ const std::pair<Service, EngineServiceOps> kUpperOps[] = {
     // The creatures' scheduler draws on the engine's random generator.
     {Service::CreatureSimLod,
      {[](const EngineSettings&) { vyk::CreatureSimLod::Create(vyk::GlobalRandom); }, [] { vyk::CreatureSimLod::Destroy(); }}},
-    {Service::CommonSpace, {[](const EngineSettings&) { CommonSpaceManager::Create(); }, [] { CommonSpaceManager::Destroy(); }}},
+    {Service::CommonSpace,
+     {[](const EngineSettings&) {
+          CommonSpaceManager::Create(CommonSpaceManager::kGameFurtherSpaces, CommonSpaceManager::kGameOverlaySpaces);
+      },
+      [] { CommonSpaceManager::Destroy(); }}},
     {Service::CreatureTick, {[](const EngineSettings&) { vyk::CreatureTick::Create(); }, [] { vyk::CreatureTick::Destroy(); }}},
     {Service::Behaviors, {[](const EngineSettings&) { vyk::BehaviorManager::Create(); }, [] { vyk::BehaviorManager::Destroy(); }}},
     {Service::DebugMessages, {[](const EngineSettings&) { vyk::DebugMessages::Create(); }, [] { vyk::DebugMessages::Destroy(); }}},
@@ -124,7 +127,6 @@ const std::pair<Service, EngineServiceOps> kUpperOps[] = {
      {[](const EngineSettings&) { vyk::EtemplateHeader::Create(); }, [] { vyk::EtemplateHeader::Destroy(); }}},
     {Service::TuneData, {[](const EngineSettings&) { vyk::TuneDataLoader::Create(); }, [] { vyk::TuneDataLoader::Destroy(); }}},
     {Service::ReactRules, {[](const EngineSettings&) { ReactRuleSet::Create(); }, [] { ReactRuleSet::Destroy(); }}},
-    {Service::SavedGames, {[](const EngineSettings&) { CreateGlobalSavedGameManager(); }, [] { DeleteGlobalSavedGameManager(); }}},
     {Service::GameInput,
      {[](const EngineSettings&) {},
       [] {

@@ -80,8 +80,6 @@ enum class EngineService : uint8_t {
     DebugMessages,
     // The player's react rules, compiled at the first level start.
     ReactRules,
-    // The saved game the player's checkpoints capture.
-    SavedGames,
     // The game's logical input device, made on first use over the input system's gamepad.
     GameInput,
     Count,

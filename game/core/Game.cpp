@@ -22,6 +22,8 @@
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/region/RegionManager.h"
+#include "vykRender/device/RenderDevice.h"
+#include "vykRender/device/TextRenderer.h"
 #include "vykRender/effect/ParticleManager.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/model/ModelManager.h"
@@ -217,6 +219,8 @@ void Game::Started(EngineService service)
     case EngineService::Effects:
         // Every particle type is read with the game's attributes and run by its algorithms.
         vyk::ParticleManager::Instance()->SetDatabase(new GameParticleDatabase);
+        // Package sources are released once compiled.
+        vyk::ScriptManager::Instance()->SetOptions(0);
         break;
     case EngineService::Sounds:
         StartSounds();
@@ -295,8 +299,6 @@ void Game::SetRecordingPlatform()
 void Game::OpenDevice()
 {
     vyk::ResourceManager* resources = vyk::ResourceManager::Instance();
-    // Package sources are released once compiled.
-    vyk::ScriptManager::Instance()->SetOptions(0);
     DebugPrint("Game::Init: data files below '%s', resource root '%s', locale '%s', %s file reader\n",
                vyk::DataFolder().CText(), resources->GetRootPath().CText(), resources->GetCurrentLocale().CText(),
                WorkerThreadReader() ? "worker-thread" : "overlapped");
@@ -311,6 +313,10 @@ void Game::ChooseLanguage(GameSpecificBase& hook)
     // What the language choice reads comes from its own bigfile when the game loads from bigfiles; every
     // loader is registered by now, so that each resource of the code bigfile finds its own.
     vyk::BigFile::OpenForLoading(vyk::String::FromText(vyk::BigFile::kPreCodeName));
+    // The text renderer takes its "debug" font now, from the shared bigfile where there is one; the
+    // language choice is the first to draw text.
+    if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
+        device->GetTextRenderer()->Init();
     hook.ChooseLanguage();
     vyk::BigFile::Close();
     vyk::AllocLog::Mark("Starting code big file");
@@ -369,6 +375,9 @@ void Game::Shutdown()
         DeferredDeleter::EndDeferral();
     if (GameSpecificBase* hook = GameSpecificBase::Instance())
         hook->GameDestroy();
+    // The fonts it holds go before their textures and managers.
+    if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
+        device->GetTextRenderer()->Shutdown();
     // Creature classes looked up outside a level (the rumble data base's, read for its class data) hold
     // models and textures of the managers below: they go first.
     RemoveAllCreatureFactories();

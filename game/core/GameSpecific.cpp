@@ -17,6 +17,7 @@
 #include "game/core/GameCameraLink.h"
 #include "game/core/GameDebugMenus.h"
 #include "game/core/ScriptTypeRegistration.h"
+#include "game/input/Input.h"
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/AttachedMissileRegistry.h"
 #include "game/messages/GameMsgTypes.h"
@@ -26,6 +27,7 @@
 #include "game/planning/PlannerFlags.h"
 #include "game/planning/graph/PlanningGraph.h"
 #include "game/save/SavedGameManager.h"
+#include "game/world/player/PlayerEmitter.h"
 #include "game/messages/ZR2Msg.h"
 #include "game/player/react/ReactRuleSet.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
@@ -343,6 +345,7 @@ void GameSpecific::RegisterStartup()
         files->AddMemoryUnit(vyk::SaveFolder(), "saveslot");
     else
         DebugPrint("GameSpecific::RegisterStartup: there is no file-system manager to keep the saved games\n");
+    CreateGlobalSavedGameManager();
     const vyk::Symbol archive = vyk::Symbol::FromString(Args::GetString("ArchiveFile", Args::EmptyString));
     LoadArchive(vyk::FileSystem::Default(), archive, vyk::ResourceManager::Instance()->GetCurrentLocale());
     OpenArchiveData();
@@ -498,6 +501,11 @@ void GameSpecific::GameDestroy()
     MobMgr::DestroyRegistry();
     if (CrowdControl::Instance())
         CrowdControl::Destroy();
+    if (SavedGameManager::Instance())
+        DeleteGlobalSavedGameManager();
+    PlayerEmitter::ReleaseClasses();
+    PlayerEmitter::TakePlayer(nullptr);
+    m_consoleKey.reset();
     m_tempHeap.reset();
     s_locales.Clear();
 }
@@ -512,6 +520,32 @@ void GameSpecific::DrawCamViews()
 {
     if (CamViewManager* views = CamViewManager::Instance())
         views->Render(vyk::RenderDevice::Instance());
+}
+
+void GameSpecific::DrawTextInCamViews(const vyk::Vec3& point, const vyk::Vec4& colour, const char* text)
+{
+    CamViewManager* views = CamViewManager::Instance();
+    vyk::RenderDevice* device = vyk::RenderDevice::Instance();
+    if (!views || !device)
+        return;
+    // Each view's projection needs its viewport current on the device; the view being drawn is made
+    // current again afterwards.
+    bool switched = false;
+    vyk::Viewport* drawing = nullptr;
+    for (int32_t index = 0; index < views->Count(); ++index) {
+        vyk::Viewport* viewport = views->View(index)->MainViewport();
+        if (!viewport)
+            continue;
+        vyk::Viewport* before = device->SetView(viewport);
+        if (!switched)
+            drawing = before;
+        switched = true;
+        vyk::Vec3 at;
+        if (device->ProjectToScreen(point, &at))
+            device->PrintAtColor(at.x, at.y, colour.x, colour.y, colour.z, "%s", text);
+    }
+    if (switched)
+        device->SetView(drawing);
 }
 
 void GameSpecific::ResetCamViews()

@@ -17,6 +17,7 @@ class MoviePlayer;
 class StringTable;
 } // namespace vyk
 
+class ConsoleKeyboardKey;
 class FrontEndCheatCodeListener;
 class FrontEndMenuSystem;
 class PcSettings;
@@ -90,7 +91,8 @@ public:
     // "main".
     vyk::Symbol DefaultFontName() const override;
     // Wires the common keys to the virtual gamepad: pause, console, single step and the test
-    // behaviours' keys on the pad's buttons and directions, the stick on analog 4 and 5. Always true.
+    // behaviours' keys on the pad's buttons and directions, the stick on analog 4 and 5; and the console's
+    // open and back channels to the keyboard's console key as well. Always true.
     bool SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad& gamepad) override;
     bool LevelStarted() const { return m_levelStarted; }
     // The listener for the front end's cheat sequence, from start-up to GameDestroy; null outside them.
@@ -150,6 +152,8 @@ public:
     static bool StartCameraOnBox();
     void UpdateCamViews(float seconds) override;
     void DrawCamViews() override;
+    // The text at the point's place in every camera view whose camera sees the point.
+    void DrawTextInCamViews(const vyk::Vec3& point, const vyk::Vec4& colour, const char* text) override;
     // Removes the closed views (never the last).
     void ResetCamViews() override;
     void CamViewPositions(vyk::Array<vyk::Vec3>& out) const override;
@@ -310,6 +314,9 @@ private:
     bool m_frozen = false;
     std::unique_ptr<TempDataHeap> m_tempHeap;
     std::unique_ptr<FrontEndMenuSystem> m_frontEndMenu;
+    // The keyboard's console key, made with the first common map wired to a virtual gamepad; it goes with
+    // GameDestroy, before the gamepad does.
+    std::unique_ptr<ConsoleKeyboardKey> m_consoleKey;
     // The part of a millisecond the main menu's pages have not been given yet.
     float m_menuMillisecondsLeft = 0.0f;
     // Set while the main menu's pages update; a front-end state asked for meanwhile waits until they are done.

@@ -11,6 +11,7 @@
 #include "vykApp/frame/GameBase.h"
 #include "vykInput/channels/ChannelMap.h"
 #include "vykInput/devices/InputDevice.h"
+#include "vykInput/gamepad/VirtualGamepad.h"
 #include "vykRender/device/FullScreenFx.h"
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykRender/effect/ParticleType.h"
@@ -42,6 +43,10 @@ constexpr CommonWire kCommonWires[] = {
     {33, 11, false}, {34, 4, false}, {35, 5, false}, {38, 8, false}, {12, 3, false}, {0, 15, false},
     {1, 1, false}, {3, 0, false},
 };
+// The console's channels the keyboard's console key reaches: the open pair and back.
+constexpr int32_t kConsoleOpenHold = 45;
+constexpr int32_t kConsoleOpenPress = 46;
+constexpr int32_t kConsoleBack = 52;
 
 // The loading screen's warp: the last picture of the level left behind shrinks into a small rippling disc
 // and fades in, then fades out once the region queue has been worked off.
@@ -116,6 +121,13 @@ bool GameSpecific::SetupInputMap(vyk::ChannelMap& map, vyk::Gamepad& gamepad)
             map.SetAnalog(wire.common, &gamepad, wire.pad);
         else
             map.SetDigital(wire.common, &gamepad, wire.pad);
+    }
+    if (auto* pad = dynamic_cast<vyk::VirtualGamepad*>(&gamepad)) {
+        if (!m_consoleKey)
+            m_consoleKey.reset(new (vyk::AllocKind::VykInput) ConsoleKeyboardKey(pad));
+        map.SetDigital(kConsoleOpenHold, m_consoleKey.get(), ConsoleKeyboardKey::kKeyOnly);
+        map.SetDigital(kConsoleOpenPress, m_consoleKey.get(), ConsoleKeyboardKey::kKeyOnly);
+        map.SetDigital(kConsoleBack, m_consoleKey.get(), ConsoleKeyboardKey::kKeyOrPadBack);
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include "game/ui/GameUI.h"
 #include "game/ui/frontend/FrontEndMenuSystem.h"
 #include "game/ui/menu/OptionsMenu.h"
+#include "game/world/player/PlayerEmitter.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykRender/camera/Camera.h"
@@ -59,6 +60,9 @@ constexpr const char* kOldExtraClass = "duskwarden";
 constexpr const char* kPlayerClass = "malrek";
 // The player's actor classes, loaded with the player's models and let go when the player is handed over.
 constexpr const char* kPlayerActorClasses[] = {"malrekactor", "malrekactor_boss", "malrekcactor"};
+// Every creature class a level's player is made of, which a restore holds through its switch.
+constexpr const char* kPlayerClasses[] = {kPlayerClass, "malrekactor", "malrekactor_boss", "malrekcactor",
+                                          kOldExtraClass};
 
 vyk::String LevelsPath(const vyk::String& name)
 {
@@ -124,11 +128,13 @@ void PrepareLevelChange(GameSpecific& hook)
     SetHudActive(1);
 }
 
-// The queued callbacks of a switch. The player leaves the world with its regions.
+// The queued callbacks of a switch. The player leaves the world with its regions, handed to the emitter.
 void HidePlayer()
 {
-    if (Creature* player = vyk::FindPlayerCreature())
+    if (Creature* player = vyk::FindPlayerCreature()) {
         player->SetHidden(true);
+        PlayerEmitter::TakePlayer(player);
+    }
 }
 
 void StopEveryEffect()
@@ -251,7 +257,9 @@ void GameSpecific::StartLevel()
         files->SetNotifyCallback(ForwardCardEvent);
         files->SetSecondNotifyCallback(ForwardCardEvent);
     }
-    SetFrontEndState(State_LogoMovies);
+    // The save unit is looked at once, before the logos: the player hears of a missing, unformatted or
+    // full unit before playing a game that could not be saved.
+    SetFrontEndState(State_CheckCard);
 }
 
 void GameSpecific::LoadRegion(const vyk::String& name)
@@ -405,6 +413,7 @@ void GameSpecific::ChangeLevel(const RegionNames& target, bool all, bool levelCh
 void GameSpecific::StartRestore(const RegionNames& target, RestoreCallback callback, bool all, bool keepHud)
 {
     SetBlackBackground();
+    PlayerEmitter::HoldClasses(kPlayerClasses);
     PrepareLevelChange(*this);
     SwitchRegions(target, true, all, all, keepHud, true);
     if (vyk::RegionManager* regions = vyk::RegionManager::Instance())
@@ -456,6 +465,8 @@ void GameSpecific::RestoreGame(float)
         callback(this, 0);
     if (!std::exchange(m_restorePending, false))
         return;
+    // The switch is done and the saved game's player made: the emitter's hold on its classes ends.
+    PlayerEmitter::ReleaseClasses();
     SavedGameManager* saves = SavedGameManager::Instance();
     if (!saves || !saves->HasGame()) {
         DebugPrint("GameSpecific: Attempting to restore game, but no saved game exists.\n");
@@ -497,6 +508,12 @@ void GameSpecific::LevelTeardown()
     // The pages hold the game UI's resources, which go with the level.
     SetFrontEndState(State_None);
     m_cameraPackage = vyk::RefCountPtr<vyk::Package>();
+    // The player goes while the game UI can still hear of it: the HUD's parts let go of its state. Then the
+    // HUD, which hangs on the game UI, and the game UI.
+    if (Creature* player = vyk::FindPlayerCreature())
+        delete player;
+    DestroyGameHUD();
+    DestroyGameUI();
 }
 
 void GameSpecific::RegisterDebugBehaviors()

@@ -139,7 +139,9 @@ void HUDCharmHaze::SetMode(int32_t mode)
         return;
     m_mode = mode;
     m_dirty = true;
-    if (MotionBlurOn()) {
+    // The device shows a full-screen effect only while "MotionBlur" is on: without it the overlay stands
+    // in for the warp, which would never reach the screen.
+    if (!MotionBlurOn()) {
         if (mode == 0) {
             SetVisible(false);
         } else if (mode == 1 || mode == 2) {

@@ -47,9 +47,10 @@ private:
 };
 
 // The haze over the screen while the player charms a creature: its animation shows the charm's progress
-// and its mode the charm's phase (0 none, 1 and 2). With the display setting "MotionBlur" on it is an
-// overlay model showing a frame a phase; with it off a swirling full-screen warp about (0.5, 0.65) runs
-// from the first phase until the charm ends. It follows no HUD mode.
+// and its mode the charm's phase (0 none, 1 and 2). With the display setting "MotionBlur" on (the
+// setting that gives the device its full-screen effects) a swirling full-screen warp about (0.5, 0.65)
+// runs from the first phase until the charm ends; with it off, when the device shows no full-screen
+// effect, it is an overlay model showing a frame a phase. It follows no HUD mode.
 class HUDCharmHaze : public AnimTimeSettable {
 public:
     // The warp's centre in unit screen coordinates.

@@ -166,6 +166,31 @@ const MenuKeysAndButtons::MenuKey MenuKeysAndButtons::kMenuKeys[kMenuKeyCount] =
     {4, 0x1C},  // enter: choose
 };
 
+int32_t ConsoleKeyboardKey::Digital(int32_t channel) const
+{
+    if (!m_gamepad || (channel != kKeyOnly && channel != kKeyOrPadBack))
+        return vyk::DigitalUp;
+    const int32_t key = m_gamepad->BindingState(vyk::BindingWord::Key(kScanCode));
+    bool down = (key & vyk::VirtualGamepad::kDown) != 0;
+    bool pressed = (key & vyk::VirtualGamepad::kWentDown) != 0;
+    bool released = (key & vyk::VirtualGamepad::kWentUp) != 0;
+    if (channel == kKeyOrPadBack) {
+        const int32_t pad = m_gamepad->Digital(kPadBackChannel);
+        down = down || (pad & vyk::DigitalDown) != 0;
+        pressed = pressed || (pad & vyk::DigitalPressed) != 0;
+        released = released || (pad & vyk::DigitalReleased) != 0;
+    }
+    if (down)
+        return vyk::DigitalDown | (pressed ? vyk::DigitalPressed : 0);
+    return vyk::DigitalUp | (released ? vyk::DigitalReleased : 0);
+}
+
+void ConsoleKeyboardKey::Visit(vyk::Array<vyk::ChannelSource*>& sources) const
+{
+    if (m_gamepad)
+        AppendOnce(sources, m_gamepad);
+}
+
 void MenuKeysAndButtons::SetSources(vyk::ChannelSource* gamepad, const vyk::VirtualGamepad* keyboard)
 {
     m_gamepad = vyk::NullChannelSource::OrNull(gamepad);

@@ -49,6 +49,28 @@ private:
     const vyk::VirtualGamepad* m_keyboard = nullptr;
 };
 
+// The debug console's key on the keyboard, F1, read from the virtual gamepad (which sees the whole
+// keyboard) with its press and release: a keyboard-only configuration binds no button to
+// the console's open and back channels of the common keys, and the game's wiring of them reads it.
+// Channel kKeyOnly reads the key; kKeyOrPadBack the key or the pad's back button (its channel 11).
+class ConsoleKeyboardKey : public vyk::ChannelSource {
+public:
+    enum Channel : int32_t { kKeyOnly = 0, kKeyOrPadBack = 1 };
+    static constexpr int32_t kScanCode = 0x3B;
+    static constexpr int32_t kPadBackChannel = 11;
+
+    explicit ConsoleKeyboardKey(vyk::VirtualGamepad* gamepad) : m_gamepad(gamepad) {}
+
+    int32_t Digital(int32_t channel) const override;
+    float Analog(int32_t) const override { return 0.0f; }
+    // The gamepad polls in its own update.
+    void Update() override {}
+    void Visit(vyk::Array<vyk::ChannelSource*>& sources) const override;
+
+private:
+    vyk::VirtualGamepad* m_gamepad;
+};
+
 // The game's one logical input device: 124 digital and 10 analog channels, numbered by the game, over the
 // mouse, the keyboard and the gamepad. The channels form four groups, each switched on and off whole, once
 // for the keyboard and once for the pad: play (digital 88 to 112, analog 0 to 3), off-play (76 to 86,

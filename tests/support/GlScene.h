@@ -8,6 +8,7 @@
 #include "vykApp/system/PcSettings.h"
 #include "vykRender/camera/Camera.h"
 #include "vykRender/camera/Viewport.h"
+#include "vykRender/pc/FrameBatcher.h"
 #include "vykRender/pc/GlRenderDevice.h"
 #include "vykRender/pc/PcDevice.h"
 #include "vykRender/tests/DeviceTestSettings.h"
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -46,6 +48,28 @@ inline void ExpectPixelNear(const std::vector<uint32_t>& frame, int32_t width, i
     for (int32_t shift : {16, 8, 0})
         EXPECT_LE(std::abs(int32_t(got >> shift & 255) - int32_t(rgb >> shift & 255)), tolerance)
             << what << " at (" << x << ", " << y << "): " << std::hex << (got & 0xFFFFFF) << " for " << rgb;
+}
+
+// A white rectangle from (x0, y0) to (x1, y1) in device pixels, queued in the frame's processed vertices.
+inline void DrawWhiteRectangle(vyk::FrameBatcher& batcher, float x0, float y0, float x1, float y1)
+{
+    uint8_t* write = nullptr;
+    int32_t first = 0;
+    ASSERT_TRUE(batcher.GetProcessedVertexCursorForState(vyk::RenderState::kFogOff, 4, &write, &first));
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    for (int32_t k = 0; k < 4; ++k) {
+        const vyk::ProcessedVertex v{corners[k][0], corners[k][1], 0.5f, 1.0f, 0xFFFFFFFF, 0, 0, 0};
+        std::memcpy(write + k * sizeof v, &v, sizeof v);
+    }
+    vyk::DrawBatch* batch = nullptr;
+    uint16_t* indices = batcher.GetProcessedBatchForState(vyk::RenderState::kFogOff, 6, &batch);
+    ASSERT_NE(indices, nullptr);
+    const auto n = uint16_t(first);
+    const uint16_t quad[6] = {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1),
+                              uint16_t(n + 3)};
+    std::memcpy(indices, quad, sizeof quad);
+    batcher.CommitProcessedBatch(batch, indices + 6, 0.0f);
+    batcher.AdvanceProcessedVertexCursorForState(vyk::RenderState::kFogOff, write + 4 * sizeof(vyk::ProcessedVertex));
 }
 
 // The render device over OpenGL on a 640 by 480 frame, seen through a perspective camera at the origin

@@ -1,7 +1,8 @@
 // Writes the engine side's generated layer of the script classes that the package 'native' declares, for
 // the classes that the modules claim, into the folder of the class's hand-written header under the
 // output folder: per class _S<name>.h (the layer between the class's hand-written parent and its
-// hand-written class: one invoker per method, the class's bound type) and S<name>Factory.h
+// hand-written class: one invoker per method, an accessor per data member the class declares, the
+// class's bound type) and S<name>Factory.h
 // (the factory, binding each native to the hand-written member of the same name through a cast to the
 // signature the declaration gives, so that a missing member or a wrong signature fails to compile).
 //
@@ -59,6 +60,7 @@ struct ClassDecl {
     bool native = false;
     bool valueType = false;
     std::vector<Method> methods; // declaration order, start left out
+    std::vector<Parameter> members; // the data members it declares, in declaration order
 };
 
 // The C++ value behind a native type's slot and how a native answers one: owned types hold a block the
@@ -172,6 +174,7 @@ private:
     }
     std::string ParameterType(const Parameter& parameter, bool forInvoker) const;
     std::string ResultType(const Parameter& result, bool forInvoker) const;
+    std::string MemberAccessors(const Parameter& member) const;
     std::string Layer(const ClassDecl& decl) const;
     std::string Factory(const ClassDecl& decl) const;
 
@@ -230,6 +233,8 @@ bool Generator::Read(const std::string& folder)
                     method.parameters.push_back(ParameterOf(parameter->Type(), Text(parameter->GetName().spelled)));
                 decl.methods.push_back(method);
             }
+            for (const auto& member : script->Data())
+                decl.members.push_back(ParameterOf(*member->GetType(), Text(member->GetName().spelled)));
             m_order.push_back(decl.name);
             m_classes[decl.name] = decl;
         }
@@ -354,6 +359,51 @@ std::string Generator::ResultType(const Parameter& result, bool forInvoker) cons
     return ParameterType(result, forInvoker);
 }
 
+// The accessors of one data member, named after it: Data<Member>() reads it and, for plain values and
+// references, SetData<Member>(value) writes it. A member of another kind (arrays, script objects, owned
+// native values written by scripts alone) gets no accessor.
+std::string Generator::MemberAccessors(const Parameter& member) const
+{
+    std::string read;
+    bool writable = true;
+    switch (member.kind) {
+    case vyk::kTypeBool:
+        read = "bool";
+        break;
+    case vyk::kTypeInt:
+    case vyk::kTypeEnum:
+        read = "int32_t";
+        break;
+    case vyk::kTypeFloat:
+        read = "float";
+        break;
+    case vyk::kTypeString:
+        read = "vyk::String";
+        writable = false;
+        break;
+    default:
+        if (const ValueType* value = IsValueType(member.typeName) ? ValueOf(member.typeName) : nullptr) {
+            if (value->answer == Answer::kEdited)
+                return "";
+            read = std::string(value->value) + "*";
+            writable = value->answer == Answer::kReference;
+        }
+        break;
+    }
+    if (read.empty())
+        return "";
+    std::string name = member.name;
+    name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+    const std::string key = Lower(member.name);
+    std::ostringstream out;
+    out << "    " << read << " Data" << name << "() const { return scriptbind::ReadMember<" << read << ">(*this, \""
+        << key << "\"); }\n";
+    if (writable)
+        out << "    void SetData" << name << "(" << read << " value) { scriptbind::WriteMember<" << read
+            << ">(*this, \"" << key << "\", value); }\n";
+    return out.str();
+}
+
 std::string Generator::Layer(const ClassDecl& decl) const
 {
     const std::string layer = "_" + HandClass(decl.name);
@@ -364,13 +414,17 @@ std::string Generator::Layer(const ClassDecl& decl) const
     else
         out << "#include \"" << m_claims.at(decl.super).header << "\"\n";
     out << "#include \"game/script/binding/ScriptInvoker.h\"\n";
+    out << "#include \"game/script/binding/ScriptMembers.h\"\n";
     out << "#include \"game/script/natives/ValueTypes.h\"\n\n";
     const std::string base = decl.super.empty() ? "vyk::ScriptObject" : HandClass(decl.super);
-    out << "// The script class \"" << decl.name << "\": its type once linked, and an invoker per method, found\n"
-        << "// directly when final, else in the object's current state.\n";
+    out << "// The script class \"" << decl.name << "\": its type once linked, an invoker per method, found\n"
+        << "// directly when final, else in the object's current state, and the accessors of the data members it\n"
+        << "// declares, which read and write each member where the package's class layout puts it.\n";
     out << "class " << layer << " : public " << base << " {\npublic:\n";
     out << "    explicit " << layer << "(vyk::ScriptType* type) : " << base << "(type) {}\n\n";
     out << "    static inline BoundType boundType;\n";
+    for (const Parameter& member : decl.members)
+        out << MemberAccessors(member);
     for (size_t i = 0; i < decl.methods.size(); ++i) {
         const Method& method = decl.methods[i];
         const bool latent = method.kind == vyk::kPrototypeSequence;

@@ -2,12 +2,16 @@
 #include "game/ai/actor/MonsterTune.h"
 
 #include "game/ai/weapons/CreatureWeaponSet.h"
+#include "game/messages/GameDebugFlags.h"
 #include "game/messages/GameRand.h"
+#include "vykRender/debug/DebugDraw.h"
+#include "vykRender/device/RenderDevice.h"
 #include "vykRender/effect/EffectManager.h"
 #include "vykRender/effect/EffectType.h"
 #include "vykRender/effect/ParticleEffect.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
+#include "vykScene/message/CommonMsgs.h"
 #include "vykSound/core/Sound.h"
 #include "vykSound/core/SoundManager.h"
 #include "vykSys/log/DebugLog.h"
@@ -19,6 +23,8 @@
 namespace {
 
 constexpr float kRadiansPerDegree = 0.017453292f;
+// The melee debug view's state words.
+constexpr vyk::Vec4 kMeleeLabelColour{1.0f, 1.0f, 1.0f, 1.0f};
 // The creature state of one lying on the ground, which may not be attacked.
 constexpr int32_t kLyingState = 18;
 // The words of the combat tune block FillHitWeapon reads: the bare-hand weapon class and the hit source.
@@ -214,6 +220,31 @@ bool MeleeCombatBaseBehavior::HandleBlurControl(BlurControlMsg& msg)
     return false;
 }
 
+bool MeleeCombatBaseBehavior::HandleDraw(vyk::DrawMsg& msg)
+{
+    const Creature* creature = GetActorCreature();
+    if (!msg.device || !creature)
+        return false;
+    const char* label = SubBehavior() ? nullptr : DebugLabel();
+    if (label && DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::CombatMessages))
+        msg.device->PrintAtWorld(creature->Position(), kMeleeLabelColour, "%s", label);
+    if (DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::CombatStuff))
+        DrawDebugShapes(*msg.device);
+    return false;
+}
+
+void MeleeCombatBaseBehavior::DrawDebugShapes(vyk::RenderDevice&) const {}
+
+void DrawAttackRegion(const Creature& creature, const AttackRegion& region, const vyk::Vec4& colour)
+{
+    const float heading = creature.Rotation().z;
+    vyk::DebugDraw::RingSector(creature.Position(), region.minRange, region.maxRange,
+                               heading - region.rightAngle * kRadiansPerDegree,
+                               heading + region.leftAngle * kRadiansPerDegree, colour);
+    vyk::DebugDraw::Arc(creature.Position(), region.optimalRange, heading - region.rightAngle * kRadiansPerDegree,
+                        heading + region.leftAngle * kRadiansPerDegree, colour);
+}
+
 void MeleeCombatBaseBehavior::TrailOff() const
 {
     Creature* weapon = DrawnWeapon();
@@ -246,6 +277,11 @@ BlockEffectNames LookupWeaponClass(Creature* attacking, Creature* blocking)
         }
         record = vyk::StructImageView(hands->GetTuneData(), hands->TuneDataSize());
     }
+    if (DebugFlags::IsSet(kDebugGame, GameDebugFlag::VessasSecretFlag))
+        DebugTrace("LookupWeaponClass: weapon '%s' of class %d, its class data %p, the record %p\n",
+                   attacking ? attacking->Name().CText() : "", weaponClass,
+                   static_cast<const void*>(attacking ? ClassTuneImage(attacking).Bytes() : nullptr),
+                   static_cast<const void*>(record.Bytes()));
     if (weaponClass < 0 || weaponClass >= kBlockClassCount)
         return {};
     const int64_t first = int64_t(kFirstBlockWord + 2 * weaponClass) * int64_t(sizeof(int32_t));

@@ -15,6 +15,12 @@
 
 class Creature;
 
+namespace vyk {
+class DrawMsg;
+class RenderDevice;
+struct Vec4;
+} // namespace vyk
+
 // The steering request the melee behaviours hand the animation step: active is null or the record's own
 // test.
 struct CombatSteering {
@@ -155,6 +161,10 @@ public:
     ~MeleeCombatBaseBehavior() override;
     void Init(const void* initData) override;
     bool HandleBlurControl(BlurControlMsg& msg) override;
+    // The debug view, under the enemy debug flags: with "COMBAT messages" the innermost melee behaviour's
+    // state word at the creature, with "COMBAT stuff" the regions and circles each behaviour draws. Never
+    // handled.
+    bool HandleDraw(vyk::DrawMsg& msg) override;
 
     void InitMelee(const MeleeCombatSubInitData& record);
     // A new steering record and a new melee state for the target; the old ones, when this behaviour made
@@ -184,7 +194,16 @@ private:
 protected:
     // Fills a record of a sub-behaviour with this behaviour's shared records.
     void FillSubRecord(MeleeCombatSubInitData& record) const;
+    // The state word of the debug view; null for none.
+    virtual const char* DebugLabel() const { return nullptr; }
+    // The shapes of the debug view.
+    virtual void DrawDebugShapes(vyk::RenderDevice& device) const;
 };
+
+// An attack region as the debug view draws it: the ring sector about the creature from its minimum to its
+// maximum range, from the heading less the right angle to the heading plus the left angle (degrees), and
+// an arc at the optimal range.
+void DrawAttackRegion(const Creature& creature, const AttackRegion& region, const vyk::Vec4& colour);
 
 // The sound and effect names of a blocked blow.
 struct BlockEffectNames {

@@ -13,6 +13,7 @@
 #include "vykScene/query/CreatureQueries.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/MathUtil.h"
+#include "vykSys/math/Vec4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,13 @@ bool IsFlavor(const AttackChoice& attack, int32_t flavor)
 {
     return attack.flavor == flavor;
 }
+
+// The debug view's state words by the current attack's flavour (none for an unstoppable one), and its
+// colour for the hit region.
+const char* const kFlavorLabels[] = {"COMBO ATTACK - START", "COMBO ATTACK - LINKER", "COMBO ATTACK - END",
+                                     "SPECIAL ATTACK", nullptr};
+static_assert(std::size(kFlavorLabels) == AttackChoice::kNone);
+constexpr vyk::Vec4 kHitRegionColour{1.0f, 0.0f, 0.0f, 1.0f};
 
 } // namespace
 
@@ -162,6 +170,21 @@ void AttackBehavior::HandleProcess(vyk::ProcessMsg& msg)
         StepLunge(before, forward);
 }
 
+const char* AttackBehavior::DebugLabel() const
+{
+    const int32_t flavor = melee ? melee->attack.flavor : AttackChoice::kNone;
+    if (flavor < 0 || flavor >= AttackChoice::kNone)
+        return "ATTACK - IDLE";
+    return kFlavorLabels[flavor];
+}
+
+void AttackBehavior::DrawDebugShapes(vyk::RenderDevice&) const
+{
+    const Creature* creature = GetActorCreature();
+    if (creature && melee && melee->attack.flavor != AttackChoice::kNone)
+        DrawAttackRegion(*creature, melee->attack.hitPos, kHitRegionColour);
+}
+
 void AttackBehavior::StartPendingAttack()
 {
     melee->attack = choice;
@@ -268,9 +291,7 @@ bool AttackBehavior::HandleNotifyEnemyThatAttackHit(NotifyEnemyThatAttackHitMsg&
     if (fought && current.index >= 0 && IsInRegion(PolarToTarget(), current.hitPos)) {
         fought->HandleMsg(hit);
         result = hit.result;
-        if (MeleeCombatMessagesOn())
-            DebugPrint("ENEMY HIT(NORMAL): (%.2f,%.2f,%.2f)\n", fought->Position().x, fought->Position().y,
-                       fought->Position().z);
+        ShowEnemyHit(fought, "NORMAL");
         if (result == kBlocked) {
             ++combatState->attackChoiceCount;
             if (!IsFlavor(current, AttackChoice::kSpecial) && !IsFlavor(current, AttackChoice::kUnstoppable))
@@ -454,10 +475,9 @@ bool AttackBehavior::ChooseAttack(AttackChoice& out)
             table = MeleeCombatTune::kCounterAfterDodge;
         out.index = -1;
         const bool chosen = table >= 0 && RollBranch(tune->Triple(table), out);
-        if (MeleeCombatMessagesOn())
-            DebugPrint(chosen ? "%s : counterattack after defending attack %d\n"
-                              : "%s : no counterattack after defending attack %d\n",
-                       name, defended.attackId);
+        MeleeCombatMessage(chosen ? "%s : counterattack after defending attack %d"
+                                  : "%s : no counterattack after defending attack %d",
+                           name, defended.attackId);
         return chosen;
     }
     Creature* fought = Target();

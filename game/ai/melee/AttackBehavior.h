@@ -52,6 +52,10 @@ public:
     // This creature's blocked swings feed the game's blocked-attack hint.
     bool hintCreature = false;
 
+protected:
+    const char* DebugLabel() const override;
+    void DrawDebugShapes(vyk::RenderDevice& device) const override;
+
 private:
     void StartPendingAttack();
     void StepLunge(const vyk::Vec3& before, const vyk::Vec3& forward);

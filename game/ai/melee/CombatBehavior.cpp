@@ -10,12 +10,15 @@
 #include "game/messages/GameBehaviorHelpers.h"
 #include "game/messages/GameRand.h"
 #include "vykAnim/lookup/AnimTables.h"
+#include "vykRender/debug/DebugDraw.h"
+#include "vykRender/device/RenderDevice.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/RegionDBase.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/MathUtil.h"
+#include "vykSys/math/Vec4.h"
 #include "vykSys/text/Symbol.h"
 
 #include <cinttypes>
@@ -123,6 +126,15 @@ MoveKey KeyOf(const char* name)
     }
 }
 
+// The debug view of the fight: its markers and circles, and "DEFENSE" committed (2 and up), ready to
+// defend, or neither.
+constexpr vyk::Vec4 kFightColour{0.0f, 1.0f, 1.0f, 1.0f};
+constexpr vyk::Vec4 kCommittedColour{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr vyk::Vec4 kCanDefendColour{0.0f, 1.0f, 0.0f, 1.0f};
+constexpr vyk::Vec4 kCannotDefendColour{1.0f, 1.0f, 0.0f, 1.0f};
+constexpr float kFightMarkerSize = 8.0f;
+constexpr int32_t kCommittedLevel = 2;
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -206,6 +218,24 @@ void CombatBehavior::SampleTarget(float dt)
     const float window = tune->SampleWindow() + kSampleSlack;
     while (melee->samples.Count() > 0 && melee->clock - melee->samples[0].time > window)
         melee->samples.RemoveAt(0);
+}
+
+void CombatBehavior::DrawDebugShapes(vyk::RenderDevice& device) const
+{
+    const Creature* creature = GetActorCreature();
+    if (!creature || !melee)
+        return;
+    vyk::DebugDraw::Marker(creature->Position(), kFightMarkerSize, kFightColour, creature->Rotation().z, false);
+    if (const Creature* fought = Target(); fought && tune)
+        vyk::DebugDraw::Circle(fought->Position(), tune->CombatRadius(), kFightColour);
+    if (!melee->samples.IsEmpty()) {
+        vyk::DebugDraw::Marker(melee->samples[0].position, kFightMarkerSize, kFightColour, 0.0f, false);
+        vyk::DebugDraw::Marker(PredictedTargetPosition(), kFightMarkerSize, kFightColour, 0.0f, false);
+    }
+    const vyk::Vec4& colour = melee->commitment >= kCommittedLevel ? kCommittedColour
+                              : melee->canDefend                     ? kCanDefendColour
+                                                                     : kCannotDefendColour;
+    device.PrintAtWorld(creature->Position(), colour, "DEFENSE");
 }
 
 vyk::Vec3 CombatBehavior::PredictedTargetPosition() const
@@ -472,6 +502,17 @@ ManeuverBehavior::~ManeuverBehavior()
         melee->commitment = 0;
 }
 
+void ManeuverBehavior::DrawDebugShapes(vyk::RenderDevice&) const
+{
+    const Creature* fought = Target();
+    if (!fought || !tune)
+        return;
+    const float optimal = tune->Float(MeleeCombatTune::kOptimalRange);
+    const float tolerance = tune->Float(MeleeCombatTune::kRangeTolerance);
+    for (const float radius : {optimal - tolerance, optimal, optimal + tolerance})
+        vyk::DebugDraw::Circle(fought->Position(), radius, kFightColour);
+}
+
 vyk::String ManeuverBehavior::Name()
 {
     return vyk::String::FromText(kBehaviorName);
@@ -640,8 +681,7 @@ void ManeuverBehavior::ApproachRoll(float distance)
             melee->attackNow = true;
             choice = "attack";
         }
-        if (MeleeCombatMessagesOn())
-            DebugPrint("%s : chose to %s on approach\n", CreatureNameOf(GetActorCreature()), choice);
+        MeleeCombatMessage("%s : chose to %s on approach", CreatureNameOf(GetActorCreature()), choice);
     }
     lastDistance = distance;
 }
@@ -890,9 +930,7 @@ bool RunningAttackBehavior::HandleNotifyEnemyThatAttackHit(NotifyEnemyThatAttack
     AttackRegion reach{};
     if (fought && tune->ComboHitPos(0, reach) && IsInRegion(PolarToTarget(), reach)) {
         fought->HandleMsg(hit);
-        if (MeleeCombatMessagesOn())
-            DebugPrint("ENEMY HIT(RUNNING): (%.2f,%.2f,%.2f)\n", fought->Position().x, fought->Position().y,
-                       fought->Position().z);
+        ShowEnemyHit(fought, "RUNNING");
     }
     melee->canDefend = true;
     melee->commitment = 0;

@@ -46,6 +46,11 @@ public:
     int32_t ignoredAttack = -1;
     bool ended = false;
 
+protected:
+    // The creature, the target's circle, its oldest sample and where it is predicted, and "DEFENSE" in the
+    // colour of the creature's readiness to defend.
+    void DrawDebugShapes(vyk::RenderDevice& device) const override;
+
 private:
     bool SubIs(const char* name);
     void Ignore(AttackStartingMsg& msg);
@@ -88,6 +93,11 @@ public:
     bool standing = false;
     int32_t externalCommitment = 0;
     int32_t ownCommitment = 0;
+
+protected:
+    const char* DebugLabel() const override { return melee && melee->tired ? "MANEUVER (TIRED)" : "MANEUVER"; }
+    // The band the creature keeps about the target: its inner edge, its middle and its outer edge.
+    void DrawDebugShapes(vyk::RenderDevice& device) const override;
 
 private:
     bool RollHop();

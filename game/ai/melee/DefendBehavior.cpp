@@ -3,11 +3,13 @@
 #include "game/ai/combat/CombatGeometry.h"
 #include "game/ai/melee/MeleeHelpers.h"
 #include "game/ai/melee/MoveToAttackBehavior.h"
+#include "vykRender/debug/DebugDraw.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/query/CreatureQueries.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/MathUtil.h"
+#include "vykSys/math/Vec4.h"
 
 #include <cmath>
 #include <iterator>
@@ -46,6 +48,10 @@ constexpr int32_t kWeaponHandLimit = 5;
 constexpr const char* kBlockByLocation[] = {"block_high_center", "block_high_right", "block_high_left",
                                             "block_high_center", "block_low_right",  "block_low_left"};
 constexpr const char* kHops[] = {"hop_back", "hop_right", "hop_left"};
+// The debug view's line of a block: this far in front of the creature, this high.
+constexpr float kBlockLineAhead = 12.0f;
+constexpr float kBlockLineHeight = 84.0f;
+constexpr vyk::Vec4 kBlockLineColour{1.0f, 0.0f, 0.0f, 1.0f};
 
 void StopTracking(MeleeCombatState& melee)
 {
@@ -249,13 +255,11 @@ bool DefendBehavior::HandleGetHit(GetHitMsg& msg)
         return true;
     if (defence.type == DefenceChoice::kDuck) {
         msg.result = 0;
-        if (MeleeCombatMessagesOn())
-            DebugPrint("%s : ---------- attack #%d dodged ----------\n", name, defence.attackId);
+        MeleeCombatMessage("%s : ---------- attack #%d dodged ----------", name, defence.attackId);
         return true;
     }
     msg.result = 1;
-    if (MeleeCombatMessagesOn())
-        DebugPrint("%s : ---------- attack #%d blocked ---------\n", name, defence.attackId);
+    MeleeCombatMessage("%s : ---------- attack #%d blocked ---------", name, defence.attackId);
     const auto* words = static_cast<const int32_t*>(state->tuneBlocks[kDefenceTuneBlock]);
     weaponDamage = msg.source == kComboSource && words ? words[kWeaponDamageWord] : 0;
     blockedThisTick = true;
@@ -296,6 +300,19 @@ bool DefendBehavior::HandleAttackStopping(AttackStoppingMsg&)
     }
     ending = true;
     return true;
+}
+
+void DefendBehavior::DrawDebugShapes(vyk::RenderDevice&) const
+{
+    const Creature* creature = GetActorCreature();
+    if (!creature || !melee || !combatState)
+        return;
+    const int32_t blocked = combatState->lastAttack.attackId;
+    if (blocked < 0 || blocked != melee->defence.attackId || melee->defence.type != DefenceChoice::kBlock)
+        return;
+    const float heading = creature->Rotation().z;
+    const vyk::Vec3 foot = creature->Position() + vyk::Vec3{std::cos(heading), std::sin(heading), 0.0f} * kBlockLineAhead;
+    vyk::DebugDraw::Line(foot, foot + vyk::Vec3{0.0f, 0.0f, kBlockLineHeight}, kBlockLineColour, true);
 }
 
 bool DefendBehavior::HandleHandToHandInfo(HandToHandInfoMsg& msg)

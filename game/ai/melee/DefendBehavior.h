@@ -54,6 +54,11 @@ public:
     // Wear for the attacker's weapon when a blow of the player's combo is blocked.
     int32_t weaponDamage = 0;
 
+protected:
+    const char* DebugLabel() const override { return "DEFEND"; }
+    // While the blow last announced is being blocked: a red upright line just in front of the creature.
+    void DrawDebugShapes(vyk::RenderDevice& device) const override;
+
 private:
     void MakeBlockSpark();
     // The missing hand information was reported for the block now waiting.

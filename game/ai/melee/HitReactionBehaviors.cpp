@@ -76,6 +76,30 @@ bool InFront(const Creature& creature, const vyk::Vec3& point)
 
 } // namespace
 
+const char* FallDownBehavior::DebugLabel() const
+{
+    switch (phase) {
+    case kFalling:
+        return "FALLDOWN(FALLING)";
+    case kLying:
+        return "FALLDOWN(LAYING)";
+    default:
+        return "FALLDOWN(STANDING)";
+    }
+}
+
+const char* CrawlAwayBehavior::DebugLabel() const
+{
+    switch (phase) {
+    case kPreparing:
+        return "CRAWLAWAY(PREPARING)";
+    case kCrawling:
+        return "CRAWLAWAY(CRAWLING)";
+    default:
+        return "CRAWLAWAY(HIT_REACT)";
+    }
+}
+
 bool TakesNoDamage(const ActorStateData* state)
 {
     return FirstWord(state, 1) != 0;
@@ -161,9 +185,8 @@ int32_t CombatGetHitBehavior::React(float damage, int32_t strength, int32_t loca
     Creature* attacker = combatState->hitReactSound.attacker.Get();
     if (creature && attacker)
         attackerInFront = InFront(*creature, attacker->Position());
-    if (MeleeCombatMessagesOn())
-        DebugPrint("%s : ----------- attack #%d ouch ----------\n", CreatureNameOf(creature),
-                   combatState->hitReactSound.attackId);
+    MeleeCombatMessage("%s : ----------- attack #%d ouch ----------", CreatureNameOf(creature),
+                       combatState->hitReactSound.attackId);
 
     const bool chained = IsChained(state);
     const vyk::String reaction = ChooseReaction(strength, location, attackerInFront, chained);
@@ -517,8 +540,7 @@ bool CrawlAwayBehavior::HandleGetHit(GetHitMsg& msg)
     }
     phase = kHitReact;
     m_animMissing = !PlayAnimation("crawl_hit_react");
-    if (MeleeCombatMessagesOn())
-        DebugPrint("%s ----------------- kicked ------------------\n", CreatureNameOf(GetActorCreature()));
+    MeleeCombatMessage("%s ----------------- kicked ------------------", CreatureNameOf(GetActorCreature()));
     return true;
 }
 

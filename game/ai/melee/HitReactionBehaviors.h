@@ -35,6 +35,9 @@ public:
     bool dying = false;
     bool fromTarget = true;
 
+protected:
+    const char* DebugLabel() const override { return "GETHIT"; }
+
 private:
     // The reaction animation was missing: its phase ends on the next frame.
     bool m_animMissing = false;
@@ -69,6 +72,9 @@ public:
     float fallHeading = 0.0f;
     float lieTimer = 0.0f;
 
+protected:
+    const char* DebugLabel() const override;
+
 private:
     void EndFall();
     bool AnimEnded() const;
@@ -94,6 +100,9 @@ public:
     float crawlClock = 0.0f;
     float crawlHeading = 0.0f;
     bool dying = false;
+
+protected:
+    const char* DebugLabel() const override;
 
 private:
     bool m_animMissing = false;

@@ -5,7 +5,19 @@
 #include "game/messages/GameRand.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/creature/CreatureTick.h"
+#include "vykScene/creature/DebugMessages.h"
 #include "vykSys/math/MathUtil.h"
+#include "vykSys/math/Vec4.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+constexpr vyk::Vec4 kEnemyHitColour{1.0f, 0.5f, 0.0f, 1.0f};
+
+} // namespace
 
 bool InitMeleeSub(MeleeCombatBaseBehavior& behavior, const void* initData)
 {
@@ -44,6 +56,27 @@ float MeleeRoll100()
 bool MeleeCombatMessagesOn()
 {
     return DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::CombatMessages);
+}
+
+void MeleeCombatMessage(const char* format, ...)
+{
+    if (!MeleeCombatMessagesOn())
+        return;
+    char text[vyk::DebugMessages::kTextSize];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    vyk::DebugMessages::Add("%s", text);
+}
+
+void ShowEnemyHit(Creature* target, const char* kind)
+{
+    if (!target || !MeleeCombatMessagesOn())
+        return;
+    const vyk::Vec3& at = target->Position();
+    DrawCreatureDebugTextAtBone(target, kEnemyHitColour, -1, "ENEMY HIT(%s): (%.2f,%.2f,%.2f)\n", kind, double(at.x),
+                                double(at.y), double(at.z));
 }
 
 bool IsNameOneOf(const vyk::String& name, std::initializer_list<const char*> names)

@@ -20,6 +20,11 @@ const char* CreatureNameOf(const Creature* creature);
 float MeleeRoll100();
 // Whether the enemies' combat messages are shown (the enemy debug group's flag).
 bool MeleeCombatMessagesOn();
+// With the combat messages on: the text as an on-screen debug message.
+void MeleeCombatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// With the combat messages on: "ENEMY HIT(<kind>): (x,y,z)" with the target's position, as its on-screen
+// debug text.
+void ShowEnemyHit(Creature* target, const char* kind);
 // Whether the name is one of the names.
 bool IsNameOneOf(const vyk::String& name, std::initializer_list<const char*> names);
 // The angle wrapped into (-pi, pi].

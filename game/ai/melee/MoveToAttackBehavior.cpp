@@ -1,8 +1,10 @@
 #include "game/ai/melee/MoveToAttackBehavior.h"
 
 #include "game/ai/melee/MeleeHelpers.h"
+#include "vykScene/creature/Creature.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykSys/math/MathUtil.h"
+#include "vykSys/math/Vec4.h"
 
 #include <initializer_list>
 
@@ -11,6 +13,9 @@ namespace {
 constexpr float kQuarterPi = vyk::kPi / 4.0f;
 constexpr float kThreeQuarterPi = 3.0f * vyk::kPi / 4.0f;
 
+
+// The debug view's colour of the region to reach.
+constexpr vyk::Vec4 kReachColour{1.0f, 0.5f, 0.0f, 1.0f};
 
 } // namespace
 
@@ -28,6 +33,12 @@ bool IsApproachAnimation(const vyk::String& name)
 {
     return IsReadyAnimation(name) || IsHopAnimation(name) ||
            IsNameOneOf(name, {"left", "right", "advance", "retreat"});
+}
+
+void MoveToAttackBehavior::DrawDebugShapes(vyk::RenderDevice&) const
+{
+    if (const Creature* creature = GetActorCreature())
+        DrawAttackRegion(*creature, region, kReachColour);
 }
 
 vyk::String MoveToAttackBehavior::Name()

@@ -25,6 +25,11 @@ public:
     bool firstFrame = true;
     bool wasTooClose = false;
     bool wasInRegion = false;
+
+protected:
+    const char* DebugLabel() const override { return "ATTACK - APPROACH"; }
+    // The region to reach, drawn as "attack" draws its hit region.
+    void DrawDebugShapes(vyk::RenderDevice& device) const override;
 };
 
 // The animations the approach and the maneuver move with.

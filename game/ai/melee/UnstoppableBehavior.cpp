@@ -145,9 +145,7 @@ bool UnstoppableBehavior::HandleNotifyEnemyThatAttackHit(NotifyEnemyThatAttackHi
     Creature* fought = Target();
     if (!missed && fought) {
         fought->HandleMsg(msg.hit);
-        if (MeleeCombatMessagesOn())
-            DebugPrint("ENEMY HIT(UNSTOP): (%.2f,%.2f,%.2f)\n", fought->Position().x, fought->Position().y,
-                       fought->Position().z);
+        ShowEnemyHit(fought, "UNSTOP");
     }
     if (!linked && melee) {
         melee->canDefend = true;

@@ -31,6 +31,9 @@ public:
     bool missed = false;
     bool linked = false;
 
+protected:
+    const char* DebugLabel() const override { return "UNSTOPPABLE"; }
+
 private:
     // Asks the target to play the reaction the message names; whether it took it.
     bool SendReaction(const NotifyEnemyOfUnstoppableMsg& msg);

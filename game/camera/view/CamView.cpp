@@ -64,7 +64,7 @@ CamView::CamView(bool noDebugCameras)
     m_space = CommonSpaceManager::Common();
     const int32_t overlay = s_overlayCount++;
     if (CommonSpaceManager* spaces = CommonSpaceManager::Instance())
-        m_overlaySpace = spaces->FurtherSpace(overlay);
+        m_overlaySpace = spaces->OverlaySpace(overlay);
     if (!m_overlaySpace)
         DebugPrint("CamView: there is no overlay space %d for this view; it draws no user interface\n", overlay);
     DebugTrace("Setup viewport\n");

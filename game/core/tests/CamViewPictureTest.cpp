@@ -56,7 +56,8 @@ protected:
               "/resources/models/boxcreature/boxcreature.chn",
               "/assets/textures/boxcreature_body/pc/boxcreature_body.dds",
               "/assets/textures/boxcreature_head/pc/boxcreature_head.dds",
-              "/resources/animations/box_walk/box_walk.anc"}) {
+              "/resources/animations/box_walk/box_walk.anc", "/assets/fonts/debug/debug.fnt",
+              "/assets/textures/fonts/pc/debug.dds"}) {
             const std::filesystem::path to = scratch.Path() + "/data" + file;
             std::filesystem::create_directories(to.parent_path());
             std::filesystem::copy_file(std::string(VYK_GAME_DATA) + file, to);
@@ -68,7 +69,7 @@ protected:
         StartEngine({EngineService::Scripts, EngineService::Animation, EngineService::Collision,
                      EngineService::Cells, EngineService::EnvironmentBlend, EngineService::Lighting,
                      EngineService::LightingData, EngineService::Behaviors, EngineService::CamViews,
-                     EngineService::GameInput});
+                     EngineService::GameInput, EngineService::Fonts});
         hook.AddAssetPaths();
         // The script classes the 'native' package declares: the game's and the sound scripts'.
         RegisterGameScriptTypes();
@@ -280,6 +281,62 @@ TEST_F(CamViewPictureTest, TheWorldsTextureWritesDepth)
     ASSERT_TRUE(crate) << log.All();
     EXPECT_TRUE(crate->WritesDepth());
     EXPECT_FALSE(crate->IsTranslucent());
+}
+
+// A creature's debug text stands where the view's camera sees its point, in the text's colour, and the
+// world drawn under it is left as it was elsewhere; a point behind the camera writes nothing.
+TEST_F(CamViewPictureTest, DebugTextAtAWorldPointStandsWhereTheViewSeesIt)
+{
+    hook.RegisterDebugBehaviors();
+    hook.CreateCamView();
+    GameCamView* view = GetSingleCamView();
+    ASSERT_NE(view, nullptr);
+    SetCameraPosMsg place(Vec3{0, 384, 64}, Vec3{0, 0, -std::numbers::pi_v<float> / 2});
+    view->FlythroughCreature()->HandleMsg(place);
+    DrawViewsSettled();
+    const std::vector<uint32_t> plain = frame;
+    const vyk::Matrix& eye = view->MainCamera()->GetTransform();
+    Vec3 from;
+    eye.GetTranslation(&from);
+    Vec3 ahead;
+    eye.RotateVector(Vec3{0, 0, -200}, &ahead);
+    const vyk::Vec4 green{0, 1, 0, 1};
+    const auto drawWithText = [&](const Vec3& point) {
+        CamViewManager::Instance()->Update(1.0f / 30);
+        render->BeginFrame();
+        for (const vyk::RefCountPtr<vyk::DirectedLight>& light : lights)
+            render->AddLight(light.Get());
+        CamViewManager::Instance()->Render(render.get());
+        hook.DrawTextInCamViews(point, green, "WATCHMAN");
+        render->ClearLights();
+        DrawFrame();
+    };
+
+    // The point straight ahead projects to the frame's middle, where the text starts.
+    drawWithText(from + ahead);
+    int32_t greenNear = 0;
+    int32_t changedElsewhere = 0;
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
+            const size_t at = size_t(y * kFrameWidth + x);
+            const bool nearPoint = x >= kFrameWidth / 2 - 8 && x < kFrameWidth / 2 + 160 &&
+                                   y >= kFrameHeight / 2 - 24 && y < kFrameHeight / 2 + 24;
+            const Rgb pixel = RgbOf(frame[at]);
+            if (nearPoint)
+                greenNear += pixel.green > pixel.red + 60 && pixel.green > pixel.blue + 60;
+            else
+                changedElsewhere += (frame[at] & 0xFFFFFF) != (plain[at] & 0xFFFFFF);
+        }
+    }
+    EXPECT_GT(greenNear, 40) << "the text's strokes at the point";
+    EXPECT_EQ(changedElsewhere, 0);
+
+    drawWithText(from - ahead);
+    int32_t differing = 0;
+    for (size_t i = 0; i < frame.size(); ++i)
+        differing += (frame[i] & 0xFFFFFF) != (plain[i] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0) << "nothing for a point behind the camera";
+    EXPECT_EQ(log.Count("Error"), 0) << log.All();
 }
 
 } // namespace

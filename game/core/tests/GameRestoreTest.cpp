@@ -6,12 +6,14 @@
 #include "game/messages/ZR2CreatureBehavior.h"
 #include "game/save/SavedGameManager.h"
 #include "game/script/binding/ScriptEvents.h"
+#include "game/world/player/PlayerEmitter.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/GameMsgTypeScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/ScopedService.h"
 #include "tests/support/ScriptTypeBuilder.h"
+#include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/template/ActorData.h"
 #include "vykScene/tests/region/RegionManagerFixture.h"
@@ -290,6 +292,38 @@ TEST_F(GameRestoreTest, ARestoreSwitchesToTheSavedLevelThenResetsAndTellsTheCrea
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(Restored(player), 1);
     EXPECT_TRUE(log.Has({"GameSpecific: Attempting to restore game, but no saved game exists."})) << log.All();
+}
+
+// The switch of a restore hands the player, hidden, to the emitter, which holds the player's loaded classes
+// from the restore's start until the saved game is applied: the switch's dump of unreferenced classes
+// spares them, and they go once the emitter lets go.
+TEST_F(GameRestoreTest, ARestoresSwitchHandsThePlayerToTheEmitterWhichHoldsThePlayersClassesUntilTheGameIsApplied)
+{
+    vyktest::ScopedService<GameSpecificBase, GameSpecific> hook;
+    vyk::RegionManager* regions = vyk::RegionManager::Instance();
+    RegionDBase* crypt = Load("crypt", {kPlayerCreatureName});
+    Creature* player = MakeIn(crypt, kPlayerCreatureName);
+    vyk::CreatureTick::Instance()->PlayerCache().Append(player);
+    const String playerClass = String::FromText("malrek");
+    auto* factory = new CreatureFactory(playerClass, nullptr, nullptr, String(), nullptr, String(), String(),
+                                        CreatureFactory::ReelList(), nullptr, CreatureFactory::ResourceList());
+    // Marked unreferenced as a level's switch marks the player's actor classes.
+    factory->Destroy();
+    GameSpecificSceneBase::RegionNames target(vyk::AllocKind::Region);
+    target.Add(String::FromText("crypt"));
+
+    hook->StartRestore(target, nullptr, false, false);
+    EXPECT_EQ(PlayerEmitter::HeldClassCount(), 1) << "the one player class loaded";
+    regions->Update();
+    EXPECT_EQ(PlayerEmitter::Player(), player);
+    EXPECT_TRUE(player->IsHidden());
+    EXPECT_TRUE(HasCreatureFactory(playerClass)) << "held through the switch's dump of unreferenced classes";
+    hook->RestoreGame(0.0f);
+    EXPECT_EQ(PlayerEmitter::HeldClassCount(), 0);
+    PurgeUnreferencedCreatureFactories();
+    EXPECT_FALSE(HasCreatureFactory(playerClass));
+    vyk::CreatureTick::Instance()->ClearAllCreatures();
+    EXPECT_EQ(PlayerEmitter::Player(), nullptr);
 }
 
 } // namespace gamerestoretest

@@ -76,7 +76,11 @@ TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilentlyAnd
     vyktest::ScopedService<PcSettings> settings; // the logo state's movie player plays with them
     GameSpecific hook;
     LogCapture log;
+    // The save unit is looked at first; this test has none to look at.
+    GameSpecific::SetCardCheckMaker(nullptr);
     hook.StartLevel();
+    EXPECT_EQ(hook.FrontEndState(), GameSpecific::State_CheckCard);
+    hook.UpdateFrontEnd(0.016f);
     EXPECT_EQ(hook.FrontEndState(), GameSpecific::State_LogoMovies);
     EXPECT_EQ(hook.FrontEndMenu(), nullptr);
     hook.UpdateFrontEnd(0.016f);
@@ -101,6 +105,7 @@ TEST(GameSpecificTest, TheFirstLevelStartCompilesTheShippedReactRulesSilentlyAnd
     hook.StartLevel();
     EXPECT_EQ(rules.TestCount(), tests);
     EXPECT_TRUE(BesidesThePages(log).empty()) << log.All();
+    GameSpecific::SetCardCheckMaker(&GameSpecific::MakeCheckMemoryCardDialog);
 }
 
 TEST(GameSpecificTest, RegisteringTheDebugFlagsRegistersTheGamesDebugFlagGroups)

@@ -310,6 +310,35 @@ protected:
         });
     }
 
+    static void RunFrames(vyk::ProcessLayer* layer, int32_t count)
+    {
+        for (int32_t frame = 0; frame < count; ++frame) {
+            ++FrameNumber;
+            layer->Update(0.016f);
+        }
+    }
+
+    // A key held across frames, as a player's press is.
+    static void PressKey(vyk::ProcessLayer* layer, int32_t key)
+    {
+        ASSERT_TRUE(vyk::InputInjection::PushKey(key, true));
+        RunFrames(layer, 2);
+        ASSERT_TRUE(vyk::InputInjection::PushKey(key, false));
+        RunFrames(layer, 2);
+    }
+
+    // The start's look at the save unit, half a second of frames of 16 ms before the logos: the frames it took.
+    static int32_t PassTheCardCheck(vyk::ProcessLayer* layer)
+    {
+        const auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
+        int32_t frames = 0;
+        for (; hook->FrontEndState() == GameSpecific::State_CheckCard && frames < 60; ++frames) {
+            ++FrameNumber;
+            layer->Update(0.016f);
+        }
+        return frames;
+    }
+
     static Names Locales()
     {
         Names names;
@@ -535,7 +564,9 @@ TEST_F(GameTest, TheGameStartsThroughTheEnginesOneHook)
 }
 
 // A hook with the engine's bodies that notes each start-up and shutdown call with the services running
-// then: R resources, T tune data, A the asynchronous reader, G regions, S string tables, C camera views.
+// then: R resources, T tune data, A the asynchronous reader, G regions, S string tables, C camera views;
+// and, once the script manager exists, k while it keeps package sources, once there is a render device,
+// t while its text renderer is started.
 class RecordingStartHook : public GameSpecificSceneBase {
 public:
     void InitLocales() override { Note("InitLocales"); }
@@ -564,6 +595,12 @@ public:
             {'S', vyk::StringTableManager::Instance() != nullptr}, {'C', CamViewManager::Instance() != nullptr}};
         for (const auto& [letter, up] : services)
             running += up ? letter : '-';
+        if (const vyk::ScriptManager* scripts = vyk::ScriptManager::Instance())
+            running += (scripts->Options() & vyk::ScriptManager::kKeepSources) ? " k" : " -";
+        if (vyk::RenderDevice* device = vyk::RenderDevice::Instance()) {
+            const auto* renderer = dynamic_cast<const vyk::TextRendererImpl*>(device->GetTextRenderer());
+            running += renderer && renderer->IsStarted() ? " t" : " -";
+        }
         calls.push_back(Cat(call, " ", running));
     }
 
@@ -588,12 +625,18 @@ TEST_F(GameTest, StartUpAndShutdownCallTheHookBetweenTheServicesInTheirOrder)
     ShutdownListener listener(hook->calls);
     game->AddListener(&listener);
     ASSERT_TRUE(game->Init());
-    EXPECT_EQ(hook->calls, (Names{"InitLocales ------", "AddAssetPaths RT----", "RegisterScriptTypes RTAG--",
-                                  "ChooseLanguage RTAGS-", "RegisterStartup RTAGSC"}));
+    // Package sources are let go from the step after the effects on; the text renderer takes its font
+    // before the language choice draws.
+    const bool device = vyk::RenderDevice::Instance() != nullptr;
+    const std::string unstarted = device ? " -" : "";
+    const std::string started = device ? " t" : "";
+    EXPECT_EQ(hook->calls, (Names{"InitLocales ------", "AddAssetPaths RT---- k",
+                                  "RegisterScriptTypes RTAG-- -" + unstarted, "ChooseLanguage RTAGS- -" + started,
+                                  "RegisterStartup RTAGSC -" + started}));
     EXPECT_EQ(hook->defaultLocaleCalls, 1) << "the options name no locale";
     game->Shutdown();
     game->RemoveListener(&listener);
-    EXPECT_EQ(hook->calls.back(), "GameDestroy RTAGSC");
+    EXPECT_EQ(hook->calls.back(), "GameDestroy RTAGSC -" + started);
     EXPECT_EQ(hook->calls[hook->calls.size() - 2], "GameShuttingDown");
     EXPECT_EQ(CamViewManager::Instance(), nullptr);
 }
@@ -667,7 +710,8 @@ TEST_F(GameTest, ABuildOnlyRunStartsWholeAndQuitsAndTheNameIsAskedOnce)
     ASSERT_TRUE(game->Init());
     EXPECT_TRUE(game->IsQuitting());
     EXPECT_TRUE(PlanningSystem::IsQuiet());
-    EXPECT_EQ(hook->calls.back(), "RegisterStartup RTAGSC");
+    const std::string started = vyk::RenderDevice::Instance() ? " t" : "";
+    EXPECT_EQ(hook->calls.back(), "RegisterStartup RTAGSC -" + started);
     EXPECT_TRUE(vyk::BigFile::LoadingEnabled() || !vyk::BigFile::IsOpen());
     game->Shutdown();
     UseCommandLine({});
@@ -1440,6 +1484,20 @@ TEST_F(GameTest, ThePlayerOfTheTestCryptRunsItsRootBehaviourEachFrame)
     });
 }
 
+// The main layer's teardown takes the player and the game UI with it, before the world's other creatures go.
+TEST_F(GameTest, TheLevelsTeardownDeletesThePlayerAndTheGameUIBeforeTheWorld)
+{
+    WithTheCryptsPlayer(0.016f, [&](vyk::ProcessLayer*, Creature*, PlayerRoot*) {
+        vyk::CreatureTick* tick = vyk::CreatureTick::Instance();
+        const auto named = [&](const char* name) { return tick->FindCreatureByName(vyk::String::FromText(name), nullptr); };
+        ASSERT_NE(GetGameUI(), nullptr);
+        GameSpecificBase::Instance()->LevelTeardown();
+        EXPECT_EQ(GetGameUI(), nullptr);
+        EXPECT_EQ(named("malrek"), nullptr);
+        EXPECT_NE(named("guard"), nullptr) << "the world's creatures go after, with the world";
+    });
+}
+
 // The test crypt's player plays its own script over its own reels: made in the standing state, its run
 // starts the blend and the lean on their machines, and nothing in the load complains.
 TEST_F(GameTest, TheCryptsPlayerPlaysItsOwnAnimationScriptAndReels)
@@ -1893,6 +1951,57 @@ TEST_F(GameTest, TheRumbleListingShowsTheMenusEffectCountingDownOverTheFrames)
     });
 }
 
+// The debug console as the program makes it before the game starts, driven by the keyboard alone: with the
+// console's debug flag on, the console key opens it on the menu bar, Left Shift opens the "Debug" menu with
+// the game's flag groups and the level-load menu among its entries and then a group's page of flags, and
+// the console key goes back a step at a time until the console is closed.
+TEST_F(GameTest, TheConsoleKeyOpensTheDebugConsoleOnTheGamesFlagPagesAndLevelLoadMenu)
+{
+    constexpr int32_t kConsoleKey = 0x3B; // F1
+    constexpr int32_t kLeftShiftKey = 0x2A;
+    UseBundledData("testcrypt");
+    vyktest::ScopedService<vyk::ConsoleUIStack> console;
+    console->AppendEntry(new vyk::ConsoleUIMenuBar(vyk::ConsoleUIMenuBar::kId));
+    CreateDebugMenu();
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture&) {
+        const auto press = [&](int32_t key) { PressKey(layer, key); };
+        press(kConsoleKey);
+        EXPECT_FALSE(console->IsActive()) << "closed while its debug flag is off";
+        DebugFlags::Set(kDebugCommon, CommonDebugFlag::EnableDebugMenus);
+        press(kConsoleKey);
+        ASSERT_TRUE(console->IsActive());
+        EXPECT_EQ(console->EntryCount(), 1) << "on the menu bar";
+
+        press(kLeftShiftKey);
+        ASSERT_EQ(console->EntryCount(), 2);
+        const vyk::ConsoleUIGroup* menu = console->Top();
+        ASSERT_EQ(menu, DebugFlags::DebugMenu());
+        Names entries;
+        for (const vyk::ConsoleUIGroup* entry : menu->Children())
+            entries.push_back(entry->Title().CText());
+        for (const char* page : {"Ashgrave Specific Flags", "ZR2 Enemy Debug Flags", "Level Load Menu"})
+            EXPECT_NE(std::find(entries.begin(), entries.end(), page), entries.end()) << page;
+        // The console steps with the player's down (the pad's virtual button 8), which the keyboard
+        // configurations bind to the down arrow or to S. One step only: a second one within the console's
+        // key-repeat time would be dropped.
+        vyk::VirtualGamepad* pad = vyk::PCInputSystem::Instance()->Gamepad();
+        ASSERT_NE(pad, nullptr);
+        const vyk::InputBinding& down = pad->Bindings()[8];
+        const vyk::ConsoleUIGroup* first = menu->Selected();
+        press(vyk::BindingWord::Number(vyk::BindingWord::IsKey(down.word1) ? down.word1 : down.word2));
+        EXPECT_NE(menu->Selected(), first) << "down steps through the menu";
+
+        press(kLeftShiftKey);
+        ASSERT_EQ(console->EntryCount(), 3);
+        EXPECT_EQ(console->Top()->Id(), DebugFlags::kFlagListId) << "the selected group's page of flags";
+        for (int32_t entries = 3; entries > 0; --entries)
+            press(kConsoleKey);
+        EXPECT_FALSE(console->IsActive());
+        EXPECT_EQ(console->EntryCount(), 1);
+        DebugFlags::Clear(kDebugCommon, CommonDebugFlag::EnableDebugMenus);
+    });
+}
+
 // The debug console's level-load menu offers the gamekeeper's level; its region row reloads the level with
 // a level change, whose screen cut ends the cut that was running.
 TEST_F(GameTest, TestcryptChosenInTheLevelLoadMenuReloadsThroughALevelChangeWithTheScreenCut)
@@ -1900,12 +2009,7 @@ TEST_F(GameTest, TestcryptChosenInTheLevelLoadMenuReloadsThroughALevelChangeWith
     UseBundledData("testcrypt");
     WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
         vyk::RegionManager* regions = vyk::RegionManager::Instance();
-        const auto frames = [&](int32_t count) {
-            for (int32_t frame = 0; frame < count; ++frame) {
-                ++FrameNumber;
-                layer->Update(0.016f);
-            }
-        };
+        const auto frames = [&](int32_t count) { RunFrames(layer, count); };
         const DebugFlagGroup& menu = *DebugFlags::Group(kDebugLevelLoad);
         EXPECT_STREQ(menu.name.CText(), "Level Load Menu");
         ASSERT_EQ(menu.count, 1u) << "one entry per level of the gamekeeper";
@@ -3203,12 +3307,8 @@ TEST_F(GameTest, TheGameOpensOnTheMenuWhoseKeysStartANewGameInTheCrypt)
     WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
         auto* hook = dynamic_cast<GameSpecific*>(GameSpecificBase::Instance());
         ASSERT_NE(hook, nullptr);
-        const auto frames = [&](int32_t count) {
-            for (int32_t frame = 0; frame < count; ++frame) {
-                ++FrameNumber;
-                layer->Update(0.016f);
-            }
-        };
+        const auto frames = [&](int32_t count) { RunFrames(layer, count); };
+        PassTheCardCheck(layer);
         frames(1);
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
         EXPECT_NE(hook->FrontEndMenu(), nullptr);
@@ -3220,13 +3320,7 @@ TEST_F(GameTest, TheGameOpensOnTheMenuWhoseKeysStartANewGameInTheCrypt)
         ASSERT_NE(GameSpecific::CheatCodeListener(), nullptr);
         EXPECT_TRUE(hook->Contains(GameSpecific::CheatCodeListener())) << "the menu watches for the cheat";
 
-        // A key is held across frames, as a player's press is.
-        const auto press = [&](int32_t key) {
-            ASSERT_TRUE(vyk::InputInjection::PushKey(key, true));
-            frames(2);
-            ASSERT_TRUE(vyk::InputInjection::PushKey(key, false));
-            frames(2);
-        };
+        const auto press = [&](int32_t key) { PressKey(layer, key); };
         press(kEnterKey);
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu) << "the start-game menu";
         // It looks for saved games for half a second, then offers a new game first.
@@ -3253,7 +3347,8 @@ TEST_F(GameTest, TheGameOpensOnTheMenuWhoseKeysStartANewGameInTheCrypt)
     });
 }
 
-// Without movies the logos lead to the menu within two frames; a new game chosen by its keys loads the
+// The start looks at the save unit for half a second; without movies the logos then lead to the menu
+// within two frames; a new game chosen by its keys loads the
 // crypt through its level entry and plays it; back on the menu every region is gone, and a second new game
 // brings the crypt back with each of its creatures once.
 TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsItForTheNextGame)
@@ -3265,18 +3360,8 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
         auto* hook = dynamic_cast<GameSpecific*>(GameSpecificBase::Instance());
         ASSERT_NE(hook, nullptr);
         vyk::RegionManager* regions = vyk::RegionManager::Instance();
-        const auto frames = [&](int32_t count) {
-            for (int32_t frame = 0; frame < count; ++frame) {
-                ++FrameNumber;
-                layer->Update(0.016f);
-            }
-        };
-        const auto press = [&](int32_t key) {
-            ASSERT_TRUE(vyk::InputInjection::PushKey(key, true));
-            frames(2);
-            ASSERT_TRUE(vyk::InputInjection::PushKey(key, false));
-            frames(2);
-        };
+        const auto frames = [&](int32_t count) { RunFrames(layer, count); };
+        const auto press = [&](int32_t key) { PressKey(layer, key); };
         const auto crypt = [&] { return regions->Find(vyk::String::FromText("testcrypt")); };
         // The crypt's creatures by name, once each however often they are live.
         const auto cryptCreatures = [&] {
@@ -3295,6 +3380,11 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
                                      "plan_nave",   "plan_stair",   "plan_yard",   "vial",       "warden",
                                      "watchman",    "yard_gate"};
 
+        // The save unit is looked at for half a second first.
+        EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_CheckCard);
+        const int32_t checking = PassTheCardCheck(layer);
+        EXPECT_GE(checking, 30);
+        EXPECT_LE(checking, 33);
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         frames(2);
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
@@ -3357,6 +3447,7 @@ TEST_F(GameTest, WithPlayMovieTheLogoPlaysOnceThenTheMenuOpens)
     WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
         auto* hook = dynamic_cast<GameSpecific*>(GameSpecificBase::Instance());
         ASSERT_NE(hook, nullptr);
+        PassTheCardCheck(layer);
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_LogoMovies);
         const bool shown = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice()) != nullptr;
         for (int32_t frame = 0; frame < 2; ++frame) {
@@ -3410,10 +3501,14 @@ TEST_F(GameTest, TheGamesInputReadsMalreksInputMap)
 // before its frame limit, through the quit request and the game's shutdown.
 TEST_F(GameTest, QuitAndYesOnTheMenuEndTheRun)
 {
-    // Pushes the keys through the platform's input as the frames pass, each held for two frames.
+    // Pushes the keys through the platform's input as the frames after the card check pass, each held for
+    // two frames.
     struct MenuKeys : vyk::Runnable {
         void Run(uintptr_t) override
         {
+            if (static_cast<GameSpecific*>(GameSpecificBase::Instance())->FrontEndState() ==
+                GameSpecific::State_CheckCard)
+                return;
             const int32_t step = frames++ / 2;
             if (step >= 2 && step < 8)
                 vyk::InputInjection::PushKey(keys[(step - 2) / 2], step % 2 == 0);
@@ -3486,6 +3581,7 @@ TEST_F(GameTest, AfterStartUpTheDataTreesSoundGroupsHangBelowTheirPathsAndShutdo
     ASSERT_NE(hook->TempData(), nullptr);
     EXPECT_STREQ(hook->TempData()->Name(), "TempData");
     EXPECT_NE(AttachedMissileRegistry::Instance(), nullptr);
+    EXPECT_NE(SavedGameManager::Instance(), nullptr) << "made by the hook's start-up, with the save unit";
     EXPECT_EQ(GameSpecific::Locales().Count(), 7);
     game->Shutdown();
     EXPECT_EQ(hook->TempData(), nullptr);
@@ -3545,6 +3641,7 @@ TEST_F(GameTest, TheLanguageDialogOfThreeLocalesTakesThePlayersChoiceAndTheFront
         EXPECT_STREQ(vyk::ResourceManager::Instance()->GetCurrentLocale().CText(), "german");
         EXPECT_TRUE(Args::GetString("Locale", Args::EmptyString).IsEmpty()) << "a choice is for this run";
         auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
+        PassTheCardCheck(layer);
         ++FrameNumber;
         layer->Update(0.016f);
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
@@ -3559,7 +3656,8 @@ public:
     {
         auto* hook = static_cast<GameSpecific*>(GameSpecificBase::Instance());
         seen = {GameSpecific::CheatCodeListener() != nullptr, AttachedMissileRegistry::Instance() != nullptr,
-                MobMgr::HasRegistry(), hook->TempData() != nullptr, !GameSpecific::Locales().IsEmpty()};
+                MobMgr::HasRegistry(), SavedGameManager::Instance() != nullptr, hook->TempData() != nullptr,
+                !GameSpecific::Locales().IsEmpty()};
     }
 
     static inline std::vector<bool> seen;
@@ -3572,11 +3670,12 @@ TEST_F(GameTest, GameDestroyLetsTheCheatListenerGoBeforeTheRumbleManagerAndTheRe
     RumbleManager::Create<RumbleManagerSeeingTheRest>();
     RumbleManagerSeeingTheRest::seen.clear();
     game->Shutdown();
-    // The cheat listener, then the rumble manager; the attached missiles, the attacker groups, the
-    // "TempData" heap and the locales still there as it goes, and gone after.
-    EXPECT_EQ(RumbleManagerSeeingTheRest::seen, (std::vector<bool>{false, true, true, true, true}));
+    // The cheat listener, then the rumble manager; the attached missiles, the attacker groups, the saved-game
+    // manager, the "TempData" heap and the locales still there as it goes, and gone after.
+    EXPECT_EQ(RumbleManagerSeeingTheRest::seen, (std::vector<bool>{false, true, true, true, true, true}));
     EXPECT_EQ(AttachedMissileRegistry::Instance(), nullptr);
     EXPECT_FALSE(MobMgr::HasRegistry());
+    EXPECT_EQ(SavedGameManager::Instance(), nullptr);
     EXPECT_TRUE(GameSpecific::Locales().IsEmpty());
 }
 
@@ -4490,6 +4589,7 @@ TEST_F(GameTest, AGameWrittenInOneRunIsListedAndLoadedInTheNext)
     WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
         auto* hook = dynamic_cast<GameSpecific*>(GameSpecificBase::Instance());
         ASSERT_NE(hook, nullptr);
+        PassTheCardCheck(layer);
         frames(layer, 1);
         ASSERT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
         press(layer, kEnterKey);
@@ -4537,6 +4637,7 @@ TEST_F(GameTest, AGameWrittenInOneRunIsListedAndLoadedInTheNext)
     WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
         auto* hook = dynamic_cast<GameSpecific*>(GameSpecificBase::Instance());
         ASSERT_NE(hook, nullptr);
+        PassTheCardCheck(layer);
         frames(layer, 1);
         ASSERT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
         press(layer, kEnterKey);
@@ -4600,18 +4701,8 @@ TEST_F(GameTest, ThePauseMenuSavesAGameThatTheStartMenuListsAndLoads)
     WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
         auto* hook = dynamic_cast<GameSpecific*>(GameSpecificBase::Instance());
         ASSERT_NE(hook, nullptr);
-        const auto frames = [&](int32_t count) {
-            for (int32_t frame = 0; frame < count; ++frame) {
-                ++FrameNumber;
-                layer->Update(0.016f);
-            }
-        };
-        const auto press = [&](int32_t key) {
-            ASSERT_TRUE(vyk::InputInjection::PushKey(key, true));
-            frames(2);
-            ASSERT_TRUE(vyk::InputInjection::PushKey(key, false));
-            frames(2);
-        };
+        const auto frames = [&](int32_t count) { RunFrames(layer, count); };
+        const auto press = [&](int32_t key) { PressKey(layer, key); };
         const auto rowsOf = [](const GameMenu* menu) {
             Names rows;
             for (int32_t i = 0; menu && i < menu->ItemCount(); ++i)
@@ -4623,6 +4714,7 @@ TEST_F(GameTest, ThePauseMenuSavesAGameThatTheStartMenuListsAndLoads)
             const Component* scene = GetGameUI() ? GetGameUI()->FindScene(optionScreen) : nullptr;
             return scene && scene->IsVisible();
         };
+        PassTheCardCheck(layer);
         frames(3);
         ASSERT_EQ(hook->FrontEndState(), GameSpecific::State_MainMenu);
         press(kEnterKey);

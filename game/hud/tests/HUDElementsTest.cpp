@@ -92,13 +92,13 @@ TEST_F(HUDElementsTest, TheGlowPulsesAtTheTopLevelAndShowsOnlyWithItsDebugFlag)
     EXPECT_FALSE(glow->OwnVisible()) << "until the HUD re-attaches";
 }
 
-// Without "MotionBlur" phase 1 starts the warp once, phase 2 keeps it, 0 ends it; with it the overlay
-// shows frame 0 and 1. The mode acts on a change only.
+// With "MotionBlur", which gives the device its full-screen effects, phase 1 starts the warp once, phase 2
+// keeps it, 0 ends it; without it the overlay shows frame 0 and 1. The mode acts on a change only.
 TEST_F(HUDElementsTest, TheHazeStartsOneWarpAPhaseOrShowsItsOverlayFrames)
 {
     ASSERT_NE(haze, nullptr);
     EXPECT_FALSE(haze->OwnVisible());
-    settings->MotionBlur = 0;
+    settings->MotionBlur = 1;
     device.ClearCalls();
     state.charmBand = 1;
     state.charmHaze = 0.25f;
@@ -114,7 +114,7 @@ TEST_F(HUDElementsTest, TheHazeStartsOneWarpAPhaseOrShowsItsOverlayFrames)
     EXPECT_EQ(Effects(), 2);
     EXPECT_EQ(LastEffect(), nullptr) << "cleared";
 
-    settings->MotionBlur = 1;
+    settings->MotionBlur = 0;
     for (int32_t mode : {1, 2, 0}) {
         state.charmBand = mode;
         Frames(1, kElementFrame);
@@ -126,7 +126,7 @@ TEST_F(HUDElementsTest, TheHazeStartsOneWarpAPhaseOrShowsItsOverlayFrames)
     EXPECT_EQ(Effects(), 2) << "the overlay starts no warp";
     // "MotionBlur" is read on a change only.
     haze->SetMode(1);
-    settings->MotionBlur = 0;
+    settings->MotionBlur = 1;
     haze->SetMode(1);
     EXPECT_EQ(Effects(), 2);
 }

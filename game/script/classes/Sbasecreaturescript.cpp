@@ -1,5 +1,6 @@
 #include "game/script/classes/Sbasecreaturescript.h"
 
+#include "vykRender/device/RenderDevice.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
@@ -8,6 +9,9 @@
 #include "vykSys/containers/Array.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/text/Symbol.h"
+
+#include <cmath>
+#include <cstdio>
 
 Sbasecreaturescript::~Sbasecreaturescript()
 {
@@ -60,6 +64,47 @@ vyk::Behavior* Sbasecreaturescript::StartBehavior(vyk::BehaviorCreator creator, 
     if (behavior)
         m_behaviors.PushFront(behavior);
     return behavior;
+}
+
+namespace {
+
+// The thread lines: 150 pixels left of the point and 14 pixels apart on the debug text's 1280 by 960 grid,
+// in the text renderer's units (2 across the screen's width and height).
+constexpr float kThreadTextLeft = 150.0f * 2.0f / 1280.0f;
+constexpr float kThreadLineStep = 14.0f * 2.0f / 960.0f;
+const vyk::Vec3 kGivenChainColour{1.0f, 0.5f, 0.5f};
+const vyk::Vec3 kListedChainColour{0.5f, 1.0f, 1.0f};
+
+} // namespace
+
+void Sbasecreaturescript::DrawScriptThreads(const vyk::Vec3& position, vyk::Behavior* behavior) const
+{
+    vyk::RenderDevice* device = vyk::RenderDevice::Instance();
+    vyk::Vec3 screen;
+    if (!device || !device->ProjectToScreen(position, &screen) || std::fabs(screen.x) > 1.0f ||
+        std::fabs(screen.y) > 1.0f)
+        return;
+    const float x = screen.x - kThreadTextLeft;
+    float y = screen.y;
+    const auto line = [&](const vyk::Vec3& colour, const char* text) {
+        device->PrintAtColor(x, y, colour.x, colour.y, colour.z, "%s", text);
+        y += kThreadLineStep;
+    };
+    const auto chain = [&](vyk::Behavior* first, const vyk::Vec3& colour) {
+        for (vyk::Behavior* each = first; each; each = each->SubBehavior())
+            line(colour, each->Name().CText());
+    };
+    chain(behavior, kGivenChainColour);
+    const bool numbered = m_behaviors.Head() && m_behaviors.Head()->next;
+    int32_t number = 1;
+    for (const BehaviorList::Node* node = m_behaviors.Head(); node; node = node->next, ++number) {
+        if (numbered) {
+            char thread[24];
+            std::snprintf(thread, sizeof thread, "THREAD %d:", number);
+            line(kListedChainColour, thread);
+        }
+        chain(node->value, kListedChainColour);
+    }
 }
 
 const char* Sbasecreaturescript::OwnName() const

@@ -43,6 +43,12 @@ public:
     const vyk::Vec3* FinitePoint(const char* native, scriptwords::NativeSlot<vyk::Vec3> slot) const;
     const WaypointList* FinitePoints(const char* native, scriptwords::NativeSlot<WaypointList> slot) const;
 
+    // The debug view of what runs a creature: where the world position shows in the view being drawn,
+    // the names of the behaviour's chain of sub-behaviours, one a line rising from the point and left of
+    // it, then for each behaviour of this script's list ("THREAD n:" before each when there are several)
+    // its chain's names in another colour. Nothing when the point is not on the screen.
+    void DrawScriptThreads(const vyk::Vec3& position, vyk::Behavior* behavior) const;
+
 protected:
     // The own creature's name for messages; "" without one.
     const char* OwnName() const;

@@ -44,14 +44,6 @@ public:
         kConversationReaction = 10,
         kCinematicReaction = 11,
     };
-    // The places of the data members the engine reads and writes, as the package lays them out after the
-    // state byte: bools a byte each, strings a pointer each at the pointer's alignment.
-    static constexpr uint32_t kGiftTriggerAnswerMember = 1;
-    static constexpr uint32_t kGiftActionAnswerMember = 2;
-    static constexpr uint32_t kConversationIdleMember = 8;
-    static constexpr uint32_t kCaptionedNameMember = 16;
-    static constexpr uint32_t kAttackableMember = 24;
-    static constexpr uint32_t kSuperJumpMember = 25;
     // The gift an unknown dark-gift number is passed on as.
     static constexpr int32_t kUnknownGift = 255;
     // The sensor's period and the distance events' period, seconds; the height within which the player's

@@ -11,7 +11,7 @@
 #include "game/ai/throw/HeldBehaviors.h"
 #include "game/ai/toplevel/TopLevelBossBehavior.h"
 #include "game/messages/GameDebugFlags.h"
-#include "game/scriptclasses/actor/ScriptMembers.h"
+#include "game/scriptclasses/creature/EnemyDebugView.h"
 #include "game/scriptclasses/creature/ScriptWaypoints.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/Creature.h"
@@ -32,8 +32,6 @@ namespace {
 constexpr int32_t kGiftOfNumber[] = {0, 6, 2, 4, 3, 1, 5};
 // An attack whose strength is above this is a heavy one.
 constexpr int32_t kHeavyStrength = 2;
-// The debug view's text colour.
-const vyk::Vec4 kDebugColour{1.0f, 1.0f, 0.5f, 1.0f};
 
 // A creature as an argument of an event: the address of a word that holds it.
 scriptwords::NativeSlot<Creature> CreatureArgument(vyk::ScriptWord& word, Creature* creature)
@@ -90,7 +88,7 @@ bool Sbossscript::Hook(vyk::Msg& msg)
     if (dynamic_cast<vyk::CollisionPostmortemMsg*>(&msg))
         return true;
     if (auto* caption = dynamic_cast<GetCaptionedNameMsg*>(&msg)) {
-        caption->name = ScriptMembers::Text(*this, kCaptionedNameMember);
+        caption->name = DataCaptionedName();
         return true;
     }
     if (dynamic_cast<vyk::DrawMsg*>(&msg)) {
@@ -115,11 +113,11 @@ bool Sbossscript::Hook(vyk::Msg& msg)
     if (auto* trigger = dynamic_cast<DarkGiftTriggerMsg*>(&msg))
         return OnDarkGift(trigger->player, trigger->gift, trigger->answer, false);
     if (auto* attackable = dynamic_cast<IsAttackableMsg*>(&msg)) {
-        attackable->attackable = ScriptMembers::Bool(*this, kAttackableMember);
+        attackable->attackable = DataAttackable();
         return true;
     }
     if (auto* jumpable = dynamic_cast<IsSuperjumpTargetableMsg*>(&msg)) {
-        jumpable->answer = ScriptMembers::Bool(*this, kSuperJumpMember);
+        jumpable->answer = DataSuperJumpTargetable();
         return true;
     }
     if (dynamic_cast<vyk::GetSoundNameMsg*>(&msg))
@@ -168,7 +166,7 @@ void Sbossscript::Join(int32_t value, Creature* partner, Creature* controlling)
     InConversationLiteInitData init;
     init.partner = partner;
     init.controlling = controlling;
-    init.idle = ScriptMembers::Text(*this, kConversationIdleMember);
+    init.idle = DataConversationIdle();
     init.cinematic = value == 1;
     aiBehavior = StartAI(InConversationLiteBehavior::kBehaviorName, &init);
     reactionKind = value == 1 ? kCinematicReaction : kConversationReaction;
@@ -217,14 +215,16 @@ bool Sbossscript::OnDarkGift(Creature* creature, int32_t number, bool& answer, b
     const int32_t gift = GiftOf(number);
     if (gift == kUnknownGift)
         DebugPrint("'%s': got illegal dark gift number '%d'\n", OwnName(), number);
-    const uint32_t member = action ? kGiftActionAnswerMember : kGiftTriggerAnswerMember;
-    ScriptMembers::SetBool(*this, member, false);
     vyk::ScriptWord word = 0;
-    if (action)
+    if (action) {
+        SetDataGiftActionAnswer(false);
         Invokeondarkgiftaction(CreatureArgument(word, creature), gift);
-    else
+        answer = DataGiftActionAnswer();
+    } else {
+        SetDataGiftTriggerAnswer(false);
         Invokeondarkgifttrigger(CreatureArgument(word, creature), gift);
-    answer = ScriptMembers::Bool(*this, member);
+        answer = DataGiftTriggerAnswer();
+    }
     return true;
 }
 
@@ -458,19 +458,15 @@ void Sbossscript::DrawDebug()
     const BossStateData* record = BossState();
     if (!creature || !record)
         return;
-    char text[256] = {};
-    int32_t length = 0;
-    if (DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::Names))
-        length += std::snprintf(text + length, sizeof text - size_t(length), "%s ", creature->Name().CText());
-    if (DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::CombatMessages) && length < int32_t(sizeof text))
-        std::snprintf(text + length, sizeof text - size_t(length), "HP:%.1f", double(record->health));
-    if (text[0])
-        DrawCreatureDebugTextAtBone(creature, kDebugColour, -1, "%s", text);
-    if (DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::Position)) {
-        const vyk::Vec3& at = creature->Position();
-        DrawCreatureDebugTextAtBone(creature, kDebugColour, -1, "(%d, %d, %d)", int32_t(at.x), int32_t(at.y),
-                                    int32_t(at.z));
+    EnemyDebugView::DrawNameAndHealth(*creature, record->health);
+    if (DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::Behaviors))
+        DrawScriptThreads(creature->Position(), aiBehavior);
+    if (DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::Polywalk)) {
+        if (record->walker)
+            EnemyDebugView::DrawWalkerPoint(*creature, *record->walker);
+        else
+            DrawCreatureDebugTextAtBone(creature, EnemyDebugView::kColour, -1, "no polywalker");
     }
-    if (DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::Polywalk) && !record->walker)
-        DrawCreatureDebugTextAtBone(creature, kDebugColour, -1, "no polywalker");
+    if (DebugFlags::IsSet(kDebugEnemy, EnemyDebugFlag::Position))
+        EnemyDebugView::DrawPosition(*creature);
 }

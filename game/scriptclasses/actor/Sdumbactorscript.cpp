@@ -5,7 +5,6 @@
 #include "game/ai/states/InConversationLiteBehavior.h"
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/ZR2Msg.h"
-#include "game/scriptclasses/actor/ScriptMembers.h"
 #include "game/scriptclasses/creature/ScriptWaypoints.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/creature/Creature.h"
@@ -102,7 +101,7 @@ bool Sdumbactorscript::Hook(vyk::Msg& msg)
     if (dynamic_cast<vyk::CollisionPostmortemMsg*>(&msg))
         return true;
     if (auto* caption = dynamic_cast<GetCaptionedNameMsg*>(&msg)) {
-        caption->name = ScriptMembers::Text(*this, kCaptionedNameMember);
+        caption->name = DataCaptionedName();
         return true;
     }
     return false;
@@ -123,7 +122,7 @@ void Sdumbactorscript::Join(int32_t value, Creature* partner, Creature* controll
     InConversationLiteInitData init;
     init.partner = partner;
     init.controlling = controlling;
-    init.idle = ScriptMembers::Text(*this, kConversationIdleMember);
+    init.idle = DataConversationIdle();
     init.cinematic = value == 1;
     aiBehavior = vyk::CreateBehavior(creature, creator, &init, this);
 }

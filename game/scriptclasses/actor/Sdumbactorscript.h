@@ -21,10 +21,6 @@ class Msg;
 // works only on a creature whose top level is "dumbactor". Creatures it keeps are held weakly.
 class Sdumbactorscript : public _Sdumbactorscript {
 public:
-    // The places of the data members the engine reads.
-    static constexpr uint32_t kConversationIdleMember = 8;
-    static constexpr uint32_t kCaptionedNameMember = 16;
-
     explicit Sdumbactorscript(vyk::ScriptType* type);
     ~Sdumbactorscript() override;
 

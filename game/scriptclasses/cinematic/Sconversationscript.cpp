@@ -13,10 +13,8 @@ void Sconversationscript::SetParticipants(Creature* first, Creature* second)
 {
     m_first.Set(first);
     m_second.Set(second);
-    if (uint8_t* slot = scriptbind::MemberSlot(*this, kFirstMember))
-        vyk::StoreScriptWord(slot, vyk::ScriptWord(first));
-    if (uint8_t* slot = scriptbind::MemberSlot(*this, kSecondMember))
-        vyk::StoreScriptWord(slot, vyk::ScriptWord(second));
+    SetDataFirst(first);
+    SetDataSecond(second);
 }
 
 void Sconversationscript::SetupLighting(bool /*flag*/)

@@ -14,8 +14,6 @@ class ConversationHandshakeMsg;
 class Sconversationscript : public _Sconversationscript {
 public:
     static constexpr float kMisplacedCallStall = 30.0f;
-    static constexpr const char* kFirstMember = "first";
-    static constexpr const char* kSecondMember = "second";
 
     explicit Sconversationscript(vyk::ScriptType* type) : _Sconversationscript(type) {}
 

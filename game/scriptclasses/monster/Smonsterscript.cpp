@@ -11,13 +11,16 @@
 #include "game/ai/toplevel/TopLevelAIBehavior.h"
 #include "game/ai/weapons/CreatureWeaponSet.h"
 #include "game/messages/AITimingCounters.h"
+#include "game/messages/GameDebugFlags.h"
 #include "game/messages/RumbleManager.h"
 #include "game/planning/path/PlanPath.h"
 #include "game/planning/walker/Polywalker.h"
 #include "game/save/CheckpointID.h"
 #include "game/script/binding/ScriptEvents.h"
 #include "game/script/probes/GroundProbes.h"
+#include "game/scriptclasses/creature/EnemyDebugView.h"
 #include "game/scriptclasses/monster/MonsterResponseTable.h"
+#include "vykRender/debug/DebugDraw.h"
 #include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/renderdata/RenderContext.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -29,10 +32,10 @@
 #include "vykScene/query/CreatureQueries.h"
 #include "vykScene/utility/UtilityBehaviors.h"
 #include "vykScript/core/ScriptManager.h"
+#include "vykSys/debug/DebugFlags.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/time/Timer.h"
 
-#include <cstring>
 
 #include <cfloat>
 #include <cstdint>
@@ -57,9 +60,7 @@ constexpr int32_t kHighlightLayer = 4;
 constexpr int32_t kDeadState = 25;
 // The bones of the head-look block.
 constexpr int32_t kHeadBones = 4;
-// The texture frames asked for keys 1 to 3 and those chosen, and the frame key 2 never draws.
-const char* const kFrameMembers[] = {"textureframe1", "textureframe2", "textureframe3"};
-const char* const kChosenFrameMembers[] = {"chosenframe1", "chosenframe2", "chosenframe3"};
+// The frame texture key 2 never draws.
 constexpr int32_t kExcludedFrame = 11;
 // The state a contact is judged as.
 constexpr int32_t kContactState = 16;
@@ -145,6 +146,7 @@ void Smonsterscript::FillTable()
         {IdOf<PhraseHandshakeMsg>(), &Call<&Smonsterscript::OnPhraseHandshake>},
         {IdOf<vyk::GetWaypointsMsg>(), &Call<&Smonsterscript::OnGetWaypoints>},
         {IdOf<ResurrectCreatureMsg>(), &Call<&Smonsterscript::OnResurrect>},
+        {vyk::DrawMsg(nullptr).TypeId(), &Call<&Smonsterscript::OnDraw>},
     };
     for (const auto& row : rows)
         if (row.id >= 0 && row.id < table.Count())
@@ -171,46 +173,6 @@ MonsterStateData* Smonsterscript::MonsterState() const
     Creature* creature = GetOwnerCreature();
     auto* top = creature ? dynamic_cast<TopLevelAIBehavior*>(creature->TopBehavior()) : nullptr;
     return top ? &top->MonsterState() : nullptr;
-}
-
-uint8_t* Smonsterscript::MemberSlot(const char* name) const
-{
-    return scriptbind::MemberSlot(*this, name);
-}
-
-float Smonsterscript::HealthMember() const
-{
-    float health = 0.0f;
-    if (const uint8_t* slot = MemberSlot(kHealthMember))
-        std::memcpy(&health, slot, sizeof health);
-    return health;
-}
-
-void Smonsterscript::SetHealthMember(float health)
-{
-    if (uint8_t* slot = MemberSlot(kHealthMember))
-        std::memcpy(slot, &health, sizeof health);
-}
-
-void Smonsterscript::SetMemberInt(const char* name, int32_t value)
-{
-    if (uint8_t* slot = MemberSlot(name))
-        std::memcpy(slot, &value, sizeof value);
-}
-
-int32_t Smonsterscript::MemberInt(const char* name) const
-{
-    int32_t value = 0;
-    if (const uint8_t* slot = MemberSlot(name))
-        std::memcpy(&value, slot, sizeof value);
-    return value;
-}
-
-vyk::String Smonsterscript::CaptionedName() const
-{
-    const uint8_t* slot = MemberSlot(kCaptionedNameMember);
-    const vyk::String* name = slot ? vyk::LoadScriptPointer<vyk::String>(slot) : nullptr;
-    return name ? *name : vyk::String();
 }
 
 void Smonsterscript::Reset()
@@ -282,13 +244,13 @@ void Smonsterscript::Reset()
     Actor::PlaceWalker(*record->walker, *creature, creature->Position());
 
     // The texture frames that give the monster its look: those asked for, or drawn (key 2 never frame 11).
-    SetMemberInt(kChosenFrameMembers[0], ChooseTextureFrame(MemberInt(kFrameMembers[0]), 1));
-    SetMemberInt(kChosenFrameMembers[1], ChooseTextureFrame(MemberInt(kFrameMembers[1]), 2, {kExcludedFrame}));
-    SetMemberInt(kChosenFrameMembers[2], ChooseTextureFrame(MemberInt(kFrameMembers[2]), 3));
+    SetDataChosenFrame1(ChooseTextureFrame(DataTextureFrame1(), 1));
+    SetDataChosenFrame2(ChooseTextureFrame(DataTextureFrame2(), 2, {kExcludedFrame}));
+    SetDataChosenFrame3(ChooseTextureFrame(DataTextureFrame3(), 3));
 
-    if (HealthMember() > 0.0f)
-        record->health = HealthMember();
-    SetHealthMember(record->health);
+    if (DataHealth() > 0.0f)
+        record->health = DataHealth();
+    SetDataHealth(record->health);
 
     aiState = None_aiState;
     aiStateMode = 0;
@@ -562,6 +524,37 @@ void Smonsterscript::ChooseNextState()
     SetAIState(GoHome_aiState, nullptr, 0.0f);
 }
 
+bool Smonsterscript::OnDraw(vyk::Msg&)
+{
+    Creature* creature = GetOwnerCreature();
+    const MonsterStateData* record = MonsterState();
+    if (!creature || !record)
+        return false;
+    const auto flag = [](uint32_t bit) { return DebugFlags::IsSet(kDebugEnemy, bit); };
+    const vyk::Vec4& colour = EnemyDebugView::kColour;
+    EnemyDebugView::DrawNameAndHealth(*creature, record->health);
+    if (flag(EnemyDebugFlag::SoundPaths))
+        for (int32_t i = 1; i < debugPath.Count(); ++i)
+            vyk::DebugDraw::Line(debugPath[i - 1], debugPath[i], colour);
+    if (flag(EnemyDebugFlag::DisableEnemies))
+        DrawCreatureDebugTextAtBone(creature, colour, -1, "Disabled");
+    if (flag(EnemyDebugFlag::Behaviors))
+        DrawScriptThreads(creature->Position(), aiBehavior);
+    if (flag(EnemyDebugFlag::Polywalk)) {
+        if (!record->walker) {
+            DrawCreatureDebugTextAtBone(creature, colour, -1, "no polywalker");
+        } else if (!record->walker->IsWalking()) {
+            DrawCreatureDebugTextAtBone(creature, colour, -1, "invalid polywalker");
+        } else {
+            EnemyDebugView::DrawWalkerPoint(*creature, *record->walker);
+            record->walker->DebugDraw();
+        }
+    }
+    if (flag(EnemyDebugFlag::Position))
+        EnemyDebugView::DrawPosition(*creature);
+    return false;
+}
+
 bool Smonsterscript::OnProcess(vyk::Msg& msg)
 {
     // The update counts towards the script calls of the AI timing page.
@@ -823,7 +816,7 @@ bool Smonsterscript::OnContactDone(vyk::Msg& msg)
 
 bool Smonsterscript::OnGetCaptionedName(vyk::Msg& msg)
 {
-    static_cast<GetCaptionedNameMsg&>(msg).name = CaptionedName();
+    static_cast<GetCaptionedNameMsg&>(msg).name = DataCaptionedName();
     return true;
 }
 
@@ -836,7 +829,7 @@ bool Smonsterscript::OnPostUnHibernation(vyk::Msg&)
 
 bool Smonsterscript::OnIsSuperjumpTargetable(vyk::Msg& msg)
 {
-    static_cast<IsSuperjumpTargetableMsg&>(msg).answer = MemberInt(kSuperJumpMember) == 1;
+    static_cast<IsSuperjumpTargetableMsg&>(msg).answer = DataSuperJumpTargetable() == 1;
     return true;
 }
 

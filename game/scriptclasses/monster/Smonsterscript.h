@@ -170,15 +170,6 @@ public:
     static int32_t PickTextureFrame(int32_t frame, int32_t count, std::initializer_list<int32_t> excluded = {});
     // The route kept for the waypoints block, null when none.
     const PlanPath* KeptRoute(const WaypointList* path) const;
-    // The data members the engine reads and writes, found by name in the object's data.
-    static constexpr const char* kHealthMember = "health";
-    static constexpr const char* kCaptionedNameMember = "captionedname";
-    static constexpr const char* kSuperJumpMember = "superjumptargetable";
-    float HealthMember() const;
-    void SetHealthMember(float health);
-    int32_t MemberInt(const char* name) const;
-    void SetMemberInt(const char* name, int32_t value);
-    vyk::String CaptionedName() const;
 
     // Natives.
     vyk::Sequence* WalkWaypoints(vyk::ScriptObject* owner, scriptwords::NativeSlot<WaypointList> path,
@@ -273,6 +264,8 @@ public:
     bool OnGetWaypoints(vyk::Msg& msg);
     bool OnResurrect(vyk::Msg& msg);
     bool OnQueryAwareness(vyk::Msg& msg);
+    // The debug view under the enemy debug flags; never handled.
+    bool OnDraw(vyk::Msg& msg);
 
 private:
     // The declaration index of the script's judgement of an event.
@@ -331,8 +324,6 @@ private:
     vyk::Sequence* OneFrame();
     void ResetSensorEvents();
     void SendToListened(vyk::Msg& msg);
-    // The slot of the data member, null when the object's class has none of that name.
-    uint8_t* MemberSlot(const char* name) const;
 
     // An interesting event waiting to be judged, with the script clock it came at.
     struct QueuedEvent {

@@ -1,7 +1,6 @@
 #include "game/scriptclasses/world/Sswapablescript.h"
 
 #include "game/messages/ZR2Msg.h"
-#include "game/script/binding/ScriptEvents.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
@@ -20,7 +19,7 @@ bool Sswapablescript::HandleMsg(vyk::Msg& msg)
 
 bool Sswapablescript::AnswerCreatureType(CreatureTypeMsg& msg)
 {
-    if (!scriptbind::BoolMember(*this, kGrabbableMember))
+    if (!DataGrabbable())
         return false;
     msg.type = kGrabbableType;
     return true;
@@ -33,9 +32,7 @@ bool Sswapablescript::OnHitQuery(GetHitMsg& /*msg*/)
 
 vyk::String Sswapablescript::AlternateName() const
 {
-    const uint8_t* slot = scriptbind::MemberSlot(*this, kAlternateMember);
-    const vyk::String* name = slot ? vyk::LoadScriptPointer<vyk::String>(slot) : nullptr;
-    return name ? *name : vyk::String();
+    return DataAlternateEntityType();
 }
 
 void Sswapablescript::ReportMissingAlternate(const vyk::String& name) const

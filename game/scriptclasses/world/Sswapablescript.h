@@ -12,8 +12,6 @@ class GetHitMsg;
 // question as a grabbable object when its script says so, and its script decides whether a hit is taken.
 class Sswapablescript : public _Sswapablescript {
 public:
-    static constexpr const char* kAlternateMember = "alternateentitytype";
-    static constexpr const char* kGrabbableMember = "grabbable";
     // The creature type a grabbable object answers.
     static constexpr int32_t kGrabbableType = 14;
 

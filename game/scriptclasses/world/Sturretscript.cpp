@@ -1,12 +1,10 @@
 #include "game/scriptclasses/world/Sturretscript.h"
 
-#include "game/script/binding/ScriptEvents.h"
 #include "game/world/missiles/TurretTrackBehavior.h"
 
 Creature* Sturretscript::Target() const
 {
-    const uint8_t* slot = scriptbind::MemberSlot(*this, kTargetMember);
-    return slot ? vyk::LoadScriptPointer<Creature>(slot) : nullptr;
+    return DataTarget();
 }
 
 vyk::Sequence* Sturretscript::TrackTarget(vyk::ScriptObject* /*owner*/)

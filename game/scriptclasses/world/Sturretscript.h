@@ -7,8 +7,6 @@
 // rest of the turret's ways come from its class's tune.
 class Sturretscript : public _Sturretscript {
 public:
-    static constexpr const char* kTargetMember = "target";
-
     explicit Sturretscript(vyk::ScriptType* type) : _Sturretscript(type) {}
 
     // The creature the script's target member holds; null for none.

@@ -13,7 +13,7 @@ void Scheckpointscript::HiddenTrigger()
     if (!creature)
         return;
     const char* name = creature->Name().CText();
-    if (!scriptbind::BoolMember(*this, kHiddenMember))
+    if (!DataHidden())
         DebugPrint("%s : can't use HiddenTrigger() on normal, un-hidden checkpoints", name);
     if (CurrentState() != scriptbind::StateIndex(*this, kWaitState))
         DebugPrint("%s : shouldn't try to call HiddenTrigger() on a hidden checkpoint that is already triggered.  "
@@ -46,12 +46,12 @@ void Sinteractablescript::SetupLighting(bool /*flag*/)
 
 bool Sinteractablescript::IsEnabled()
 {
-    return scriptbind::BoolMember(*this, kEnabledMember);
+    return DataEnabled();
 }
 
 bool Sinteractablescript::IsLocked()
 {
-    return scriptbind::BoolMember(*this, kLockedMember);
+    return DataLocked();
 }
 
 vyk::String Sinteractablescript::Name()

@@ -11,7 +11,6 @@
 // reached or restored; a hidden checkpoint ("hidden" set) is reached through HiddenTrigger.
 class Scheckpointscript : public _Scheckpointscript {
 public:
-    static constexpr const char* kHiddenMember = "hidden";
     // The state a hidden checkpoint waits in until its script triggers it.
     static constexpr const char* kWaitState = "waitstate";
 
@@ -48,8 +47,6 @@ public:
 // which it joins at its start and leaves when it goes. "enabled" and "locked" are its members.
 class Sinteractablescript : public _Sinteractablescript, public InteractableScriptHook {
 public:
-    static constexpr const char* kEnabledMember = "enabled";
-    static constexpr const char* kLockedMember = "locked";
 
     explicit Sinteractablescript(vyk::ScriptType* type) : _Sinteractablescript(type) {}
     ~Sinteractablescript() override;

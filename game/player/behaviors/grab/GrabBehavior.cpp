@@ -7,6 +7,7 @@
 #include "game/player/state/MalrekState.h"
 #include "game/player/state/MalrekTuning.h"
 #include "vykAnim/runtime/AnimInst.h"
+#include "vykRender/debug/DebugDraw.h"
 #include "vykRender/renderdata/AnimationInst.h"
 #include "vykScene/behavior/BehaviorManager.h"
 #include "vykScene/collision/CollisionManager.h"
@@ -14,8 +15,11 @@
 #include "vykScene/creature/Creature.h"
 #include "vykScene/message/CommonMsgs.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSys/debug/DebugFlags.h"
 #include "vykSys/log/DebugLog.h"
+#include "vykSys/math/Vec4.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -23,6 +27,19 @@ namespace malrek {
 namespace {
 
 constexpr float kDegrees = 0.017453292f;
+constexpr vyk::Vec4 kGrabReachColour{0.0f, 1.0f, 0.0f, 1.0f};
+
+// With "debug Malrek's grab attacks": the grab test's reach as a sector of its cone at its eye height
+// before the player.
+void DrawGrabReach(const MalrekState* state, const Creature* player)
+{
+    if (!state || !player || !state->Tune() || !DebugFlags::IsSet(kDebugPlayer, PlayerDebugFlag::DebugMalreksGrabAttacks))
+        return;
+    const vyk::TargetTest& reach = state->Tune()->targetTests[0];
+    const float halfAngle = std::acos(std::clamp(reach.viewerConeMinCos, -1.0f, 1.0f));
+    vyk::DebugDraw::Cone(player->Position() + vyk::Vec3{0.0f, 0.0f, reach.eyeHeight}, player->Rotation().z,
+                         reach.maxDistance, halfAngle, kGrabReachColour);
+}
 constexpr const char* kIdleKey = "GRAB_LOOP_IDLE::MALREK";
 constexpr const char* kLoopAttackKey = "GRAB_LOOP_ATTACK::MALREK";
 constexpr const char* kFinalLoopAttackKey = "GRAB_FINAL_LOOP_ATTACK::MALREK";
@@ -423,6 +440,8 @@ void GrabBehavior::PlayKeyOrState(const char* key, int32_t state)
 
 bool GrabBehavior::HandleDraw(vyk::DrawMsg& msg)
 {
+    if (grabState == kSeizing || grabState == kMissed)
+        DrawGrabReach(GetState(), GetPlayer());
     return BaseAttackBehavior::HandleDraw(msg);
 }
 
@@ -551,6 +570,7 @@ void GrabMissBehavior::HandleProcess(vyk::ProcessMsg& msg)
 
 bool GrabMissBehavior::HandleDraw(vyk::DrawMsg&)
 {
+    DrawGrabReach(GetState(), GetPlayer());
     return false;
 }
 

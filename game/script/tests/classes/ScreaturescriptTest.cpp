@@ -4,6 +4,7 @@
 #include "tests/support/CreatureServices.h"
 
 #include "tests/support/NeutralAnimationInst.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "vykApp/frame/GameBase.h"
 #include "vykScene/behavior/CreatureBehavior.h"
 #include "vykScene/creature/Creature.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -154,6 +156,61 @@ TEST_F(ScreaturescriptTest, AScriptLightsItsCreatureAndKeepsItsBehavioursNewestF
     first->Stop();
     EXPECT_TRUE(script->Behaviors().IsEmpty());
     vyk::DeleteBehaviorChain(second);
+}
+
+// A recording device whose view puts every point at one place of the screen.
+class ProjectingDevice final : public vyk::RecordingRenderDevice {
+public:
+    bool ProjectToScreen(const vyk::Vec3&, vyk::Vec3* out) const override
+    {
+        *out = at;
+        return true;
+    }
+    vyk::Vec3 at{0.25f, -0.5f, 0.5f};
+};
+
+// The thread lines rise from the projected point, 150 of 1280 pixels left of it and 14 of 960 pixels apart:
+// the given behaviour's chain, then each listed behaviour's under its number when there are several; none
+// when the point is off the screen.
+TEST_F(ScreaturescriptTest, TheScriptThreadsAreWrittenAboveTheCreaturesPlaceOnTheScreen)
+{
+    Creature* creature = Make("walker", false, "test/idler");
+    Screaturescript* script = ScriptOf(creature);
+    ASSERT_NE(script, nullptr);
+    const float wait = 100.0f;
+    vyk::Behavior* given = script->StartBehavior(CreateCutRecorder, nullptr);
+    ASSERT_NE(given, nullptr);
+    ProjectingDevice projecting;
+    vyk::RenderDevice* const fixtureDevice = vyk::RenderDevice::Instance();
+    vyk::RenderDevice::SetInstance(&projecting);
+    const auto printed = [&] {
+        std::vector<std::string> lines;
+        for (const vyk::RenderCall* call : projecting.CallsOf(vyk::RenderOp::PrintAtColor)) {
+            char line[128];
+            std::snprintf(line, sizeof line, "%s %.4f %.4f %.1f %.1f %.1f", call->text.CText(), call->values[0],
+                          call->values[1], call->values[2], call->values[3], call->values[4]);
+            lines.push_back(line);
+        }
+        projecting.ClearCalls();
+        return lines;
+    };
+    script->DrawScriptThreads(creature->Position(), given);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"cutrecorder 0.0156 -0.5000 1.0 0.5 0.5",
+                                                   "cutrecorder 0.0156 -0.4708 0.5 1.0 1.0"}))
+        << "one listed behaviour takes no number";
+    script->StartBehavior(vyk::CreateWaitBehavior, &wait);
+    const std::string wait0 = script->Behaviors().Head()->value->Name().CText();
+    script->DrawScriptThreads(creature->Position(), nullptr);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"THREAD 1: 0.0156 -0.5000 0.5 1.0 1.0",
+                                                   wait0 + " 0.0156 -0.4708 0.5 1.0 1.0",
+                                                   "THREAD 2: 0.0156 -0.4417 0.5 1.0 1.0",
+                                                   "cutrecorder 0.0156 -0.4125 0.5 1.0 1.0"}));
+    projecting.at = {1.5f, 0.0f, 0.5f};
+    script->DrawScriptThreads(creature->Position(), given);
+    EXPECT_TRUE(printed().empty()) << "off the screen";
+    vyk::RenderDevice::SetInstance(fixtureDevice);
+    while (!script->Behaviors().IsEmpty())
+        script->Behaviors().Head()->value->Stop();
 }
 
 TEST_F(ScreaturescriptTest, AStateChangeSubscribesACreatureThatAskedForItToProcessing)

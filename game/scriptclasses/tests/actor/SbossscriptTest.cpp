@@ -122,9 +122,8 @@ TEST_F(SbossscriptTest, TheEngineReadsTheDeclaredMembersAtTheirPlaces)
     const struct {
         const char* name;
         uint32_t place;
-    } cases[] = {{"gifttriggeranswer", S::kGiftTriggerAnswerMember}, {"giftactionanswer", S::kGiftActionAnswerMember},
-                 {"conversationidle", S::kConversationIdleMember},   {"captionedname", S::kCaptionedNameMember},
-                 {"attackable", S::kAttackableMember},               {"superjumptargetable", S::kSuperJumpMember}};
+    } cases[] = {{"gifttriggeranswer", 1}, {"giftactionanswer", 2}, {"conversationidle", 8},
+                 {"captionedname", 16},     {"attackable", 24},       {"superjumptargetable", 25}};
     for (const auto& c : cases) {
         const int32_t key = scripts->Names().Find(c.name, uint32_t(std::strlen(c.name)));
         uint32_t offset = 0;

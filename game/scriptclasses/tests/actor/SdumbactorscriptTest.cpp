@@ -85,7 +85,7 @@ TEST_F(SdumbactorscriptTest, TheEngineReadsTheDeclaredMembersAtTheirPlaces)
     const struct {
         const char* name;
         uint32_t place;
-    } cases[] = {{"conversationidle", D::kConversationIdleMember}, {"captionedname", D::kCaptionedNameMember}};
+    } cases[] = {{"conversationidle", 8}, {"captionedname", 16}};
     for (const auto& c : cases) {
         const int32_t key = scripts->Names().Find(c.name, uint32_t(std::strlen(c.name)));
         uint32_t offset = 0;

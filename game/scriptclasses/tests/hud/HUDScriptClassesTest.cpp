@@ -105,6 +105,24 @@ TEST_F(HUDScriptClassesTest, TheHUDsScriptReadsAndSetsItsModeAndHandsOutThePopup
     EXPECT_EQ(stray->GetMode(), 0);
 }
 
+// The classes' own events, declared after their natives, stand at the dispatch columns after the root's
+// start and Notify, in order: "hud" 2 to 6, "hudhintpopup" 2 to 5; the natives are final and have none.
+TEST_F(HUDScriptClassesTest, TheHUDClassesDeclareTheirEventsAtColumnsTwoOnward)
+{
+    const struct {
+        const BoundType& bound;
+        int32_t natives;
+        int32_t events;
+    } classes[] = {{Shud::boundType, 5, 5}, {Shudhintpopup::boundType, 4, 4}};
+    for (const auto& c : classes) {
+        for (int32_t declaration = 0; declaration < c.natives; ++declaration)
+            EXPECT_EQ(c.bound.Column(declaration), -1) << declaration;
+        for (int32_t event = 0; event < c.events; ++event)
+            EXPECT_EQ(c.bound.Column(c.natives + event), 2 + event) << event;
+        EXPECT_EQ(c.bound.Column(c.natives + c.events), -1) << "nothing after them";
+    }
+}
+
 TEST_F(HUDScriptClassesTest, AHintScriptPushedOnThePopupStaysUntilItsScriptLetsGo)
 {
     Shudhintpopup* popupScript = hudScript->GetHintPopup();

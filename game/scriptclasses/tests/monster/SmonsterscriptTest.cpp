@@ -310,14 +310,14 @@ TEST_F(SmonsterscriptTest, ResetMapsTheKindToItsSensedTypeAndTakesTheScriptsHeal
         EXPECT_EQ(SensedCreatures::KindOf(guard), c.type) << c.kind;
     }
     EXPECT_TRUE(monster->Started());
-    EXPECT_EQ(monster->HealthMember(), 80.0f) << "the class's health is written back";
+    EXPECT_EQ(monster->DataHealth(), 80.0f) << "the class's health is written back";
     EXPECT_EQ(guard->timeScaleIndex, 3);
     EXPECT_EQ(monster->AIStateNow(), S::None_aiState);
     ASSERT_NE(monster->Sensor(), nullptr);
     EXPECT_EQ(monster->Sensor()->Range(), 800.0f);
     EXPECT_EQ(monster->Sensor()->Period(), 0.25f);
 
-    monster->SetHealthMember(35.0f);
+    monster->SetDataHealth(35.0f);
     monster->Reset();
     EXPECT_EQ(Record().health, 35.0f) << "a health above 0 in the script wins";
 }

@@ -135,7 +135,7 @@ TEST_F(WorldObjectScriptClassesTest, TrackingStartsTheTurretOnTheCreatureItsTarg
         auto* turret = Scripted<Sturretscript>(c.name, "test/turret");
         ASSERT_NE(turret, nullptr);
         if (c.target)
-            SetScriptMember<Creature*>(*turret, Sturretscript::kTargetMember, c.target);
+            turret->SetDataTarget(c.target);
         vyk::Sequence* sequence = turret->TrackTarget(turret);
         auto* track = dynamic_cast<TurretTrackBehavior*>(sequence);
         ASSERT_NE(track, nullptr) << c.name;

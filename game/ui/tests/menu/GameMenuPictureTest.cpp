@@ -42,6 +42,8 @@ protected:
         // The game's textures are DDS files.
         vyk::ResourceManager::Instance()->SetPlatformExtension(vyk::kResourceTexture, vyk::kPlatformPc,
                                                                vyk::Symbol::FromText(".dds"));
+        // The text renderer starts once the fonts can be loaded, as the game's start-up starts it.
+        render->GetTextRenderer()->Init();
         overlayViewport.SetCamera(&overlayCamera);
     }
     void ReleaseDeviceObjects() override

@@ -8,7 +8,9 @@
 #include "vykApp/system/PcSettings.h"
 #include "vykApp/system/PosixArgs.h"
 #include "vykFile/fs/FileSystemManager.h"
+#include "vykSys/debug/ConsoleUI.h"
 #include "vykSys/debug/DebugFlags.h"
+#include "vykSys/debug/DebugManager.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/time/TimeDatabase.h"
 
@@ -167,13 +169,18 @@ int PosixSystem::Run()
         ReleaseStartup(false);
         return 1;
     }
+    // The debug console: its stack with the menu bar at the bottom for the whole run, then, once the
+    // window is there, the "Debug" menu and the debug manager's tables under it.
+    if (ConsoleUIStack* console = ConsoleUIStack::Create())
+        console->AppendEntry(new ConsoleUIMenuBar(ConsoleUIMenuBar::kId));
     CreateFileSystemManager(Args::GetString("Volume", Args::EmptyString));
     CreateMainWindow();
-    DebugFlags::Register(kDebugEngine, DebugFlags::CoreGroup(kDebugEngine));
-    if (!Debug::TimeDatabase::Instance()) {
-        Debug::TimeDatabase::Create();
-        m_madeTimeDatabase = true;
+    CreateDebugMenu();
+    if (!DebugManager::Instance()) {
+        DebugManager::Startup();
+        m_madeDebugManager = true;
     }
+    DebugFlags::Register(kDebugEngine, DebugFlags::CoreGroup(kDebugEngine));
     if (!game->Init()) {
         // A start that failed ends with a failing exit code: scripts and launchers must be able to
         // tell it from a normal end.
@@ -189,9 +196,11 @@ int PosixSystem::Run()
 
 void PosixSystem::ReleaseStartup(bool saveSettings)
 {
-    if (m_madeTimeDatabase) {
-        Debug::TimeDatabase::Destroy();
-        m_madeTimeDatabase = false;
+    if (ConsoleUIStack::Instance())
+        ConsoleUIStack::Destroy();
+    if (m_madeDebugManager) {
+        DebugManager::Shutdown();
+        m_madeDebugManager = false;
     }
     m_platform->window.Destroy();
     // The options go into the store and PcSettings::Save writes the store with its own values: one write,

@@ -97,7 +97,8 @@ private:
 
     Array<HandlerEntry> m_handlers;
     std::unique_ptr<Platform> m_platform;
-    bool m_madeTimeDatabase = false;
+    // The debug manager (with the time database, when it made that) was made by this run.
+    bool m_madeDebugManager = false;
     bool m_quitRequested = false;
 };
 

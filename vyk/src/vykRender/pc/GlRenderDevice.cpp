@@ -88,7 +88,6 @@ bool GlRenderDevice::Init(int32_t, int32_t, int32_t, int32_t, bool)
     if (m_text)
         m_text->Shutdown();
     m_text.reset(new (AllocKind::RenderObject) TextRendererImpl(*this, m_textQueue));
-    m_textStarted = false;
     DeleteFrameContexts();
     m_frameStamp = ReadCycleCounter();
     ResetFrameBuffers();
@@ -549,10 +548,8 @@ void GlRenderDevice::DrawWarpGrid(const FullScreenWarp& warp, uint32_t columns, 
 
 TextRendererImpl& GlRenderDevice::StartedText()
 {
-    if (!m_textStarted) {
-        m_textStarted = true;
+    if (!m_text->IsStarted())
         m_text->Init();
-    }
     return *m_text;
 }
 

@@ -110,8 +110,9 @@ public:
     bool PixelToUnit(int32_t x, int32_t y, float* unitX, float* unitY) const override;
     // Out is written in every case; false for a point behind the camera or outside the depth range.
     bool ProjectToScreen(const Vec3& point, Vec3* out) const override;
-    // Started at its first use: the fonts are loaded after the device is made.
-    TextRenderer* GetTextRenderer() override { return &StartedText(); }
+    // Made with the device and started by its owner once the fonts can be loaded (Init), ended before the
+    // fonts go (Shutdown).
+    TextRenderer* GetTextRenderer() override { return m_text.get(); }
 
     // The device's own operations: the frame's buffers made ready, and the frame submitted and presented
     // (a new display size applied and a lost device revived after).
@@ -191,6 +192,8 @@ private:
     void ComputeWindowScales();
     void BuildFrustumPlanes(const Matrix* cameraTransform);
     void DeleteFrameContexts();
+    // The renderer for the device's own debug text: a device that nobody started text on (a tool's, a
+    // test's) starts it at the first print.
     TextRendererImpl& StartedText();
 
     PcDevice& m_device;
@@ -199,7 +202,6 @@ private:
     SlotPixmapTextures m_pixmapTextures;
     bool m_initialised = false;
     std::unique_ptr<TextRendererImpl> m_text;
-    bool m_textStarted = false;
     std::unique_ptr<FullScreenFxSh> m_effect;
     uint64_t m_frameTime = 0;
     uint32_t m_frameStamp = 0;

@@ -38,6 +38,8 @@ public:
     void DrawText(float x, float y, const char* text) override;
     void DrawPixmap(RefCountPtr<Pixmap> pixmap, float x, float y, float, float, float, const Vec4& colour) override;
 
+    // Between Init and Shutdown.
+    bool IsStarted() const { return m_fontBuilder != nullptr; }
     float GetScaleY() const { return m_scaleY; }
     const Vec4& GetColour() const { return m_colour; }
 

@@ -1,14 +1,24 @@
 #include "vykScene/creature/CommonSpaceManager.h"
 
-CommonSpaceManager::CommonSpaceManager() : m_commonSpace(new (vyk::AllocKind::TqCommon) vyk::Space)
+#include <algorithm>
+
+CommonSpaceManager::CommonSpaceManager(int32_t furtherSpaceCount, int32_t overlaySpaceCount)
+    : m_commonSpace(new (vyk::AllocKind::TqCommon) vyk::Space), m_furtherSpaceCount(std::max(furtherSpaceCount, 0)),
+      m_overlaySpaceCount(std::clamp(overlaySpaceCount, 0, m_furtherSpaceCount))
 {
-    for (std::unique_ptr<vyk::Space>& space : m_spaces)
-        space.reset(new (vyk::AllocKind::TqCommon) vyk::Space);
+    m_spaces.reset(new (vyk::AllocKind::TqCommon) std::unique_ptr<vyk::Space>[size_t(m_furtherSpaceCount)]);
+    for (int32_t index = 0; index < m_furtherSpaceCount; ++index)
+        m_spaces[size_t(index)].reset(new (vyk::AllocKind::TqCommon) vyk::Space);
 }
 
 vyk::Space* CommonSpaceManager::FurtherSpace(int32_t index) const
 {
-    return index >= 0 && index < kFurtherSpaceCount ? m_spaces[index].get() : nullptr;
+    return index >= 0 && index < m_furtherSpaceCount ? m_spaces[size_t(index)].get() : nullptr;
+}
+
+vyk::Space* CommonSpaceManager::OverlaySpace(int32_t index) const
+{
+    return index < m_overlaySpaceCount ? FurtherSpace(index) : nullptr;
 }
 
 vyk::Space* CommonSpaceManager::Common()

@@ -25,7 +25,9 @@ bool ConsoleKeys::Update(InputChannels& channels)
     ConsoleUIStack* stack = ConsoleUIStack::Instance();
     if (!stack)
         return false;
-    if (IsDown(channels, kOpenHold) && IsPressed(channels, kOpenPress)) {
+    // The open keys open a console that is closed; while it is open they are passed by, so that one key
+    // may both open the console and, as its back key, close it again.
+    if (!stack->IsActive() && IsDown(channels, kOpenHold) && IsPressed(channels, kOpenPress)) {
         stack->SetActive(true);
         channels.ConsumeChannel(kOpenHold);
         channels.ConsumeChannel(kOpenPress);

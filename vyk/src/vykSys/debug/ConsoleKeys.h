@@ -26,7 +26,7 @@ public:
     virtual void ConsumeChannel(int32_t channel) = 0;
 };
 
-// The debug console's keys, read once per frame by the main layer: the open keys make the console
+// The debug console's keys, read once per frame by the main layer: the open keys make a closed console
 // active, and while it is active the channels below drive the console stack. The four stepping
 // operations repeat while their channel is held, at most once per kRepeatMicroseconds between them.
 class ConsoleKeys {

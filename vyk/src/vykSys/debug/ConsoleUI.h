@@ -133,6 +133,9 @@ private:
 // The bottom of the console stack, there for the whole run: a row of menus with no title of its own.
 class ConsoleUIMenuBar : public ConsoleUIGroup {
 public:
+    // The id the program's menu bar is made with, by which the menus find it.
+    static constexpr int32_t kId = 1;
+
     explicit ConsoleUIMenuBar(int32_t id);
 
     // The bar itself never closes: it closes its selected child when that child is open and is not a

@@ -10,8 +10,6 @@ DebugFlagGroup DebugFlags::s_groups[DebugFlags::kGroupCount];
 
 namespace {
 
-constexpr int32_t kMenuBarId = 1;
-
 // The "Debug" menu forgets itself when the console destroys it, so that no later registration adds
 // an entry to a menu that is gone.
 vyk::ConsoleUIMenu* g_debugMenu = nullptr;
@@ -223,7 +221,7 @@ void CreateDebugMenu()
     vyk::ConsoleUIStack* stack = vyk::ConsoleUIStack::Instance();
     if (g_debugMenu || !stack)
         return;
-    vyk::ConsoleUIGroup* bar = stack->FindGroup(kMenuBarId);
+    vyk::ConsoleUIGroup* bar = stack->FindGroup(vyk::ConsoleUIMenuBar::kId);
     if (!bar)
         return;
     g_debugMenu = new DebugFlagsMenu();

@@ -12,6 +12,9 @@
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/fs/FileSystemManager.h"
 #include "vykFile/fs/InstallPath.h"
+#include "vykSys/debug/ConsoleUI.h"
+#include "vykSys/debug/DebugFlags.h"
+#include "vykSys/debug/DebugManager.h"
 #include "vykSys/debug/Options.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +51,12 @@ public:
     {
         events.push_back("init");
         windowAtInit = vyk::PosixSystem::Instance()->Window().Exists();
+        if (const vyk::ConsoleUIStack* console = vyk::ConsoleUIStack::Instance()) {
+            const vyk::ConsoleUIGroup* bar = console->Bottom();
+            consoleAtInit = bar && bar->Id() == vyk::ConsoleUIMenuBar::kId && !console->IsActive() &&
+                            console->FindGroup(DebugFlags::kDebugMenuId) &&
+                            console->FindGroup(vyk::DebugManager::kTablesEntryId) && vyk::DebugManager::Instance();
+        }
         optionAtInit = Args::GetInt("FromFile", 0);
         screenWidthAtInit = PcSettings::Instance()->ScreenWidth;
         if (vyk::FileSystemManager::Instance() && vyk::FileSystem::Default()) {
@@ -86,6 +95,9 @@ public:
     int finishAfter = 3;
     std::function<void(int)> onFrame;
     bool windowAtInit = false;
+    // The debug console stood ready: inactive, its menu bar at the bottom, the "Debug" menu on it with the
+    // debug manager's "Debug tables..." entry.
+    bool consoleAtInit = false;
     bool windowAtShutdown = false;
     int32_t optionAtInit = 0;
     int32_t screenWidthAtInit = 0;
@@ -140,6 +152,9 @@ TEST_F(PosixSystemTest, StartUpAndShutdownRunInOrderAndSaveTheSettings)
     EXPECT_EQ(game->events, (Events{"defaults", "init", "layer", "shutdown"}));
     EXPECT_EQ(game->frames, 3);
     EXPECT_TRUE(game->windowAtInit);
+    EXPECT_TRUE(game->consoleAtInit);
+    EXPECT_EQ(vyk::ConsoleUIStack::Instance(), nullptr);
+    EXPECT_EQ(vyk::DebugManager::Instance(), nullptr);
     EXPECT_TRUE(game->windowAtShutdown);
     EXPECT_EQ(game->optionAtInit, 2); // the option file overrides the game's default
     EXPECT_EQ(game->screenWidthAtInit, 640);

@@ -519,27 +519,7 @@ uint32_t ShiftParameter(int32_t code)
 class GlWarpTest : public GlSceneTest {
 protected:
     // The top-left quarter of the display white, in the frame's processed vertices.
-    void WhiteTopLeft()
-    {
-        FrameBatcher& batcher = render->Batcher();
-        uint8_t* write = nullptr;
-        int32_t first = 0;
-        ASSERT_TRUE(batcher.GetProcessedVertexCursorForState(rs::kFogOff, 4, &write, &first));
-        const float corners[4][2] = {{0, 0}, {320, 0}, {0, 240}, {320, 240}};
-        for (int32_t k = 0; k < 4; ++k) {
-            const ProcessedVertex v{corners[k][0], corners[k][1], 0.5f, 1.0f, 0xFFFFFFFF, 0, 0, 0};
-            std::memcpy(write + k * sizeof v, &v, sizeof v);
-        }
-        DrawBatch* batch = nullptr;
-        uint16_t* indices = batcher.GetProcessedBatchForState(rs::kFogOff, 6, &batch);
-        ASSERT_NE(indices, nullptr);
-        const auto n = uint16_t(first);
-        const uint16_t quad[6] = {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1),
-                                  uint16_t(n + 3)};
-        std::memcpy(indices, quad, sizeof quad);
-        batcher.CommitProcessedBatch(batch, indices + 6, 0.0f);
-        batcher.AdvanceProcessedVertexCursorForState(rs::kFogOff, write + 4 * sizeof(ProcessedVertex));
-    }
+    void WhiteTopLeft() { DrawWhiteRectangle(render->Batcher(), 0.0f, 0.0f, 320.0f, 240.0f); }
 };
 
 TEST_F(GlWarpTest, TheWarpDrawsTheCopiedPictureThroughItsGridAndKeepsAPictureGrabbedOnce)

@@ -451,6 +451,8 @@ TEST_F(GlRenderDeviceTest, DebugTextAndPicturesGoThroughTheTextRendererOntoTheir
     GlRenderDevice plain(*device, settings);
     TextRenderer* text = plain.GetTextRenderer();
     ASSERT_NE(text, nullptr);
+    // Started by its owner, as the game's start-up starts it.
+    text->Init();
     EXPECT_EQ(text->GetFont(), nullptr) << "no font manager, no debug font";
     RefCountPtr<PixmapFont> debugFont = texttest::TinyFont();
     RefCountPtr<PixmapFont> menuFont = texttest::TinyFont(false);

@@ -285,6 +285,23 @@ TEST_F(ConsoleUITest, AnActionThatAsksForTheConsoleToCloseClosesEveryGroup)
     EXPECT_EQ(keys.closed, 1);
 }
 
+// One key may serve as the open keys and the back key: it opens a closed console and, pressed on an open
+// one, goes back (here from the bar, closing the console).
+TEST_F(ConsoleUITest, TheOpenKeysOnAnOpenConsoleLeaveItsBackKeyToAct)
+{
+    const auto oneKey = [&] {
+        return Frame({{ConsoleKeys::kOpenHold, kPressed},
+                      {ConsoleKeys::kOpenPress, kPressed},
+                      {ConsoleKeys::kBackChannel, kPressed}});
+    };
+    EXPECT_TRUE(oneKey());
+    EXPECT_TRUE(stack->IsActive());
+    EXPECT_EQ(keys.closed, 0);
+    EXPECT_TRUE(oneKey());
+    EXPECT_FALSE(stack->IsActive());
+    EXPECT_EQ(keys.closed, 1);
+}
+
 TEST_F(ConsoleUITest, ThePadOpensTheConsoleOnlyWhileItsDebugFlagIsSet)
 {
     DebugFlag common[28] = {};
