@@ -17,6 +17,6 @@ public:
     // Natives.
     vyk::Sequence* PlayAnimation(vyk::ScriptObject* owner, const vyk::String& animation, int32_t unused);
     void StartAnimation(const vyk::String& stateName);
-    void ondisplaced() {}
-    void onreplaced() {}
+    void PlatformNop1() {}
+    void PlatformNop2() {}
 };
