@@ -1,8 +1,8 @@
 // Saved games on disc beside plain C file calls on the same 460 bytes: a record written and read back
 // through the file objects of a save folder beside fwrite and fread, and the manager's whole save, which
-// replaces the record safely (a temporary file flushed to the disc, then renamed over the old one), beside
-// fwrite, fsync and rename. The files lie in a scratch folder under /tmp. Run by hand on a Release build
-// (scripts/bench).
+// replaces the record safely (a temporary file flushed to the disc, renamed over the old one, then the
+// folder flushed), beside fwrite, fsync, rename and the folder's fsync. The files lie in a scratch folder
+// under /tmp. Run by hand on a Release build (scripts/bench).
 
 #include "game/save/SavedGameData.h"
 #include "game/save/SavedGameManager.h"

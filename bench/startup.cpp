@@ -1,7 +1,10 @@
 // Start-up of the game with no display (SDL's dummy video and audio drivers), the game run as a child
 // process in the project's folder on the bundled data, with a home of its own (made once and run once
 // first, so that the runs measured find their settings as a normal start does). The child inherits the
-// benchmark's processor affinity: pinned, it runs on the same core.
+// benchmark's processor affinity: pinned, it runs on the same core. Every run leaves the logo movie out
+// (-PlayMovie=0): it plays for its own length, seconds of pictures that say nothing of the start, and
+// would fill the stretch of front-end frames; a build whose options name no movie would otherwise be
+// compared with the movie's length.
 //
 //   OneFrameRun: the game started for one frame, from the start of the process to its exit (shutdown
 //     included); the time is wall time. Counters: cpu_s, the child's processor time (user and system,
@@ -126,6 +129,7 @@ bool WaitForText(int from, const char* text, double seconds)
 ChildRun Run(const std::string& game, const std::string& home, int frames, bool measureFrames)
 {
     const std::string limit = "-FrameLimit=" + std::to_string(frames);
+    const std::string noMovie = "-PlayMovie=0";
     std::vector<std::string> environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + home,
                                             "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
                                             "XDG_RUNTIME_DIR=" + home, "PATH=/usr/bin:/bin"};
@@ -135,7 +139,8 @@ ChildRun Run(const std::string& game, const std::string& home, int frames, bool 
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    char* const argv[] = {const_cast<char*>(game.c_str()), const_cast<char*>(limit.c_str()), nullptr};
+    char* const argv[] = {const_cast<char*>(game.c_str()), const_cast<char*>(limit.c_str()),
+                          const_cast<char*>(noMovie.c_str()), nullptr};
 
     ChildRun run;
     int errors[2];

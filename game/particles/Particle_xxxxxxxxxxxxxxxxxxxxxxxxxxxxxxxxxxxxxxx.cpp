@@ -887,6 +887,23 @@ void MaskedParticle<Mask>::ApplyTimedChanges(float s)
         C.spriteSpin->spinRate += s * C.spriteSpin->spinAcceleration;
         C.spriteDraw->rotation += s * C.spriteSpin->spinRate;
     }
+    // The model's texture animation and colour change, looked into only for a type that has one of them.
+    if (Has(ModelTextureAnimation) || Has(ModelChangeColor))
+        ApplyModelChanges(s);
+    if (Has(ModelScale))
+        C.modelDraw->scale = C.modelDraw->scale + C.modelScale->scaleRate * s;
+    if (Has(ModelSpin)) {
+        C.modelSpin->spinRate += s * C.modelSpin->spinAcceleration;
+        C.modelDraw->rotationAngle += s * C.modelSpin->spinRate;
+    }
+    if (Has(LineDraw))
+        C.lineDraw->previousPosition = position;
+}
+
+template <class Mask>
+void MaskedParticle<Mask>::ApplyModelChanges(float s)
+{
+    using namespace ParticleAttr;
     vyk::RenderContext* context = Allows(ModelRenderDynamic) && C.renderDynamic ? C.renderDynamic->context : nullptr;
     const bool withModel = Allows(ModelDraw) && C.modelDraw && C.modelDraw->model;
     if (Has(ModelTextureAnimation) && withModel && C.textureAnimation->direction != 0.0f) {
@@ -962,14 +979,6 @@ void MaskedParticle<Mask>::ApplyTimedChanges(float s)
             C.renderDynamic->changed = true;
         }
     }
-    if (Has(ModelScale))
-        C.modelDraw->scale = C.modelDraw->scale + C.modelScale->scaleRate * s;
-    if (Has(ModelSpin)) {
-        C.modelSpin->spinRate += s * C.modelSpin->spinAcceleration;
-        C.modelDraw->rotationAngle += s * C.modelSpin->spinRate;
-    }
-    if (Has(LineDraw))
-        C.lineDraw->previousPosition = position;
 }
 
 template <class Mask>

@@ -144,6 +144,8 @@ private:
     void SpawnFrom(const vyk::EffectTypeList& list, int32_t count, float time, float span);
     // The per-time changes of the sprite and model attributes over the span.
     void ApplyTimedChanges(float span);
+    // The texture animation's and the colour change's part of them, for a model particle.
+    void ApplyModelChanges(float span);
     void PlaySound(const vyk::RefCountPtr<vyk::Sound>& sound, float chance);
     void ChangeSprite(vyk::Pixmap* texture, int32_t blend, vyk::SpriteRenderModel** made);
 };

@@ -19,6 +19,18 @@ struct MobRegistry {
 
 MobRegistry* s_registry = nullptr;
 
+// The places after and before index among count, round the ring; tested rather than divided, as a
+// division costs more than the rest of a circling question.
+int32_t NextPlace(int32_t index, int32_t count)
+{
+    return index + 1 == count ? 0 : index + 1;
+}
+
+int32_t PreviousPlace(int32_t index, int32_t count)
+{
+    return index == 0 ? count - 1 : index - 1;
+}
+
 } // namespace
 
 vyk::RefCountPtr<MobMgr> MobMgr::ForTarget(Creature* target)
@@ -198,8 +210,8 @@ int32_t MobMgr::SortedIndexOf(Creature* creature) const
     const int32_t index = found->index;
     // The lookup is trusted only while the entry and its neighbours still hold live creatures.
     const int32_t count = attackers.Count();
-    if (attackers[index].creature.Get() != creature || !attackers[(index + 1) % count].creature.Get() ||
-        !attackers[(index + count - 1) % count].creature.Get())
+    if (attackers[index].creature.Get() != creature || !attackers[NextPlace(index, count)].creature.Get() ||
+        !attackers[PreviousPlace(index, count)].creature.Get())
         return -1;
     return index;
 }
@@ -224,8 +236,8 @@ int32_t MobMgr::GetCircleDirection(Creature* creature)
     const int32_t count = attackers.Count();
     const float share = 3.1415927f / float(attackerCount);
     const Attacker& self = attackers[index];
-    const Attacker& next = attackers[(index + 1) % count];
-    const Attacker& previous = attackers[(index + count - 1) % count];
+    const Attacker& next = attackers[NextPlace(index, count)];
+    const Attacker& previous = attackers[PreviousPlace(index, count)];
     const float gapNext = vyk::WrapTwoPi(next.angle - self.angle);
     const float gapPrevious = vyk::WrapTwoPi(self.angle - previous.angle);
     int32_t result = kStay;

@@ -173,8 +173,8 @@ constexpr CompiledTable MakeTable()
         for (int32_t k = 0; k <= kKinds; ++k)
             for (int32_t s = 0; s <= kSenses; ++s)
                 for (int32_t st = 0; st <= kStates; ++st)
-                    table.cells[ignore][k][s][st] = Compile(ignore != 0, k < kKinds ? k : -1, s < kSenses ? s : -1,
-                                                            st < kStates ? st : -1);
+                    table.cells[CellIndex(ignore != 0, k, s, st)] =
+                        Compile(ignore != 0, k < kKinds ? k : -1, s < kSenses ? s : -1, st < kStates ? st : -1);
     return table;
 }
 

@@ -70,8 +70,22 @@ inline constexpr int32_t kKinds = 8;
 inline constexpr int32_t kSenses = 5;
 inline constexpr int32_t kStates = 28;
 
+// A value's place among count places and the one after them.
+inline constexpr int32_t Place(int32_t value, int32_t count)
+{
+    return value >= 0 && value < count ? value : count;
+}
+
+// A cell's place in the table, by the ignore flag, then the places of the kind, the sense and the state:
+// one index worked out once, which the look-up reads both the cell's rows and its answer at.
+inline constexpr int32_t CellIndex(bool ignoreEverything, int32_t kindPlace, int32_t sensePlace, int32_t statePlace)
+{
+    return ((int32_t(ignoreEverything) * (kKinds + 1) + kindPlace) * (kSenses + 1) + sensePlace) * (kStates + 1) +
+           statePlace;
+}
+
 struct CompiledTable {
-    CompiledCell cells[2][kKinds + 1][kSenses + 1][kStates + 1] = {};
+    CompiledCell cells[2 * (kKinds + 1) * (kSenses + 1) * (kStates + 1)] = {};
 };
 
 extern const CompiledTable kCompiledTable;
@@ -79,16 +93,10 @@ extern const CompiledTable kCompiledTable;
 // The answer of a cell whose rows are not all settled: its settled answer, then the rows left that hold.
 Answer WalkRows(const Facts& facts, const CompiledCell& cell);
 
-// A value's place among count places and the one after them.
-inline constexpr int32_t Place(int32_t value, int32_t count)
-{
-    return value >= 0 && value < count ? value : count;
-}
-
 inline Answer Respond(const Facts& facts)
 {
-    const CompiledCell& cell = kCompiledTable.cells[facts.ignoreEverything ? 1 : 0][Place(facts.monsterKind, kKinds)]
-                                                   [Place(facts.sense, kSenses)][Place(facts.state, kStates)];
+    const CompiledCell& cell = kCompiledTable.cells[CellIndex(facts.ignoreEverything, Place(facts.monsterKind, kKinds),
+                                                              Place(facts.sense, kSenses), Place(facts.state, kStates))];
     return cell.rest ? WalkRows(facts, cell) : cell.settled;
 }
 

@@ -80,15 +80,17 @@ FrameBatcher::FrameBatcher(PcDevice& device) : m_device(device)
             record.stride = kGfxVertexStride[kLayoutOfSet[set]];
             record.buffer = set;
         }
-    // The pool has room for the motion-blur quad's indices after a full frame.
-    m_indexPool.AddEach(kIndexPoolSize + kBlurQuadVertices, [](int32_t) { return uint16_t(0); });
+    // The pool has room for the motion-blur quad's indices after a full frame. The index buffers are
+    // left unwritten: a frame writes every index it hands on before it does so, and a menu's frames touch
+    // a few pages of the megabytes a full frame may need, so clearing them all would only cost the start.
+    m_indexPool.AddUninitialized(kIndexPoolSize + kBlurQuadVertices);
     m_batches.AddEach(kMaxBatches, [](int32_t) { return DrawBatch(); });
     m_lookup.AddEach(kLookupSize, [](int32_t) { return static_cast<DrawBatch*>(nullptr); });
     const int32_t records = kStagingSize / 3 + 1;
     m_sorted.AddEach(records + 1, [](int32_t) { return SortedTriangle(); });
     m_sortScratch.AddEach(records + 1, [](int32_t) { return SortedTriangle(); });
-    m_staging.AddEach(kStagingSize, [](int32_t) { return uint16_t(0); });
-    m_sortedIndices.AddEach(kMaxSortedTriangles * 3, [](int32_t) { return uint16_t(0); });
+    m_staging.AddUninitialized(kStagingSize);
+    m_sortedIndices.AddUninitialized(kMaxSortedTriangles * 3);
 }
 
 FrameBatcher::~FrameBatcher() = default;
@@ -159,7 +161,7 @@ bool FrameBatcher::Cursor(VertexSet set, int32_t vertexCount, uint8_t** write, i
         return false;
     }
     if (record->storage.Count() == 0)
-        record->storage.AddEach(record->capacity * record->stride, [](int32_t) { return uint8_t(0); });
+        record->storage.AddUninitialized(record->capacity * record->stride);
     *write = record->storage.At(record->count * record->stride);
     *count = record->count;
     return true;
@@ -516,7 +518,7 @@ void FrameBatcher::WriteBlurQuad(int32_t alpha)
 {
     VertexBufferRecord* record = CurrentRecord(kTexturedSet);
     if (record->storage.Count() == 0)
-        record->storage.AddEach(record->capacity * record->stride, [](int32_t) { return uint8_t(0); });
+        record->storage.AddUninitialized(record->capacity * record->stride);
     // The frame's vertices stop at kFrameVertices, so the set always has room for the quad.
     auto* to = reinterpret_cast<TexturedVertex*>(record->storage.At(record->count * record->stride));
     const float x = 4.0f / m_projection.m[0][0];
