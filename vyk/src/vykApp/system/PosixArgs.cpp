@@ -124,6 +124,13 @@ bool PosixArgs::Load(const SettingsStore* store)
     FindSaveFolder();
     SetInstallPath(m_installPath.CText());
     ReadOptionFile();
+    // An option that a setting or a line of the option file gives a value is one the program takes, even
+    // where it reads it only later in the game (as defaults set before loading are): typed on the command
+    // line, it is not reported as unread.
+    Array<String> valued;
+    Names(valued);
+    for (const String& name : valued)
+        m_known.Insert(name);
     ReadCommandLine();
     m_changed.Clear();
     m_loading = false;

@@ -42,6 +42,14 @@ void MemoryOptionStore::SetString(const char* name, const String& value)
     m_texts[String::FromText(name)] = value;
 }
 
+void MemoryOptionStore::Names(Array<String>& names) const
+{
+    for (const auto& [name, value] : m_ints)
+        names.Add(name);
+    for (const auto& [name, value] : m_texts)
+        names.Add(name);
+}
+
 } // namespace vyk
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vykSys/containers/Array.h"
 #include "vykSys/containers/Map.h"
 #include "vykSys/text/String.h"
 
@@ -88,6 +89,8 @@ public:
 
     // Integer and text options together.
     int32_t Count() const { return m_ints.Count() + m_texts.Count(); }
+    // The names of every option that has a value, integer and text.
+    void Names(Array<String>& names) const;
     void Clear()
     {
         m_ints.Clear();

@@ -168,6 +168,19 @@ TEST_F(PosixArgsTest, UnknownCommandLineOptionsAreReportedOnceWhenStartUpIsOver)
     EXPECT_EQ(log.lines.size(), 3u) << log.All();
 }
 
+// An option the option file names is one the program takes, though the game may read it only later (the
+// front end reads "PlayMovie" as it starts its movies): typed on the command line it is not reported.
+TEST_F(PosixArgsTest, CommandLineOptionsTheOptionFileNamesAreNotReportedAsUnread)
+{
+    home.Write("install/data/game.erg", "PlayMovie=1\nLogoMovie1=\"logo\"\n");
+    vyk::PosixArgs* args = Load({"-PlayMovie=0", "-LogoMovie1=\"other\"", "-Typo=1"});
+    LogCapture log;
+    args->ReportUnknownOptions();
+    EXPECT_TRUE(log.Has({"option '-Typo' is not one this program reads"})) << log.All();
+    EXPECT_EQ(log.lines.size(), 1u) << log.All();
+    EXPECT_EQ(Args::GetInt("PlayMovie", 1), 0);
+}
+
 TEST_F(PosixArgsTest, DefaultsSetBeforeLoadingStayUnlessASourceSetsThem)
 {
     home.Write("install/data/game.erg", "HRes=800\n");
