@@ -11,6 +11,9 @@
 # through the game camera down the nave, with the frame statistics over it (screen_check.py frame). Then the
 # game is closed; it ends with code 0 and has said only its three start-up lines, the graphics device
 # drawing "in the window".
+#
+# With X11_WINDOW_SHOT naming a file, the capture after the run and the turn is also written there as a
+# PNG once every check has passed: the README's picture of the crypt in play is made so.
 set -euo pipefail
 program=$1
 home=$2
@@ -102,3 +105,6 @@ for shot in crypt-1s crypt-5s run-turn; do
     fail "the crypt is not lit in '$shot' as in its first frame"
 done
 python3 "$here/screen_check.py" frame "$home/crypt-5s.ppm" || fail "the game's window does not show the crypt"
+if [ -n "${X11_WINDOW_SHOT:-}" ]; then
+  convert "$home/run-turn.ppm" -strip "PNG:$X11_WINDOW_SHOT" || fail "the capture could not be written to '$X11_WINDOW_SHOT'"
+fi
