@@ -12,8 +12,9 @@
 # game is closed; it ends with code 0 and has said only its three start-up lines, the graphics device
 # drawing "in the window".
 #
-# With X11_WINDOW_SHOT naming a file, the capture after the run and the turn is also written there as a
-# PNG once every check has passed: the README's picture of the crypt in play is made so.
+# With X11_WINDOW_SHOT naming a file, the capture five seconds on (the nave through the game camera, with
+# the HUD and the frame statistics) is also written there as a PNG once every check has passed: the
+# README's picture of the crypt in play is made so.
 set -euo pipefail
 program=$1
 home=$2
@@ -106,5 +107,5 @@ for shot in crypt-1s crypt-5s run-turn; do
 done
 python3 "$here/screen_check.py" frame "$home/crypt-5s.ppm" || fail "the game's window does not show the crypt"
 if [ -n "${X11_WINDOW_SHOT:-}" ]; then
-  convert "$home/run-turn.ppm" -strip "PNG:$X11_WINDOW_SHOT" || fail "the capture could not be written to '$X11_WINDOW_SHOT'"
+  convert "$home/crypt-5s.ppm" -strip "PNG:$X11_WINDOW_SHOT" || fail "the capture could not be written to '$X11_WINDOW_SHOT'"
 fi
