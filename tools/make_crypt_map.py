@@ -37,7 +37,7 @@ IDOL = (0, 1152)
 
 # The actors shown, in the legend's order, by their names in the region text.
 ACTORS = [
-    ('malrek', "malrek's start, the level's first checkpoint"),
+    ('malrek', "Malrek's start, the level's first checkpoint"),
     ('vial', 'blood vial'),
     ('nave_sword', 'sword'),
     ('crate', 'crate'),
