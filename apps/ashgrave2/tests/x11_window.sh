@@ -11,6 +11,10 @@
 # third of its columns (screen_check.py figure); five seconds on, the crypt is seen through the game camera
 # down the nave, with the frame statistics over it (screen_check.py frame). Then the game is closed; it ends
 # with code 0 and has said only its three start-up lines, the graphics device drawing "in the window".
+#
+# With X11_WINDOW_SHOT naming a file, the capture five seconds on (the nave through the game camera, with
+# the HUD and the frame statistics) is also written there as a PNG once every check has passed: the
+# README's picture of the crypt in play is made so.
 set -euo pipefail
 program=$1
 home=$2
@@ -103,3 +107,6 @@ for shot in crypt-1s crypt-5s run-turn; do
   python3 "$here/screen_check.py" figure "$home/$shot.ppm" || fail "'$shot' does not show malrek's figure"
 done
 python3 "$here/screen_check.py" frame "$home/crypt-5s.ppm" || fail "the game's window does not show the crypt"
+if [ -n "${X11_WINDOW_SHOT:-}" ]; then
+  convert "$home/crypt-5s.ppm" -strip "PNG:$X11_WINDOW_SHOT" || fail "the capture could not be written to '$X11_WINDOW_SHOT'"
+fi
