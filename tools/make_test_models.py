@@ -273,15 +273,17 @@ def scaled(point):
     return tuple(BOX_CREATURE_SCALE * x for x in point)
 
 
-# The collision kinds of a sphere: a detector meets what signals, and a signal is met by detectors only.
+# The collision kinds of a sphere, bits that combine: a solid one is stopped by solid geometry, a detector
+# meets what signals, and a signal is met by detectors only.
+SOLID_KIND = 1
 DETECTOR_KIND = 2
 SIGNAL_KIND = 4
 
 
 def write_sphere(w, syms, center, radius, kind):
-    """A "collmodl" body of version 2 holding one sphere primitive (type 1) of a kind that stops nothing: a
-    detector (2) meets what signals, such as a floor that kills, and a signal (4) is met by detectors, such
-    as the player's body; no attribute tables."""
+    """A "collmodl" body of version 2 holding one sphere primitive (type 1) of its kind: a solid sphere (1)
+    is stopped by walls and floors, a detector (2) meets what signals, such as a floor that kills, and a
+    signal (4) is met by detectors, such as the player's body; no attribute tables."""
     w.i32(0)
     w.i32(1)
     w.i16(1)
@@ -295,7 +297,8 @@ def write_sphere(w, syms, center, radius, kind):
 def box_creature(w, syms, sphere=None):
     # Standing on the model's origin with z up and facing +x: the body 1.2 design units tall, the head on
     # top of it. A sphere (its kind and its radius in design units) round the body's middle, when there is
-    # one: the player's body is a detector that meets the floors that kill, a checkpoint a signal it meets.
+    # one: the player's body is solid, so that the walls stop it, and a detector that meets the floors that
+    # kill; a checkpoint is a signal it meets.
     body_vertices, body_uvs, body_indices = box(scaled((0.0, 0.0, 1.0)), scaled((0.3, 0.5, 0.6)), 0)
     head_vertices, head_uvs, head_indices = box(scaled((0.0, 0.0, 1.9)), scaled((0.3, 0.3, 0.3)), 24)
     w.begin("model", 5)
@@ -520,8 +523,9 @@ def write(relative, data):
 
 def main():
     write("resources/models/boxcreature/boxcreature.chn", chunk_file(box_creature))
+    # The player's body: its sphere as wide as the bodies of the crypt's creatures (14 units).
     write("resources/models/malrekbody/malrekbody.chn",
-          chunk_file(lambda w, syms: box_creature(w, syms, (DETECTOR_KIND, 0.6))))
+          chunk_file(lambda w, syms: box_creature(w, syms, (SOLID_KIND | DETECTOR_KIND, 0.4375))))
     # A checkpoint: the box creature (never drawn) with a signal sphere about twice the player's body
     # that the player's detector meets on the way through.
     write("resources/models/checkpoint/checkpoint.chn",
