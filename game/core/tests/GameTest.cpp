@@ -1692,17 +1692,24 @@ struct CryptRoom {
     }
 };
 const CryptRoom kNave{"the nave", -192.0f, 192.0f, 0.0f, 640.0f, 0.0f};
+const CryptRoom kYard{"the yard", -256.0f, 256.0f, -320.0f, 0.0f, 0.0f};
+const CryptRoom kStair{"the stair", -64.0f, 64.0f, 640.0f, 832.0f, -192.0f};
+const CryptRoom kCrypt{"the crypt", -192.0f, 192.0f, 832.0f, 1216.0f, -192.0f};
 
 // Forward held runs the player at each wall of the crypt's rooms, from a standing start clear of the
 // creatures (and, for some, with a jump on the way): a wall stops him, and he stands on the room's floor
-// between its walls a second and a half later.
+// between its walls a second and a half later. Each room is closed where no doorway leads on: the nave's
+// side walls and its end beside the stair's doorway, the yard's three sides and the ends of its wall to
+// the nave, the stair's sides and the crypt's walls.
 TEST_F(GameTest, RunningAndJumpingAtEachWallOfTheCryptLeavesThePlayerInsideItsRoom)
 {
     WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
         PlayerKeys keys(layer, player, root);
         ASSERT_TRUE(keys.Settle());
         const float east = 0.0f;
+        const float north = 0.5f * vyk::kPi;
         const float west = vyk::kPi;
+        const float south = -0.5f * vyk::kPi;
         const struct {
             const char* wall;
             vyk::Vec3 start;
@@ -1712,6 +1719,15 @@ TEST_F(GameTest, RunningAndJumpingAtEachWallOfTheCryptLeavesThePlayerInsideItsRo
         } cases[] = {
             {"the nave's east wall", {100.0f, 324.0f, 0.0f}, east, kNave, -1},
             {"the nave's west wall", {-100.0f, 300.0f, 0.0f}, west, kNave, -1},
+            {"the nave's end beside the stair", {72.0f, 560.0f, 0.0f}, north, kNave, -1},
+            {"the yard's south side", {-100.0f, -200.0f, 0.0f}, south, kYard, -1},
+            {"the yard's west side", {-150.0f, -100.0f, 0.0f}, west, kYard, -1},
+            {"the yard's east side", {150.0f, -80.0f, 0.0f}, east, kYard, -1},
+            {"the yard's north side beside the nave", {236.0f, -120.0f, 0.0f}, north, kYard, -1},
+            {"the stair's east side", {0.0f, 736.0f, -96.0f}, east, kStair, -1},
+            {"the crypt's west wall", {0.0f, 1000.0f, -192.0f}, west, kCrypt, -1},
+            {"the crypt's far wall", {100.0f, 1100.0f, -192.0f}, north, kCrypt, -1},
+            {"the crypt's wall beside the stair's foot", {128.0f, 1000.0f, -192.0f}, south, kCrypt, -1},
             {"a running jump at the nave's east wall", {100.0f, 324.0f, 0.0f}, east, kNave, 12},
             {"a jump off the gallery's top at the nave's west wall", {-140.0f, 512.0f, 128.0f}, west, kNave, 2},
         };
