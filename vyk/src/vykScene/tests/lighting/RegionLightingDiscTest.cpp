@@ -212,6 +212,7 @@ TEST_F(RegionLightingDiscTest, TheRegionLoadsLightmappedBuildingItsGeometryCache
     options.SetInt("ReadLighting", -1);
     ASSERT_FALSE(ScratchFolder::Exists(GeoPath()));
     const auto expectLightmaps = [&](vyk::CellGroup& group) {
+        ASSERT_EQ(group.GetTerrainCount(), int32_t(std::size(kVertexCounts)));
         for (int32_t t = 0; t < group.GetTerrainCount(); ++t) {
             vyk::Terrain* terrain = group.GetTerrain(t);
             vyk::StaticModelInst* instance = terrain->GetRenderInst();
