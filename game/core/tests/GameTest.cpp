@@ -1737,6 +1737,84 @@ TEST_F(GameTest, TheKeysRunWalkBackAndTurnThePlayerOverTheCryptsFloor)
     });
 }
 
+// A room of the crypt as the player stands in it: the rectangle its walls close and its floor's height.
+struct CryptRoom {
+    const char* name;
+    float x0, x1, y0, y1;
+    float floor;
+
+    // Whether the player stands on a floor of the room, between its walls.
+    bool Holds(const vyk::Vec3& at) const
+    {
+        return at.x > x0 && at.x < x1 && at.y > y0 && at.y < y1 && at.z > floor - 2.0f;
+    }
+};
+const CryptRoom kNave{"the nave", -192.0f, 192.0f, 0.0f, 640.0f, 0.0f};
+const CryptRoom kYard{"the yard", -256.0f, 256.0f, -320.0f, 0.0f, 0.0f};
+const CryptRoom kStair{"the stair", -64.0f, 64.0f, 640.0f, 832.0f, -192.0f};
+const CryptRoom kCrypt{"the crypt", -192.0f, 192.0f, 832.0f, 1216.0f, -192.0f};
+
+// Forward held runs the player at each wall of the crypt's rooms, from a standing start clear of the
+// creatures (and, for some, with a jump on the way): a wall stops him, and he stands on the room's floor
+// between its walls a second and a half later. Each room is closed where no doorway leads on: the nave's
+// side walls and its end beside the stair's doorway, the yard's three sides and the ends of its wall to
+// the nave, the stair's sides and the crypt's walls.
+TEST_F(GameTest, RunningAndJumpingAtEachWallOfTheCryptLeavesThePlayerInsideItsRoom)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        const float east = 0.0f;
+        const float north = 0.5f * vyk::kPi;
+        const float west = vyk::kPi;
+        const float south = -0.5f * vyk::kPi;
+        const struct {
+            const char* wall;
+            vyk::Vec3 start;
+            float heading;
+            const CryptRoom& room;
+            int32_t jumpAfter; // frames of the run before the jump key; none when negative
+        } cases[] = {
+            {"the nave's east wall", {100.0f, 324.0f, 0.0f}, east, kNave, -1},
+            {"the nave's west wall", {-100.0f, 300.0f, 0.0f}, west, kNave, -1},
+            {"the nave's end beside the stair", {72.0f, 560.0f, 0.0f}, north, kNave, -1},
+            {"the yard's south side", {-100.0f, -200.0f, 0.0f}, south, kYard, -1},
+            {"the yard's west side", {-150.0f, -100.0f, 0.0f}, west, kYard, -1},
+            {"the yard's east side", {150.0f, -80.0f, 0.0f}, east, kYard, -1},
+            {"the yard's north side beside the nave", {236.0f, -120.0f, 0.0f}, north, kYard, -1},
+            {"the stair's east side", {0.0f, 736.0f, -96.0f}, east, kStair, -1},
+            {"the crypt's west wall", {0.0f, 1000.0f, -192.0f}, west, kCrypt, -1},
+            {"the crypt's far wall", {100.0f, 1100.0f, -192.0f}, north, kCrypt, -1},
+            {"the crypt's wall beside the stair's foot", {128.0f, 1000.0f, -192.0f}, south, kCrypt, -1},
+            {"a running jump at the nave's east wall", {100.0f, 324.0f, 0.0f}, east, kNave, 12},
+            {"a jump off the gallery's top at the nave's west wall", {-140.0f, 512.0f, 128.0f}, west, kNave, 2},
+        };
+        for (const auto& c : cases) {
+            // At rest at the start, whatever the case before left him doing.
+            player->SetPosRot(c.start, {0.0f, 0.0f, c.heading});
+            root->motion.velocity = {};
+            root->State().Teleported();
+            if (!keys.Settle()) {
+                ADD_FAILURE() << c.wall << ": the player does not stand at the start but " << keys.Name();
+                continue;
+            }
+            PlayerKeys::Key(PlayerKeys::kForward, true);
+            // A jump is held to its highest.
+            for (int32_t frame = 0; frame < 90; ++frame) {
+                if (c.jumpAfter >= 0 && (frame == c.jumpAfter || frame == c.jumpAfter + 20))
+                    PlayerKeys::Key(PlayerKeys::kJump, frame == c.jumpAfter);
+                keys.Frame();
+            }
+            PlayerKeys::Key(PlayerKeys::kForward, false);
+            const vyk::Vec3 at = player->Position();
+            EXPECT_TRUE(keys.OnGround()) << c.wall << ": " << keys.Name() << " at z " << at.z;
+            EXPECT_TRUE(c.room.Holds(at)) << c.wall << ": the player left " << c.room.name << " for (" << at.x
+                                          << ", " << at.y << ", " << at.z << ")";
+            EXPECT_GT((at - c.start).Dot(malrek::HeadingForward(c.heading)), 20.0f) << c.wall << ": ran on";
+        }
+    });
+}
+
 // A creature of the crypt that strikes the player: stood at the distance along the player's heading
 // (negative: behind it), it announces its attack and hits with it; the hit's answer.
 int32_t StrikePlayer(Creature* player, int32_t kind, int32_t level, float distance, float damage)
@@ -6009,6 +6087,34 @@ TEST_F(GameTest, TheGallerysLadderIsClimbedOverTheTopAndDownAgain)
         EXPECT_TRUE(inReachWithinDelay);
         EXPECT_FALSE(grabbedWithinDelay) << ::testing::PrintToString(climber.path);
         climber.Stick(0.0f, 0.0f);
+    });
+}
+
+// Forward held for eight seconds from the floor before the gallery's ladder runs the player onto it, up it
+// and over its top, and on until the nave's west wall, behind the gallery, stops him: he stands on the
+// gallery's top.
+TEST_F(GameTest, ForwardHeldClimbsTheLadderOverTheTopOntoTheGalleryAndNoFurther)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        player->SetPosRot({-60.0f, 576.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi});
+        root->State().Teleported();
+        ASSERT_TRUE(keys.Settle());
+        PlayerKeys::Key(PlayerKeys::kForward, true);
+        std::vector<std::string> path;
+        for (int32_t frame = 0; frame < 480; ++frame) {
+            keys.Frame();
+            if (path.empty() || path.back() != keys.Name())
+                path.push_back(keys.Name());
+        }
+        PlayerKeys::Key(PlayerKeys::kForward, false);
+        ASSERT_NE(std::find(path.begin(), path.end(), "b_offofladder"), path.end()) << ::testing::PrintToString(path);
+        const vyk::Vec3 at = player->Position();
+        EXPECT_TRUE(keys.OnGround()) << keys.Name() << " at z " << at.z;
+        EXPECT_NEAR(at.z, Climber::kGalleryTop, 2.0f);
+        EXPECT_GT(at.x, -192.0f) << "inside the nave's west wall";
+        EXPECT_LT(at.x, -128.0f) << "on the gallery";
+        EXPECT_NEAR(at.y, 576.0f, 32.0f);
     });
 }
 
