@@ -75,6 +75,27 @@ GLenum BlendFactor(uint32_t value)
     }
 }
 
+// The channels of a colour write mask: red, green, blue and alpha from bit 0 up.
+void ApplyColorMask(uint32_t mask)
+{
+    glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
+                mask & 8 ? GL_TRUE : GL_FALSE);
+}
+
+GLenum StencilOperation(uint32_t value)
+{
+    switch (value) {
+    case 2: return GL_ZERO;
+    case kStencilReplace: return GL_REPLACE;
+    case kStencilIncrementSaturate: return GL_INCR;
+    case kStencilDecrementSaturate: return GL_DECR;
+    case 6: return GL_INVERT;
+    case 7: return GL_INCR_WRAP;
+    case 8: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
 int32_t LevelSide(int32_t side, int32_t level)
 {
     side >>= level;
@@ -153,6 +174,8 @@ public:
 
 GlGfxDevice::GlGfxDevice(void* window) : m_window(window)
 {
+    // As a GL context starts: every colour channel written.
+    m_renderStates[int(GfxRenderState::ColorWriteEnable)] = kColorWriteAll;
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
         m_ownsVideo = true;
     Probe();
@@ -616,8 +639,15 @@ void GlGfxDevice::SetRenderState(GfxRenderState state, uint32_t value)
         glStencilFunc(CompareFunction(s[int(GfxRenderState::StencilFunc)]), GLint(s[int(GfxRenderState::StencilRef)]),
                       0xFF);
         break;
+    case GfxRenderState::StencilFail:
+    case GfxRenderState::StencilZFail:
     case GfxRenderState::StencilPass:
-        glStencilOp(GL_KEEP, GL_KEEP, value == kStencilReplace ? GL_REPLACE : GL_KEEP);
+        glStencilOp(StencilOperation(s[int(GfxRenderState::StencilFail)]),
+                    StencilOperation(s[int(GfxRenderState::StencilZFail)]),
+                    StencilOperation(s[int(GfxRenderState::StencilPass)]));
+        break;
+    case GfxRenderState::ColorWriteEnable:
+        ApplyColorMask(value);
         break;
     default: break; // kept for the drawing code's shaders
     }
@@ -685,6 +715,7 @@ void GlGfxDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stenci
     if (flags & kClearTarget) {
         glClearColor(float(color >> 16 & 255) / 255.0f, float(color >> 8 & 255) / 255.0f, float(color & 255) / 255.0f,
                      float(color >> 24) / 255.0f);
+        ApplyColorMask(kColorWriteAll);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & kClearDepth) {
@@ -698,7 +729,9 @@ void GlGfxDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stenci
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     glClear(mask);
+    // A clear is not masked as drawing is; drawing's masks are put back after it.
     glDepthMask(m_renderStates[int(GfxRenderState::ZWrite)] ? GL_TRUE : GL_FALSE);
+    ApplyColorMask(m_renderStates[int(GfxRenderState::ColorWriteEnable)]);
 }
 
 void GlGfxDevice::BeginScene()
