@@ -141,6 +141,7 @@ void GlRenderDevice::EndFrame()
     ++m_frameNumber;
     m_cursorX = kTextCursorX;
     m_cursorY = kTextCursorY;
+    m_silhouettes.EndFrame();
     ResetFrameBuffers();
 }
 
@@ -151,9 +152,7 @@ void GlRenderDevice::UpdateDisplay()
     params.blurActive = m_window.active != 0;
     params.motionBlur = m_settings.MotionBlur != 0;
     params.frameSeconds = float(double(m_frameTime) * 0.000001);
-    // The warp is drawn over the finished picture, which it copies.
-    if (m_effect && m_effect->GetKind() == FullScreenFx::kWarp)
-        params.pass = this;
+    params.pass = this;
     m_batcher.SubmitFrame(params);
     // A new display size asked for is applied, and a lost device brought back, after the frame is shown.
     m_device.Revive();
@@ -201,6 +200,9 @@ Viewport* GlRenderDevice::SetView(Viewport* viewport)
         m_viewToDevice = Matrix();
     }
     m_viewToDevice.PostScale(1.0f, 1.0f, -1.0f);
+    Matrix drawn;
+    drawn.Multiply(m_viewToDevice, m_view);
+    m_silhouettes.SetPlacement(drawn);
     BuildFrustumPlanes(camera && !m_orthographic ? &cameraTransform : nullptr);
     m_batcher.SetProjection(m_deviceProjection);
     m_viewProjection.Multiply(m_projection, m_view);
@@ -422,8 +424,92 @@ FullScreenFxSh* GlRenderDevice::CreateDeviceFullScreenFx(const FullScreenFx& eff
 
 void GlRenderDevice::DrawOverFrame()
 {
+    // The warp is drawn over the finished picture, which it copies.
     if (m_effect && m_effect->GetKind() == FullScreenFx::kWarp)
         RunWarpPass(*static_cast<const FullScreenWarp*>(m_effect.get()));
+}
+
+void GlRenderDevice::DrawAfterOpaque()
+{
+    DrawShadowVolumes();
+}
+
+void GlRenderDevice::DrawShadowVolumes()
+{
+    const Array<ShadowSilhouettes::Run>& runs = m_silhouettes.Runs();
+    const DeviceFlags& flags = m_device.Flags();
+    if (runs.IsEmpty() || !flags.Stencil || !flags.DeviceOpen)
+        return;
+    // Each quad (s, s', t', t) of an edge s-t and its extrusion s'-t' as two triangles, which face out of
+    // the volume as the quad does.
+    m_shadowIndices.Clear();
+    for (const ShadowSilhouettes::Run& run : runs)
+        for (int32_t q = 0; q + 3 < run.indexCount; q += 4) {
+            const uint16_t* quad = run.firstIndex + q;
+            for (int32_t corner : {0, 1, 2, 0, 2, 3})
+                m_shadowIndices.Add(quad[corner]);
+        }
+    const int32_t volumeTriangles = m_shadowIndices.Count() / 3;
+    const uint32_t volumeVertices = m_silhouettes.VertexBase();
+    m_shadowVertices.Clear();
+    const Vec3* placed = m_silhouettes.Vertices();
+    for (uint32_t v = 0; v < volumeVertices; ++v)
+        m_shadowVertices.Add(TexturedVertex{placed[v].x, placed[v].y, placed[v].z, 0, 0.0f, 0.0f});
+    // The shading quad over the whole target, in clip space, after the volumes' vertices.
+    const uint32_t shade = uint32_t(kShadowShade) << 24;
+    for (const Vec3& corner : {Vec3{-1.0f, -1.0f, 0.5f}, Vec3{1.0f, -1.0f, 0.5f}, Vec3{-1.0f, 1.0f, 0.5f},
+                               Vec3{1.0f, 1.0f, 0.5f}})
+        m_shadowVertices.Add(TexturedVertex{corner.x, corner.y, corner.z, shade, 0.0f, 0.0f});
+    const auto q = uint16_t(volumeVertices);
+    for (uint16_t index : {q, uint16_t(q + 1), uint16_t(q + 2), uint16_t(q + 2), uint16_t(q + 1), uint16_t(q + 3)})
+        m_shadowIndices.Add(index);
+    m_batcher.SetShadowTriangles(m_shadowVertices.begin(), m_shadowVertices.Count(), m_shadowIndices.begin(),
+                                 m_shadowIndices.Count());
+
+    // Depth-pass counting: every face of a volume in front of the picture counts up where it faces the
+    // view and down where it faces away, so that the points of the picture inside a volume end above the
+    // stencil's clear value. Nothing else is written.
+    GfxDevice& gfx = m_device.Gfx();
+    const uint32_t depthMode = gfx.GetRenderState(GfxRenderState::ZEnable);
+    gfx.SetRenderState(GfxRenderState::ColorWriteEnable, 0);
+    gfx.SetRenderState(GfxRenderState::ZWrite, 0);
+    gfx.SetRenderState(GfxRenderState::ZFunc, kCompareLess);
+    gfx.SetRenderState(GfxRenderState::AlphaBlend, 0);
+    gfx.SetRenderState(GfxRenderState::AlphaTest, 0);
+    gfx.SetRenderState(GfxRenderState::FogEnable, 0);
+    gfx.SetTexture(0, nullptr);
+    gfx.SetTexture(1, nullptr);
+    gfx.SetRenderState(GfxRenderState::StencilEnable, 1);
+    gfx.SetRenderState(GfxRenderState::StencilFunc, kCompareAlways);
+    gfx.SetRenderState(GfxRenderState::StencilFail, kStencilKeep);
+    gfx.SetRenderState(GfxRenderState::StencilZFail, kStencilKeep);
+    gfx.SetRenderState(GfxRenderState::StencilPass, kStencilIncrementSaturate);
+    gfx.SetRenderState(GfxRenderState::CullMode, kCullClockwise);
+    m_batcher.DrawShadowTriangles(0, volumeTriangles, false);
+    gfx.SetRenderState(GfxRenderState::StencilPass, kStencilDecrementSaturate);
+    gfx.SetRenderState(GfxRenderState::CullMode, kCullCounterClockwise);
+    m_batcher.DrawShadowTriangles(0, volumeTriangles, false);
+
+    // The shade where the count ended above the clear value; surfaces that write the stencil reference 0
+    // take no shadow.
+    gfx.SetRenderState(GfxRenderState::ColorWriteEnable, kColorWriteAll);
+    gfx.SetRenderState(GfxRenderState::StencilRef, RenderState::kStencilReference);
+    gfx.SetRenderState(GfxRenderState::StencilFunc, kCompareLess);
+    gfx.SetRenderState(GfxRenderState::StencilPass, kStencilKeep);
+    gfx.SetRenderState(GfxRenderState::CullMode, kCullNone);
+    gfx.SetRenderState(GfxRenderState::ZEnable, 0);
+    gfx.SetRenderState(GfxRenderState::SrcBlend, kBlendSrcAlpha);
+    gfx.SetRenderState(GfxRenderState::DestBlend, kBlendInvSrcAlpha);
+    gfx.SetRenderState(GfxRenderState::AlphaBlend, 1);
+    m_batcher.DrawShadowTriangles(volumeTriangles * 3, 2, true);
+
+    // The device's stencil and depth states as the batches expect them; the next batch applies its whole
+    // state word.
+    gfx.SetRenderState(GfxRenderState::ZEnable, depthMode);
+    gfx.SetRenderState(GfxRenderState::ZWrite, 1);
+    gfx.SetRenderState(GfxRenderState::StencilFunc, kCompareAlways);
+    gfx.SetRenderState(GfxRenderState::StencilPass, kStencilReplace);
+    m_batcher.ForgetStateWord();
 }
 
 void GlRenderDevice::RunWarpPass(const FullScreenWarp& warp)
