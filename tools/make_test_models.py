@@ -592,6 +592,9 @@ def write(relative, data):
 
 def main():
     write("resources/models/boxcreature/boxcreature.chn", chunk_file(box_creature))
+    # The crypt's monk: the box creature as a model of its own, whose render data its class keeps for its
+    # shadow volume (classes that share a model release its render data once loaded).
+    write("resources/models/cryptmonk/cryptmonk.chn", chunk_file(box_creature))
     write("resources/models/malrekbody/malrekbody.chn",
           chunk_file(lambda w, syms: box_creature(w, syms, (DETECTOR_KIND, 0.6))))
     # A checkpoint: the box creature (never drawn) with a signal sphere about twice the player's body

@@ -6508,10 +6508,12 @@ TEST_F(GameTest, TheCryptsEyeTellsOfMalrekAtEachBandAndThenThatItWasThePlayer)
         ASSERT_NE(eye, nullptr);
         ASSERT_NE(dynamic_cast<Sdetectorscript*>(eye->Script()), nullptr) << eye->ScriptName().CText();
         eye->SetFlags(Creature::kUpdateRateAlways);
+        // What the eye told of malrek where he started is put aside.
         CryptTexts texts;
         float now = 0.0f;
         texts.Take(now);
         texts.lines.clear();
+        texts.batches.clear();
         const vyk::Vec3 at = eye->Position();
         for (const vyk::Vec3& place : {at + vyk::Vec3{-160.0f, -474.0f, 0.0f}, at + vyk::Vec3{-250.0f, 0.0f, 0.0f},
                                        at + vyk::Vec3{-50.0f, 0.0f, 0.0f}}) {
