@@ -6,7 +6,7 @@
 # game", which opens the start-game menu; once it has looked for saved games (half a second), Enter on its
 # new game and Enter on the first choice of blocking; the frames leave time for the menu to be seen on a
 # busy machine. The last capture of the window shows the test crypt through the game camera with the frame
-# statistics over it (screen_check.py);
+# statistics over it and no script's print (the shipped options silence them; screen_check.py);
 # the game ends with code 0 and says only its three start-up lines, the graphics device drawing "in the
 # window".
 set -euo pipefail
