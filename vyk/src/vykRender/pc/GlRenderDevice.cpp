@@ -23,6 +23,45 @@ namespace vyk {
 
 namespace {
 
+// The rectangle of the target (x and y -1..1) that the shadow volumes' quads cover: each quad cut at the
+// near plane (the projection's depth 0) and projected. Empty (x0 > x1) when none shows.
+struct ScreenBounds {
+    float x0 = 1.0f, y0 = 1.0f, x1 = -1.0f, y1 = -1.0f;
+
+    bool IsEmpty() const { return x0 > x1 || y0 > y1; }
+    void AddQuad(const Matrix& projection, const Vec3* placed, const uint16_t* quad)
+    {
+        Vec4 corners[4];
+        for (int32_t k = 0; k < 4; ++k)
+            projection.TransformPoint(&corners[k], placed[quad[k]]);
+        for (int32_t k = 0; k < 4; ++k) {
+            const Vec4& a = corners[k];
+            const Vec4& b = corners[(k + 1) % 4];
+            if (a.z >= 0.0f)
+                AddPoint(a);
+            if ((a.z >= 0.0f) != (b.z >= 0.0f)) {
+                const float t = a.z / (a.z - b.z);
+                AddPoint(Vec4{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, 0.0f, a.w + (b.w - a.w) * t});
+            }
+        }
+    }
+
+private:
+    void AddPoint(const Vec4& p)
+    {
+        // On the near plane w is the near distance; a point at the camera itself reaches every edge.
+        if (p.w <= 0.0f) {
+            x0 = y0 = -1.0f;
+            x1 = y1 = 1.0f;
+            return;
+        }
+        x0 = std::clamp(std::min(x0, p.x / p.w), -1.0f, 1.0f);
+        y0 = std::clamp(std::min(y0, p.y / p.w), -1.0f, 1.0f);
+        x1 = std::clamp(std::max(x1, p.x / p.w), -1.0f, 1.0f);
+        y1 = std::clamp(std::max(y1, p.y / p.w), -1.0f, 1.0f);
+    }
+};
+
 constexpr float kPixelScaleX = 0.0015625f;    // 2 / 1280
 constexpr float kPixelScaleY = 0.0020833334f; // 2 / 960
 // View depth at which screen quads lie; the orthographic views place points there too.
@@ -442,23 +481,28 @@ void GlRenderDevice::DrawShadowVolumes()
         return;
     // Each quad (s, s', t', t) of an edge s-t and its extrusion s'-t' as two triangles, which face out of
     // the volume as the quad does.
+    const Vec3* placed = m_silhouettes.Vertices();
+    const Matrix& projection = m_batcher.Projection();
+    ScreenBounds bounds;
     m_shadowIndices.Clear();
     for (const ShadowSilhouettes::Run& run : runs)
         for (int32_t q = 0; q + 3 < run.indexCount; q += 4) {
             const uint16_t* quad = run.firstIndex + q;
+            bounds.AddQuad(projection, placed, quad);
             for (int32_t corner : {0, 1, 2, 0, 2, 3})
                 m_shadowIndices.Add(quad[corner]);
         }
+    if (bounds.IsEmpty())
+        return;
     const int32_t volumeTriangles = m_shadowIndices.Count() / 3;
     const uint32_t volumeVertices = m_silhouettes.VertexBase();
     m_shadowVertices.Clear();
-    const Vec3* placed = m_silhouettes.Vertices();
     for (uint32_t v = 0; v < volumeVertices; ++v)
         m_shadowVertices.Add(TexturedVertex{placed[v].x, placed[v].y, placed[v].z, 0, 0.0f, 0.0f});
-    // The shading quad over the whole target, in clip space, after the volumes' vertices.
+    // The shading quad, in clip space after the volumes' vertices, over the part of the target they cover.
     const uint32_t shade = uint32_t(kShadowShade) << 24;
-    for (const Vec3& corner : {Vec3{-1.0f, -1.0f, 0.5f}, Vec3{1.0f, -1.0f, 0.5f}, Vec3{-1.0f, 1.0f, 0.5f},
-                               Vec3{1.0f, 1.0f, 0.5f}})
+    for (const Vec3& corner : {Vec3{bounds.x0, bounds.y0, 0.5f}, Vec3{bounds.x1, bounds.y0, 0.5f},
+                               Vec3{bounds.x0, bounds.y1, 0.5f}, Vec3{bounds.x1, bounds.y1, 0.5f}})
         m_shadowVertices.Add(TexturedVertex{corner.x, corner.y, corner.z, shade, 0.0f, 0.0f});
     const auto q = uint16_t(volumeVertices);
     for (uint16_t index : {q, uint16_t(q + 1), uint16_t(q + 2), uint16_t(q + 2), uint16_t(q + 1), uint16_t(q + 3)})

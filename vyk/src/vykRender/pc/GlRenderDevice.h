@@ -129,7 +129,8 @@ public:
     // The shadow volumes of the frame, after its opaque batches: each volume's sides, extruded from the
     // silhouette its shadow volume found, count in the stencil where they lie in front of the picture
     // (up where they face the view, down where they face away); then black at kShadowShade is laid over
-    // the points left inside a volume. Only where the device has a stencil; the frame submission runs it.
+    // the points left inside a volume, within the rectangle of the picture the volumes cover (nothing is
+    // drawn when none shows). Only where the device has a stencil; the frame submission runs it.
     void DrawShadowVolumes();
     const ShadowSilhouettes& Silhouettes() const { return m_silhouettes; }
     bool WarpFirstPass() const { return m_warpFirstPass; }

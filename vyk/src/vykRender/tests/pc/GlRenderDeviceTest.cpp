@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -515,8 +516,25 @@ TEST_F(GlRenderDeviceTest, ShadowVolumesCountInTheStencilAfterTheOpaqueBatchesTh
     ASSERT_NE(shadeCorner, nullptr);
     EXPECT_EQ(shadeCorner->color >> 24, uint32_t(GlRenderDevice::kShadowShade));
 
-    // The frame ended the volumes: the next draws none.
+    // The shading covers the part of the target the volume covers, which here is not all of it.
+    for (int32_t corner = 0; corner < 4; ++corner) {
+        const auto* vertex = reinterpret_cast<const TexturedVertex*>(
+            gfx.Vertex(FrameBatcher::kShadowBuffer, GfxVertexLayout::Textured, 2 * 26 + corner));
+        ASSERT_NE(vertex, nullptr);
+        EXPECT_LE(std::fabs(vertex->x), 1.0f);
+        EXPECT_LE(std::fabs(vertex->y), 1.0f);
+    }
+    EXPECT_LT(shadeCorner->x, 0.0f) << "the left edge, left of the centre where the cube is";
+    EXPECT_GT(shadeCorner->x, -1.0f);
+
+    // The frame ended the volumes: the next draws none; nor does a volume wholly behind the camera.
     gfx.draws.Clear();
+    render->EndFrame();
+    std::unique_ptr<ShadowVolume> behind(render->CreateShadowVolume());
+    Matrix rear;
+    rear.SetTranslation({0, 0, 20});
+    behind->Draw(caster.Get(), nullptr, &rear, {-6, 0, 10}, 3.0f);
+    ASSERT_EQ(silhouettes.Runs().Count(), 1);
     render->EndFrame();
     for (const RecordingGfxDevice::Draw& draw : gfx.draws)
         EXPECT_NE(draw.stream, FrameBatcher::kShadowStream);
