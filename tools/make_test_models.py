@@ -577,6 +577,23 @@ def tga(width, height, pixels, alpha):
     return header + bytes(body)
 
 
+def dds_rgb(width, height, pixels):
+    """An uncompressed 24-bit RGB DDS of one level, top row first; pixels are (r, g, b, a) rows whose alpha is
+    dropped. The game draws a DDS of plain RGB pixels with depth writes, which world geometry needs (its
+    creatures' shadows fall on what the depth buffer holds); a TGA never writes depth."""
+    caps, height_flag, width_flag, pixel_format = 0x1, 0x2, 0x4, 0x1000
+    header = struct.pack("<4s7I", b"DDS ", 124, caps | height_flag | width_flag | pixel_format, height, width,
+                         width * 3, 0, 1)
+    header += bytes(44)
+    header += struct.pack("<8I", 32, 0x40, 0, 24, 0xFF0000, 0xFF00, 0xFF, 0)
+    header += struct.pack("<5I", 0x1000, 0, 0, 0, 0)
+    body = bytearray()
+    for row in pixels:
+        for r, g, b, _ in row:
+            body += bytes((b, g, r))
+    return header + bytes(body)
+
+
 def texture_file(name):
     """Where the game reads the PC texture of the name: a "pc" folder in the name's own folder, and the
     extension ".dds" whatever the content (the texture loader tells the formats apart by their bytes)."""
@@ -626,7 +643,7 @@ def main():
     head = [[(230, 200, 180, 255 if 0 < x < 3 and 0 < y < 3 else 128) for x in range(4)] for y in range(4)]
     write(texture_file("boxcreature_head"), tga(4, 4, head, True))
     plank = [[(150, 110, 60, 255) if y % 2 else (120, 85, 45, 255) for x in range(4)] for y in range(4)]
-    write(texture_file("crate"), tga(4, 4, plank, False))
+    write(texture_file("crate"), dds_rgb(4, 4, plank))
     write(texture_file("curser"), tga(4, 4, [[(255, 255, 255, 255)] * 4] * 4, False))
     # The HUD's blood drip swelling at the vial's spout, one frame a step: a red drop growing from the
     # texture's top on a clear ground. The drip shows frame 1 a tenth of a second after the player is hurt
