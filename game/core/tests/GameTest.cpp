@@ -165,6 +165,7 @@
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/RegionDBase.h"
+#include "vykScene/level/LevelKeeper.h"
 #include "vykScene/region/RegionManager.h"
 #include "vykRender/pc/PcFrameDevice.h"
 #include "vykRender/texture/Pixmap.h"
@@ -6071,6 +6072,15 @@ public:
         m_pixels.assign(size_t(m_width) * size_t(m_height), 0u);
         ASSERT_TRUE(m_device.Device()->Gfx().ReadBackBuffer(0, 0, m_width, m_height, m_pixels.data()));
     }
+    // The pixel at a pixel of the picture, as 0xRRGGBB; 0 outside it.
+    uint32_t AtPixel(int32_t x, int32_t y) const
+    {
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+            return 0;
+        return m_pixels[size_t(y) * size_t(m_width) + size_t(x)] & 0xFFFFFF;
+    }
+    int32_t Width() const { return m_width; }
+    int32_t Height() const { return m_height; }
     // The pixel at a point of UI space, as 0xRRGGBB.
     uint32_t At(float x, float y) const
     {
@@ -6122,6 +6132,83 @@ std::string Hex(uint32_t rgb)
     char text[16];
     std::snprintf(text, sizeof text, "%06X", unsigned(rgb));
     return text;
+}
+
+// The crypt's monk, standing still, casts its shadow volume from the level's shadow light: seen from in
+// front, the floor where the shadow of the model's middle falls is darker by the device's shade with
+// shadows on than with them off, and nothing of the same frame is lighter.
+TEST_F(GameTest, TheCryptsMonkStandingStillCastsItsShadowOnTheFloor)
+{
+    WithTheCryptsPlayer(HUDPicture::kFrame, [&](vyk::ProcessLayer* layer, Creature*, PlayerRoot*) {
+        auto* frame = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
+        if (!frame || !frame->Render())
+            GTEST_SKIP() << "no OpenGL device to draw with";
+        Creature* monk = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("monk"), nullptr);
+        ASSERT_NE(monk, nullptr);
+        ASSERT_NE(monk->GetModel(), nullptr);
+        GameCamView* view = GetSingleCamView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->SetMode(0));
+        Creature* fly = view->FlythroughCreature();
+        ASSERT_NE(fly, nullptr);
+
+        // Where the shadow of the model's middle falls on the ground the monk stands on.
+        vyk::Vec3 centre;
+        float radius = 0.0f;
+        ASSERT_TRUE(monk->GetModel()->GetBoundingSphere(&centre, &radius));
+        vyk::Vec3 middle;
+        monk->RenderState().transform.Transform(&middle, centre);
+        vyk::Vec3 offset;
+        vyk::GetShadowLightOffset(&offset);
+        ASSERT_GT(offset.z, 0.0f);
+        const float height = middle.z - monk->Position().z;
+        const vyk::Vec3 ground{middle.x - offset.x / offset.z * height, middle.y - offset.y / offset.z * height,
+                               monk->Position().z};
+        // The free-fly camera above the ground, on the side the shadow falls, looking at it.
+        vyk::Vec3 away{-offset.x, -offset.y, 0.0f};
+        away.Normalize();
+        const vyk::Vec3 eye = ground + away * 90.0f + vyk::Vec3{0.0f, 0.0f, 110.0f};
+        const vyk::Vec3 look = ground - eye;
+        const vyk::Vec3 angles{0.0f, std::atan2(-look.z, std::sqrt(look.x * look.x + look.y * look.y)),
+                               std::atan2(look.y, look.x)};
+        // The texts on screen change from one drawing to the next: none are put up.
+        DebugFlags::Set(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
+        vyk::DebugMessages::Reset();
+        HUDPicture picture(layer, *frame);
+        for (int32_t i = 0; i < 10; ++i) {
+            fly->SetPosRot(eye, angles);
+            picture.Frames(1);
+        }
+        // The same frame drawn twice, with shadows and without them.
+        picture.Take();
+        std::vector<uint32_t> shadowed;
+        for (int32_t y = 0; y < picture.Height(); ++y)
+            for (int32_t x = 0; x < picture.Width(); ++x)
+                shadowed.push_back(picture.AtPixel(x, y));
+        DebugFlags::Set(kDebugCommon, CommonDebugFlag::DisableCreatureShadows);
+        picture.Take();
+        DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DisableCreatureShadows);
+        DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
+
+        vyk::Vec3 projected;
+        ASSERT_TRUE(frame->Render()->ProjectToScreen(ground, &projected));
+        const int32_t gx = int32_t((projected.x + 1.0f) * 0.5f * float(picture.Width()));
+        const int32_t gy = int32_t((1.0f - projected.y) * 0.5f * float(picture.Height()));
+        ASSERT_TRUE(gx >= 0 && gy >= 0 && gx < picture.Width() && gy < picture.Height()) << gx << ", " << gy;
+        const uint32_t lit = picture.AtPixel(gx, gy);
+        const uint32_t dark = shadowed[size_t(gy * picture.Width() + gx)];
+        ASSERT_GT(Red(lit) + Green(lit) + Blue(lit), 40) << "the floor is seen there: " << Hex(lit);
+        const float kept = 1.0f - float(vyk::GlRenderDevice::kShadowShade) / 255.0f;
+        for (const auto& channel : {&Red, &Green, &Blue})
+            EXPECT_NEAR(channel(dark), float(channel(lit)) * kept, 3.0f) << Hex(lit) << " became " << Hex(dark);
+        int32_t lighter = 0;
+        for (int32_t y = 0; y < picture.Height(); ++y)
+            for (int32_t x = 0; x < picture.Width(); ++x) {
+                const uint32_t before = picture.AtPixel(x, y), after = shadowed[size_t(y * picture.Width() + x)];
+                lighter += Red(after) > Red(before) || Green(after) > Green(before) || Blue(after) > Blue(before);
+            }
+        EXPECT_EQ(lighter, 0);
+    });
 }
 
 // The sound instances in the groups and below them: how many there are and how many are paused.
