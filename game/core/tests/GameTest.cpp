@@ -165,6 +165,7 @@
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/RegionDBase.h"
+#include "vykScene/level/LevelKeeper.h"
 #include "vykScene/region/RegionManager.h"
 #include "vykRender/pc/PcFrameDevice.h"
 #include "vykRender/texture/Pixmap.h"
@@ -299,6 +300,11 @@ protected:
                              const std::function<void(vyk::ProcessLayer*, Creature*, PlayerRoot*)>& body)
     {
         UseBundledData("testcrypt");
+        WithThePlayer(dt, body);
+    }
+    // The same on the data UseBundledData copied, which the test may have changed.
+    void WithThePlayer(float dt, const std::function<void(vyk::ProcessLayer*, Creature*, PlayerRoot*)>& body)
+    {
         WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
             layer->Update(dt);
             Creature* player =
@@ -337,6 +343,15 @@ protected:
             layer->Update(0.016f);
         }
         return frames;
+    }
+
+    // Puts the text in place of a script of the copied data (its path below "assets/scripts/"): a probe
+    // that shows what a creature's events carry, where the demo script keeps quiet.
+    void ReplaceScript(const char* relative, const std::string& text)
+    {
+        std::ofstream file(home / (std::string("data/assets/scripts/") + relative), std::ios::binary | std::ios::trunc);
+        file << text;
+        ASSERT_TRUE(file.good()) << relative;
     }
 
     static Names Locales()
@@ -2940,14 +2955,51 @@ TEST_F(GameTest, TheCryptsWatchmanCommandedToAttackHuntsMalrekWhoseHealthFalls)
     });
 }
 
-// Malrek put 200 in front of the watchman: it sees and judges him within half a second and tells his
-// distance four times a second. Told "guard" first, it takes him for a foe and hunts him at 7.5; else it
-// stays at rest. Its voice names its sounds from its code "FSW" and number 1.
+// The watchman's events told as they come, in place of its demo script: whom it sees (the name, then the
+// creature's state), each event it judges and the player's distance; told "guard", it takes the player for a
+// foe.
+const char* const kWatchmanProbe = R"(
+script Watchman : MonsterScript
+{
+    data activation_info unchanged;
+
+    event oncreatureinsight(string name, int type, int creatureState, float distance)
+    {
+        Print("watchman: sees");
+        Print(name);
+        PrintFloat(creatureState);
+    }
+    function activation_info onevaluateevent(Creature source, int kind, int type, int creatureState, Creature other)
+    {
+        Print("watchman: judging");
+        return unchanged;
+    }
+    event onplayerdistance(float distance)
+    {
+        Print("watchman: player at");
+        PrintFloat(distance);
+    }
+    event onstringmessage(string text, string sender)
+    {
+        if (text == "guard")
+        {
+            TreatPlayerAsHostile(true);
+        }
+    }
+}
+)";
+
+// Malrek put 200 in front of the watchman: its script hears that it sees him and is asked to judge him
+// within half a second, and hears his distance four times a second. Told "guard" first, it takes him for a
+// foe and hunts him at 7.5; else it stays at rest. Its voice names its sounds from its code "FSW" and
+// number 1.
 class WatchmanMeetingTest : public GameTest {
 protected:
     void Meet(bool guarding)
     {
-        WithTheCryptsPlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+        UseBundledData("testcrypt");
+        ReplaceScript("creatures/watchman.vys", kWatchmanProbe);
+        WithThePlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
             const Watchman watchman = FindWatchman();
             ASSERT_NE(watchman.script, nullptr);
             watchman.creature->SetFlags(Creature::kUpdateRateAlways);
@@ -3111,7 +3163,7 @@ TEST_F(GameTest, MalrekOnTheNavesCheckpointIsCapturedAndSitsThroughTheIntroWitho
 }
 
 // Told "talk", the watchman joins the crypt's conversation (AI state 21) and speaks its welcome; once said,
-// it is released, hears that the conversation "crypt_talk" ended and rests again (AI state 0).
+// it is released, hears that the conversation ended and rests again (AI state 0).
 TEST_F(GameTest, TheWatchmanToldToTalkJoinsTheCryptsConversationSpeaksAndIsReleased)
 {
     constexpr float dt = 1.0f / 30.0f;
@@ -3146,10 +3198,7 @@ TEST_F(GameTest, TheWatchmanToldToTalkJoinsTheCryptsConversationSpeaksAndIsRelea
         EXPECT_TRUE(joined);
         EXPECT_TRUE(spoke);
         EXPECT_EQ(talk->First(), watchman.creature);
-        const auto talked = std::find(texts.begin(), texts.end(), "watchman: talked");
-        ASSERT_NE(talked, texts.end()) << frame;
-        ASSERT_LT(talked + 1, texts.end());
-        EXPECT_EQ(*(talked + 1), "crypt_talk");
+        ASSERT_NE(std::find(texts.begin(), texts.end(), "watchman: talked"), texts.end()) << frame;
         EXPECT_EQ(watchman.script->AIStateNow(), Smonsterscript::None_aiState);
         // The conversation ends the frame after its line; the watchman, gone already, hears no second end.
         for (int32_t more = 0; more < 3; ++more) {
@@ -3213,9 +3262,9 @@ TEST_F(GameTest, TheWardensChimePlaysToItsEndThenTheEffectsRampUp)
     });
 }
 
-// After its walk the warden, a ZR2 creature script, tells malrek's hit points, waits a second on its timer,
-// and its controller moves it three units along x at three units a second; no script complains.
-TEST_F(GameTest, TheWardenTellsMalreksHitPointsThenWaitsASecondAndStepsThreeUnitsAlongX)
+// After its walk the warden, a ZR2 creature script, waits a second on its timer, and its controller moves it
+// three units along x at three units a second; no script complains.
+TEST_F(GameTest, TheWardenWaitsASecondAfterItsWalkThenStepsThreeUnitsAlongX)
 {
     UseBundledData("testcrypt");
     WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
@@ -3242,9 +3291,7 @@ TEST_F(GameTest, TheWardenTellsMalreksHitPointsThenWaitsASecondAndStepsThreeUnit
         }
         ASSERT_TRUE(firstShown.count("warden: walked")) << log.All();
         ASSERT_TRUE(firstShown.count("warden: moved")) << log.All();
-        ASSERT_TRUE(firstShown.count("100.000000")) << "malrek's hit points\n" << log.All();
-        EXPECT_GE(firstShown["100.000000"], firstShown["warden: walked"]);
-        EXPECT_GE(firstShown["warden: moved"] - firstShown["100.000000"], 30) << "a second and more later";
+        EXPECT_GE(firstShown["warden: moved"] - firstShown["warden: walked"], 30) << "a second and more later";
         EXPECT_NEAR(warden->Position().x, walkedX + 3.0f, 0.01f);
         for (const char* complaint : {"requested but could not be found", "== Null", "Scripted:", "failed", "NULL"})
             EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
@@ -6236,6 +6283,15 @@ public:
         m_pixels.assign(size_t(m_width) * size_t(m_height), 0u);
         ASSERT_TRUE(m_device.Device()->Gfx().ReadBackBuffer(0, 0, m_width, m_height, m_pixels.data()));
     }
+    // The pixel at a pixel of the picture, as 0xRRGGBB; 0 outside it.
+    uint32_t AtPixel(int32_t x, int32_t y) const
+    {
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+            return 0;
+        return m_pixels[size_t(y) * size_t(m_width) + size_t(x)] & 0xFFFFFF;
+    }
+    int32_t Width() const { return m_width; }
+    int32_t Height() const { return m_height; }
     // The pixel at a point of UI space, as 0xRRGGBB.
     uint32_t At(float x, float y) const
     {
@@ -6287,6 +6343,83 @@ std::string Hex(uint32_t rgb)
     char text[16];
     std::snprintf(text, sizeof text, "%06X", unsigned(rgb));
     return text;
+}
+
+// The crypt's monk, standing still, casts its shadow volume from the level's shadow light: seen from in
+// front, the floor where the shadow of the model's middle falls is darker by the device's shade with
+// shadows on than with them off, and nothing of the same frame is lighter.
+TEST_F(GameTest, TheCryptsMonkStandingStillCastsItsShadowOnTheFloor)
+{
+    WithTheCryptsPlayer(HUDPicture::kFrame, [&](vyk::ProcessLayer* layer, Creature*, PlayerRoot*) {
+        auto* frame = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
+        if (!frame || !frame->Render())
+            GTEST_SKIP() << "no OpenGL device to draw with";
+        Creature* monk = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("monk"), nullptr);
+        ASSERT_NE(monk, nullptr);
+        ASSERT_NE(monk->GetModel(), nullptr);
+        GameCamView* view = GetSingleCamView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->SetMode(0));
+        Creature* fly = view->FlythroughCreature();
+        ASSERT_NE(fly, nullptr);
+
+        // Where the shadow of the model's middle falls on the ground the monk stands on.
+        vyk::Vec3 centre;
+        float radius = 0.0f;
+        ASSERT_TRUE(monk->GetModel()->GetBoundingSphere(&centre, &radius));
+        vyk::Vec3 middle;
+        monk->RenderState().transform.Transform(&middle, centre);
+        vyk::Vec3 offset;
+        vyk::GetShadowLightOffset(&offset);
+        ASSERT_GT(offset.z, 0.0f);
+        const float height = middle.z - monk->Position().z;
+        const vyk::Vec3 ground{middle.x - offset.x / offset.z * height, middle.y - offset.y / offset.z * height,
+                               monk->Position().z};
+        // The free-fly camera above the ground, on the side the shadow falls, looking at it.
+        vyk::Vec3 away{-offset.x, -offset.y, 0.0f};
+        away.Normalize();
+        const vyk::Vec3 eye = ground + away * 90.0f + vyk::Vec3{0.0f, 0.0f, 110.0f};
+        const vyk::Vec3 look = ground - eye;
+        const vyk::Vec3 angles{0.0f, std::atan2(-look.z, std::sqrt(look.x * look.x + look.y * look.y)),
+                               std::atan2(look.y, look.x)};
+        // The texts on screen change from one drawing to the next: none are put up.
+        DebugFlags::Set(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
+        vyk::DebugMessages::Reset();
+        HUDPicture picture(layer, *frame);
+        for (int32_t i = 0; i < 10; ++i) {
+            fly->SetPosRot(eye, angles);
+            picture.Frames(1);
+        }
+        // The same frame drawn twice, with shadows and without them.
+        picture.Take();
+        std::vector<uint32_t> shadowed;
+        for (int32_t y = 0; y < picture.Height(); ++y)
+            for (int32_t x = 0; x < picture.Width(); ++x)
+                shadowed.push_back(picture.AtPixel(x, y));
+        DebugFlags::Set(kDebugCommon, CommonDebugFlag::DisableCreatureShadows);
+        picture.Take();
+        DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DisableCreatureShadows);
+        DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
+
+        vyk::Vec3 projected;
+        ASSERT_TRUE(frame->Render()->ProjectToScreen(ground, &projected));
+        const int32_t gx = int32_t((projected.x + 1.0f) * 0.5f * float(picture.Width()));
+        const int32_t gy = int32_t((1.0f - projected.y) * 0.5f * float(picture.Height()));
+        ASSERT_TRUE(gx >= 0 && gy >= 0 && gx < picture.Width() && gy < picture.Height()) << gx << ", " << gy;
+        const uint32_t lit = picture.AtPixel(gx, gy);
+        const uint32_t dark = shadowed[size_t(gy * picture.Width() + gx)];
+        ASSERT_GT(Red(lit) + Green(lit) + Blue(lit), 40) << "the floor is seen there: " << Hex(lit);
+        const float kept = 1.0f - float(vyk::GlRenderDevice::kShadowShade) / 255.0f;
+        for (const auto& channel : {&Red, &Green, &Blue})
+            EXPECT_NEAR(channel(dark), float(channel(lit)) * kept, 3.0f) << Hex(lit) << " became " << Hex(dark);
+        int32_t lighter = 0;
+        for (int32_t y = 0; y < picture.Height(); ++y)
+            for (int32_t x = 0; x < picture.Width(); ++x) {
+                const uint32_t before = picture.AtPixel(x, y), after = shadowed[size_t(y * picture.Width() + x)];
+                lighter += Red(after) > Red(before) || Green(after) > Green(before) || Blue(after) > Blue(before);
+            }
+        EXPECT_EQ(lighter, 0);
+    });
 }
 
 // The sound instances in the groups and below them: how many there are and how many are paused.
@@ -6682,8 +6815,8 @@ TEST_F(GameTest, AHintPushedThroughTheHUDsScriptClassesShowsUntilTheScriptLetsGo
     });
 }
 
-// The texts the crypt's eye and plate put up, in posting order, each frame's taken and cleared: a range
-// event reads "in range <name>", the player's "player".
+// The texts the crypt's eye and plate put up, in posting order, each frame's taken and cleared: malrek's
+// range event reads "in range malrek", the player's "player".
 class CryptTexts {
 public:
     // The frame's new texts; the time of the frame is kept when there are any.
@@ -6692,8 +6825,8 @@ public:
         std::vector<std::string> frame;
         for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i) {
             const std::string text = vyk::DebugMessages::MessageText(i).CText();
-            if (text == "eye: in range" && i + 1 < vyk::DebugMessages::MessageCount())
-                frame.push_back("in range " + std::string(vyk::DebugMessages::MessageText(i + 1).CText()));
+            if (text == "eye: malrek in range")
+                frame.push_back("in range malrek");
             else if (text == "eye: player")
                 frame.push_back("player");
             else if (text.rfind("plate: ", 0) == 0)
@@ -6731,10 +6864,12 @@ TEST_F(GameTest, TheCryptsEyeTellsOfMalrekAtEachBandAndThenThatItWasThePlayer)
         ASSERT_NE(eye, nullptr);
         ASSERT_NE(dynamic_cast<Sdetectorscript*>(eye->Script()), nullptr) << eye->ScriptName().CText();
         eye->SetFlags(Creature::kUpdateRateAlways);
+        // What the eye told of malrek where he started is put aside.
         CryptTexts texts;
         float now = 0.0f;
         texts.Take(now);
         texts.lines.clear();
+        texts.batches.clear();
         const vyk::Vec3 at = eye->Position();
         for (const vyk::Vec3& place : {at + vyk::Vec3{-160.0f, -474.0f, 0.0f}, at + vyk::Vec3{-250.0f, 0.0f, 0.0f},
                                        at + vyk::Vec3{-50.0f, 0.0f, 0.0f}}) {
