@@ -146,15 +146,12 @@ void ParticleEffectImpl::StepParticles(float dt)
     Particle** link = &particles;
     for (int32_t k = 0; k < freshCount && *link; ++k)
         link = &(*link)->next;
-    // No update moves the particle time within the step.
-    const float time = particleTime;
     while (Particle* particle = *link) {
         particle->Bind(this);
-        particle->Update(time, dt);
-        // Particles it spawned went in at the head, which is in front of it only while it is the first.
-        if (link == &particles)
-            while (*link != particle)
-                link = &(*link)->next;
+        particle->Update(particleTime, dt);
+        // Particles it spawned went in at the head, in front of it.
+        while (*link != particle)
+            link = &(*link)->next;
         if (particle->dead) {
             *link = particle->next;
             DestroyParticle(particle);
