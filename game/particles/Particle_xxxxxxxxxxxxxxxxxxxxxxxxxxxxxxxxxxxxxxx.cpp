@@ -154,12 +154,15 @@ void MaskedParticle<Mask>::Bind(vyk::ParticleEffectImpl* effect)
         PlaceBlocks();
         return;
     }
-    // Every field is a plain pointer: the block's address is copied into the field's bytes.
+    // Every field is a plain pointer: the block's address is copied into the field's bytes. The copies
+    // could overwrite the count for all the compiler knows, so it is read once, before them.
     char* const particle = reinterpret_cast<char*>(this);
     char* const record = reinterpret_cast<char*>(&C);
-    for (int32_t k = 0; k < C.placementCount; ++k) {
-        char* const block = particle + C.placements[k].block;
-        std::memcpy(record + C.placements[k].field, &block, sizeof block);
+    const int32_t count = C.placementCount;
+    for (int32_t k = 0; k < count; ++k) {
+        const ParticleContext::Placement placement = C.placements[k];
+        char* const block = particle + placement.block;
+        std::memcpy(record + placement.field, &block, sizeof block);
     }
 }
 

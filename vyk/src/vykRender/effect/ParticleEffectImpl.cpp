@@ -13,16 +13,6 @@ namespace {
 // The pool never grows by more than this many blocks at once.
 constexpr int32_t kMaxPoolGrowth = 50;
 
-// Asks for the cache lines of a particle's fixed record, which the walk of the list and every step read
-// first; a hint, which never faults. The list gives the next particle's address only once the
-// record before it is in, so without it each particle's lines would be waited for in turn.
-void PrefetchRecord(const Particle* particle)
-{
-    const char* const from = reinterpret_cast<const char*>(particle);
-    __builtin_prefetch(from);
-    __builtin_prefetch(from + sizeof(Particle) - 1);
-}
-
 size_t PoolGrowCount(const ParticleType& type)
 {
     const int32_t count = type.maxParticles < kMaxPoolGrowth ? type.maxParticles : kMaxPoolGrowth;
@@ -157,9 +147,6 @@ void ParticleEffectImpl::StepParticles(float dt)
     for (int32_t k = 0; k < freshCount && *link; ++k)
         link = &(*link)->next;
     while (Particle* particle = *link) {
-        // The next record arrives while this one steps.
-        if (const Particle* following = particle->next)
-            PrefetchRecord(following);
         particle->Bind(this);
         particle->Update(particleTime, dt);
         // Particles it spawned went in at the head, in front of it.
