@@ -206,16 +206,11 @@ void JumpToWaypointBehavior::Init(const void* initData)
     target = record->waypoints->points[0];
     JumpToPosInitData jump(state);
     jump.target = target;
-    jump.launchValue = record->launchValue;
-    jump.headingOffset = record->headingOffset;
-    jump.faceTarget = record->faceTarget;
-    jump.launchKind = record->launchKind;
-    jump.takeoffAnim = record->takeoffAnim;
-    jump.landAnim = record->landAnim;
+    static_cast<JumpLaunch&>(jump) = *record;
     ChangeSubBehavior(vyk::CreateBehaviorOf<JumpToPosBehavior>, &jump);
 }
 
-void JumpToWaypointBehavior::HandleProcess(vyk::ProcessMsg&)
+void WaypointJumpBehavior::HandleProcess(vyk::ProcessMsg&)
 {
     vyk::Behavior* jump = SubBehavior();
     if (!IsFinished() && (!jump || jump->IsFinished()))

@@ -313,19 +313,8 @@ void JumpToWaypointLiteBehavior::Init(const void* initData)
     }
     JumpToPosLiteInitData jump;
     jump.target = record->waypoints->points[0];
-    jump.takeoffAngle = record->takeoffAngle;
-    jump.finalHeading = record->finalHeading;
-    jump.setHeading = record->setHeading;
-    jump.takeoffAnim = record->takeoffAnim;
-    jump.landAnim = record->landAnim;
+    static_cast<JumpLiteLaunch&>(jump) = *record;
     ChangeSubBehavior(vyk::CreateBehaviorOf<JumpToPosLiteBehavior>, &jump);
-}
-
-void JumpToWaypointLiteBehavior::HandleProcess(vyk::ProcessMsg&)
-{
-    vyk::Behavior* jump = SubBehavior();
-    if (!IsFinished() && (!jump || jump->IsFinished()))
-        Finish();
 }
 
 void RegisterLiteBehaviors()
