@@ -145,13 +145,7 @@ vyk::Sequence* Sbossscript::WalkWaypoints(vyk::ScriptObject*, scriptwords::Nativ
 vyk::Sequence* Sbossscript::WalkWaypointsLite(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> path,
                                               const vyk::String& moveAnimation)
 {
-    const WaypointList* points = FinitePoints("WalkWaypointsLite", path);
-    if (!points)
-        return nullptr;
-    WalkWaypointsLiteInitData init;
-    init.waypoints = points;
-    init.animName = moveAnimation;
-    return StartNamed(WalkWaypointsLiteBehavior::kBehaviorName, &init);
+    return StartWalkWaypointsLite(path, moveAnimation);
 }
 
 vyk::Sequence* Sbossscript::GotoPosition(vyk::ScriptObject*, scriptwords::NativeSlot<vyk::Vec3> goal,

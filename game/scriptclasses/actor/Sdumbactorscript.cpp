@@ -64,15 +64,6 @@ bool Sdumbactorscript::HandleMsg(vyk::Msg& msg)
     return hooked || passed || answered;
 }
 
-void Sdumbactorscript::ForgetBehavior(vyk::Behavior* behavior)
-{
-    if (behavior == aiBehavior)
-        aiBehavior = nullptr;
-    if (behavior == retiredBehavior)
-        retiredBehavior = nullptr;
-    _Sdumbactorscript::ForgetBehavior(behavior);
-}
-
 bool Sdumbactorscript::Hook(vyk::Msg& msg)
 {
     if (!ActorState())
@@ -82,11 +73,7 @@ bool Sdumbactorscript::Hook(vyk::Msg& msg)
         return true;
     }
     if (auto* waypoints = dynamic_cast<vyk::GetWaypointsMsg*>(&msg)) {
-        // Built once, as the boss's.
-        if (waypointCache.IsEmpty())
-            CollectScriptWaypoints(*this, GetOwnerCreature(), waypointCache);
-        waypoints->count = waypointCache.Count();
-        waypoints->points = waypointCache.IsEmpty() ? nullptr : waypointCache.begin();
+        AnswerScriptWaypoints(*waypoints, *this, GetOwnerCreature(), waypointCache);
         return true;
     }
     if (auto* handshake = dynamic_cast<ConversationHandshakeMsg*>(&msg)) {
@@ -118,44 +105,18 @@ void Sdumbactorscript::Join(int32_t value, Creature* partner, Creature* controll
     Creature* creature = GetOwnerCreature();
     if (!creator || !creature)
         return;
-    conversationController.Set(controlling);
-    InConversationLiteInitData init;
-    init.partner = partner;
-    init.controlling = controlling;
-    init.idle = DataConversationIdle();
-    init.cinematic = value == 1;
+    const InConversationLiteInitData init = JoinRecord(value, partner, controlling, DataConversationIdle());
     aiBehavior = vyk::CreateBehavior(creature, creator, &init, this);
 }
 
 void Sdumbactorscript::OnPhraseHandshake(int32_t kind)
 {
-    bool ending = false;
-    switch (kind) {
-    case PhraseHandshakeMsg::kSpeakingStarts:
-        speaking = true;
-        break;
-    case PhraseHandshakeMsg::kSpeakingEnds:
-        speaking = false;
-        ending = true;
-        break;
-    case PhraseHandshakeMsg::kAnimatingStarts:
-        animating = true;
-        break;
-    case PhraseHandshakeMsg::kAnimatingEnds:
-        animating = false;
-        ending = true;
-        break;
-    default:
-        break;
-    }
     Creature* controller = conversationController.Get();
-    if (!controller || !ending || speaking || animating)
+    if (!phrase.Handshake(kind) || !controller)
         return;
     // The actor leaves at once, so that it may join another conversation in the same frame; the
     // conversation behaviour goes at the next step, as it may be what handed on this message.
-    RemoveFromConversationMsg leave;
-    leave.creature = GetOwnerCreature();
-    controller->HandleMsg(leave);
+    ConversationPart::Leave(controller, GetOwnerCreature());
     conversationController.Set(nullptr);
     vyk::DeleteBehaviorChain(retiredBehavior);
     retiredBehavior = aiBehavior;
@@ -180,13 +141,7 @@ void Sdumbactorscript::Step(float dt)
 vyk::Sequence* Sdumbactorscript::WalkWaypointsLite(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> path,
                                                    const vyk::String& moveAnimation)
 {
-    const WaypointList* points = FinitePoints("WalkWaypointsLite", path);
-    if (!points)
-        return nullptr;
-    WalkWaypointsLiteInitData init;
-    init.waypoints = points;
-    init.animName = moveAnimation;
-    return StartNamed(WalkWaypointsLiteBehavior::kBehaviorName, &init);
+    return StartWalkWaypointsLite(path, moveAnimation);
 }
 
 vyk::Sequence* Sdumbactorscript::JumpToWaypointLite(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> target,
