@@ -280,8 +280,7 @@ void Sbossscript::SetSecondCombatFlag(bool on)
 
 void Sbossscript::StopLooking()
 {
-    if (BossStateData* record = BossState())
-        Actor::SetLookMode(*record, ActorStateData::kLookNone);
+    StopLookingOn(BossState());
 }
 
 void Sbossscript::LookAtNearest()
@@ -292,18 +291,12 @@ void Sbossscript::LookAtNearest()
 
 void Sbossscript::LookAt(scriptwords::NativeSlot<Creature> target, float seconds)
 {
-    BossStateData* record = BossState();
-    if (!record || !target.Value())
-        return;
-    lookTarget.Set(target.Value());
-    record->lookTimer = seconds > 0.0f ? seconds : FLT_MAX;
-    Actor::SetLookMode(*record, ActorStateData::kLookAtTarget);
+    LookAtFor(BossState(), target.Value(), seconds);
 }
 
 void Sbossscript::SetLookAngle(float degrees)
 {
-    if (BossStateData* record = BossState())
-        Actor::SetLookAngle(*record, degrees * Actor::kRadiansPerDegree);
+    SetLookAngleOn(BossState(), degrees);
 }
 
 void Sbossscript::SetLookEnabled(bool on)

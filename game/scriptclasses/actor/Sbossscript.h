@@ -71,7 +71,6 @@ public:
 
     int32_t ReactionKind() const { return reactionKind; }
     Creature* ReactionCreature() const { return reactionCreature.Get(); }
-    Creature* LookTarget() const { return lookTarget.Get(); }
     CreatureSensor* Sensor() const { return sensor.get(); }
     bool DeathReported() const { return deathReported; }
     const vyk::Array<vyk::Vec3>& WaypointCache() const { return waypointCache; }
@@ -167,7 +166,6 @@ private:
     WeakCreature reactionCreature;
     bool deathReported = false;
     std::unique_ptr<CreatureSensor> sensor;
-    WeakCreature lookTarget;
     bool contactDone = false;
     std::deque<int32_t> signalQueue;
     float distanceTimer = 0.0f;

@@ -374,14 +374,10 @@ void Sbossscript::Step(float dt)
 
 void Sbossscript::Look(BossStateData& record, Creature& creature, float dt)
 {
-    if (!record.lookHandle)
-        return;
-    if (record.lookMode == ActorStateData::kLookNearest && sensor)
+    if (record.lookMode != ActorStateData::kLookNearest)
+        UpdateLook(record, creature, dt);
+    else if (record.lookHandle && sensor)
         Actor::UpdateLookNearest(record, creature, *sensor, dt);
-    else if (record.lookMode == ActorStateData::kLookAtTarget)
-        Actor::UpdateLookAtTarget(record, creature, lookTarget.Get(), dt);
-    else if (record.lookMode == ActorStateData::kLookAround)
-        Actor::UpdateLookAround(record, creature, dt);
 }
 
 void Sbossscript::RaiseSensorEvents(Creature& creature, float dt)

@@ -128,12 +128,8 @@ void Sdumbactorscript::Step(float dt)
     vyk::DeleteBehaviorChain(retiredBehavior);
     ActorStateData* record = ActorState();
     Creature* creature = GetOwnerCreature();
-    if (record && creature && record->lookHandle) {
-        if (record->lookMode == ActorStateData::kLookAtTarget)
-            Actor::UpdateLookAtTarget(*record, *creature, lookTarget.Get(), dt);
-        else if (record->lookMode == ActorStateData::kLookAround)
-            Actor::UpdateLookAround(*record, *creature, dt);
-    }
+    if (record && creature)
+        UpdateLook(*record, *creature, dt);
     if (aiBehavior && aiBehavior->IsFinished())
         vyk::DeleteBehaviorChain(aiBehavior);
 }
@@ -204,24 +200,17 @@ vyk::Sequence* Sdumbactorscript::TurnToward(vyk::ScriptObject*, scriptwords::Nat
 
 void Sdumbactorscript::StopLooking()
 {
-    if (ActorStateData* record = ActorState())
-        Actor::SetLookMode(*record, ActorStateData::kLookNone);
+    StopLookingOn(ActorState());
 }
 
 void Sdumbactorscript::LookAt(scriptwords::NativeSlot<Creature> target, float seconds)
 {
-    ActorStateData* record = ActorState();
-    if (!record || !target.Value())
-        return;
-    lookTarget.Set(target.Value());
-    record->lookTimer = seconds > 0.0f ? seconds : FLT_MAX;
-    Actor::SetLookMode(*record, ActorStateData::kLookAtTarget);
+    LookAtFor(ActorState(), target.Value(), seconds);
 }
 
 void Sdumbactorscript::SetLookAngle(float degrees)
 {
-    if (ActorStateData* record = ActorState())
-        Actor::SetLookAngle(*record, degrees * Actor::kRadiansPerDegree);
+    SetLookAngleOn(ActorState(), degrees);
 }
 
 void Sdumbactorscript::SetModelShadowFlag(bool on)

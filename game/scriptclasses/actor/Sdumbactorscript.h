@@ -33,7 +33,6 @@ public:
 
     // The state record of the creature's "dumbactor" top level, null when it runs another.
     ActorStateData* ActorState() const;
-    Creature* LookTarget() const { return lookTarget.Get(); }
     const vyk::Array<vyk::Vec3>& WaypointCache() const { return waypointCache; }
 
     // Natives.
@@ -59,5 +58,4 @@ private:
     void Step(float dt);
 
     vyk::Array<vyk::Vec3> waypointCache{vyk::AllocKind::ScriptInst};
-    WeakCreature lookTarget;
 };

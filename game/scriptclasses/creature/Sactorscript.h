@@ -7,6 +7,7 @@
 #include "game/scriptclasses/creature/_Sactorscript.h"
 #include "vykScene/creature/WeakCreature.h"
 
+struct ActorStateData;
 struct WaypointList;
 namespace vyk {
 class Behavior;
@@ -27,6 +28,7 @@ public:
     Creature* ConversationController() const { return conversationController.Get(); }
     bool Speaking() const { return phrase.speaking; }
     bool Animating() const { return phrase.animating; }
+    Creature* LookTarget() const { return lookTarget.Get(); }
 
 protected:
     // The light walk along the path that both kinds' "WalkWaypointsLite" start; null for a path with a
@@ -36,6 +38,14 @@ protected:
     // idle animation, as a cinematic for value 1.
     InConversationLiteInitData JoinRecord(int32_t value, Creature* partner, Creature* controlling,
                                           const vyk::String& idle);
+    // The head's look on the state record by its look mode, at the look target or around; nothing without
+    // a look handle or in another mode.
+    void UpdateLook(ActorStateData& record, Creature& creature, float dt);
+    // The look natives on the state record; nothing without one. A look at a target lasts the seconds, or
+    // for ever for none; a null target changes nothing.
+    static void StopLookingOn(ActorStateData* record);
+    void LookAtFor(ActorStateData* record, Creature* target, float seconds);
+    static void SetLookAngleOn(ActorStateData* record, float degrees);
 
     vyk::Behavior* aiBehavior = nullptr;
     // The AI behaviour given up while it may still be handing on the message that ended it; deleted at the
@@ -43,4 +53,5 @@ protected:
     vyk::Behavior* retiredBehavior = nullptr;
     WeakCreature conversationController;
     ConversationPart phrase;
+    WeakCreature lookTarget;
 };
