@@ -236,24 +236,7 @@ void JumpToPosLiteBehavior::Init(const void* initData)
     takeoffAngle = WrappedAngle(record->takeoffAngle * kDegreesToRadians);
     const float elevation = std::atan2(d.z, l);
     const char* name = creature->Name().CText();
-    if (takeoffAngle < 0.0f) {
-        DebugPrint("%s : JumpToPosLite: desired takeoff angle %.1f is negative\n", name,
-                        double(takeoffAngle * kRadiansToDegrees));
-        Finish();
-        return;
-    }
-    if (takeoffAngle <= elevation) {
-        DebugPrint("%s : JumpToPosLite: desired takeoff angle %.1f is lower than target angle %.1f\nlaunch "
-                        "point = (%.1f, %.1f, %.1f), target point = (%.1f, %.1f, %.1f)\n",
-                        name, double(takeoffAngle * kRadiansToDegrees), double(elevation * kRadiansToDegrees),
-                        double(from.x), double(from.y), double(from.z), double(target.x), double(target.y),
-                        double(target.z));
-        Finish();
-        return;
-    }
-    if (takeoffAngle >= kRightAngle) {
-        DebugPrint("%s : JumpToPosLite: desired takeoff angle %.1f is greater than 90\n", name,
-                        double(takeoffAngle * kRadiansToDegrees));
+    if (!CheckTakeoffAngle("JumpToPosLite", name, takeoffAngle, elevation, from, target)) {
         Finish();
         return;
     }
