@@ -25,7 +25,6 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/MathUtil.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace {

@@ -14,7 +14,6 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/MathUtil.h"
 
-#include <cfloat>
 #include <cmath>
 
 Sdumbactorscript::Sdumbactorscript(vyk::ScriptType* type) : _Sdumbactorscript(type) {}
