@@ -15,8 +15,8 @@ namespace jump {
 // seconds of flight, or units a second of launch speed.
 enum LaunchKind : int32_t { kAbsoluteAngle = 0, kRelativeAngle = 1, kFlightTime = 2, kLaunchSpeed = 3 };
 
-// "jumptopos": where to land and how to launch; headingOffset (degrees) turns the creature from the jump's
-// direction when faceTarget is set. Either animation may be empty.
+// How a jump launches, the same whether it is given its target or a waypoint: headingOffset (degrees) turns
+// the creature from the jump's direction when faceTarget is set. Either animation may be empty.
 struct JumpLaunch {
     float launchValue = 0.0f;
     float headingOffset = 0.0f;
@@ -26,6 +26,7 @@ struct JumpLaunch {
     vyk::String landAnim;
 };
 
+// "jumptopos": where to land and how to launch.
 struct JumpToPosInitData : ActorInitData, JumpLaunch {
     explicit JumpToPosInitData(ActorStateData* state = nullptr) : ActorInitData(state) {}
     vyk::Vec3 target;

@@ -85,8 +85,8 @@ public:
     vyk::Vec3 previousTarget;
 };
 
-// "jumptopos_lite": where to land, the takeoff angle (degrees above the horizontal), the heading after the
-// jump (degrees from the jump's direction, used when setHeading) and the animations, either may be empty.
+// How a light jump launches: the takeoff angle (degrees above the horizontal), the heading after the jump
+// (degrees from the jump's direction, used when setHeading) and the animations, either may be empty.
 struct JumpLiteLaunch {
     float takeoffAngle = 0.0f;
     float finalHeading = 0.0f;
@@ -95,6 +95,7 @@ struct JumpLiteLaunch {
     vyk::String landAnim;
 };
 
+// "jumptopos_lite": where to land and how to launch.
 struct JumpToPosLiteInitData : JumpLiteLaunch {
     vyk::Vec3 target;
 };

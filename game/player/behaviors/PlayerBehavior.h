@@ -222,7 +222,8 @@ public:
     // Animate with forward or backward motion stopped against a contact, the time used taken off the
     // message; the event bits of the advance.
     int32_t AnimateStep(vyk::ProcessMsg& msg);
-    // AnimateStep; once the state has finished, the change to the behaviour of the name.
+    // AnimateStep, then the change to the behaviour of the name once the state has finished; without a state
+    // or a player the frame's time is spent.
     void PlayOutThen(vyk::ProcessMsg& msg, const char* next);
     // Whether the behaviour lacks its state or its player, which spends the frame's time.
     bool FrameWithoutPlayer(vyk::ProcessMsg& msg);
