@@ -3,8 +3,6 @@
 #include "game/hud/HUDBloodDrip.h"
 #include "game/hud/HUDLayout.h"
 #include "game/player/state/MalrekState.h"
-#include "game/ui/component/AnimTimeSettable.h"
-#include "game/ui/component/ColorSettable.h"
 #include "game/ui/component/RigidModelComponent.h"
 #include "vykScene/world/CellGroup.h"
 #include "vykScene/world/CellManager.h"
@@ -78,24 +76,6 @@ void HUDHealthBar::Update(float /*dt*/)
     LayOutBar(*this, m_glass.get(), m_vial.get(), level.size);
     const float shade = level.fill < kLowHealth ? 1.0f : 0.5f;
     SetColor(vyk::Vec4{shade, shade, shade, 1.0f});
-}
-
-void HUDHealthBar::SetAnimTime(float fraction)
-{
-    m_fill = fraction;
-    SetEntityAnimTime(Entity(), fraction);
-}
-
-void HUDHealthBar::SetColor(const vyk::Vec4& rgba)
-{
-    m_colour = rgba;
-    SetEntityColor(Entity(), rgba);
-}
-
-void HUDHealthBar::ResetColor()
-{
-    m_colour = vyk::Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-    ResetEntityColor(Entity());
 }
 
 void HUDHealthBar::GotPlayerState(malrek::MalrekState* state)

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "game/hud/ModeHUDComponent.h"
+#include "game/hud/HUDBar.h"
 #include "game/player/lore/MalrekHealth.h"
-#include "vykSys/math/Vec4.h"
 
 #include <memory>
 
@@ -17,7 +16,7 @@ class RigidModelComponent;
 // maximum health, full-bright below 30 % health, and the blood drip that swells at its spout whenever the
 // player is hurt or drained. Its glass and vial are the models of markers of the cell group "ui/hud". It
 // listens to the player's health only while the game UI has a player state.
-class HUDHealthBar : public MalrekModeHUDComponent, public GameUIListener, public MalrekHealthListener {
+class HUDHealthBar : public HUDTintedBar, public GameUIListener, public MalrekHealthListener {
 public:
     static constexpr const char* kGlassMarker = "ui_hud_health_glass";
     static constexpr const char* kVialMarker = "ui_hud_health_vial";
@@ -38,13 +37,6 @@ public:
     // Fill, size and colour from the player's shown health; nothing without a player state.
     void Update(float dt) override;
     using MalrekModeHUDComponent::Update;
-
-    // The fill level, 0 to 1, and the tint of the bar's model, as last set.
-    void SetAnimTime(float fraction);
-    void SetColor(const vyk::Vec4& rgba);
-    void ResetColor();
-    float Fill() const { return m_fill; }
-    const vyk::Vec4& Colour() const { return m_colour; }
 
     void GotPlayerState(malrek::MalrekState* state) override;
     void LostPlayerState(malrek::MalrekState* state) override;
@@ -72,6 +64,4 @@ private:
     std::unique_ptr<RigidModelComponent> m_vial;
     std::unique_ptr<HUDBloodDrip> m_drip;
     MalrekHealth* m_listened = nullptr;
-    float m_fill = 0.0f;
-    vyk::Vec4 m_colour{1.0f, 1.0f, 1.0f, 1.0f};
 };

@@ -4,8 +4,6 @@
 #include "game/hud/HUDLayout.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/state/MalrekState.h"
-#include "game/ui/component/AnimTimeSettable.h"
-#include "game/ui/component/ColorSettable.h"
 #include "vykSys/math/Vec4.h"
 
 namespace {
@@ -35,11 +33,6 @@ void HUDLoreBar::Update(float /*dt*/)
     LayOutBar(*this, hud ? hud->LoreGlass() : nullptr, hud ? hud->LoreBottom() : nullptr, level.size);
 }
 
-void HUDLoreBar::SetAnimTime(float fraction)
-{
-    m_fill = fraction;
-    SetEntityAnimTime(Entity(), fraction);
-}
 
 void HUDRageBar::Init(const InitArgs& args)
 {
@@ -62,22 +55,4 @@ void HUDRageBar::Update(float /*dt*/)
     const float* colour = fill >= threshold ? enough : tooLittle;
     SetColor(vyk::Vec4{colour[0], colour[1], colour[2], colour[3]});
     SetAnimTime(fill);
-}
-
-void HUDRageBar::SetAnimTime(float fraction)
-{
-    m_fill = fraction;
-    SetEntityAnimTime(Entity(), fraction);
-}
-
-void HUDRageBar::SetColor(const vyk::Vec4& rgba)
-{
-    m_colour = rgba;
-    SetEntityColor(Entity(), rgba);
-}
-
-void HUDRageBar::ResetColor()
-{
-    m_colour = vyk::Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-    ResetEntityColor(Entity());
 }

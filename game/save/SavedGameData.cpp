@@ -137,13 +137,13 @@ bool ReadNames(vyk::File* file, CheckpointID* checkpoint, const char* name)
 
 } // namespace
 
-SavedGameData::SavedGameData() : regions(vyk::AllocKind::Game), checkpoint(vyk::String(), vyk::String()) {}
+SavedGameData::SavedGameData() : regions(vyk::AllocKind::Game)
+{
+    checkpoint = CheckpointID(vyk::String(), vyk::String());
+}
 
 SavedGameData::SavedGameData(const vyk::Array<vyk::String>& regions, const SavedPlayerRecord& player)
-    : cheatMode(CheatFlag() ? 1 : 0), options(CaptureOptions(player)), regions(regions), checkpoint(player.checkpoint),
-      respawnTransform(player.respawnTransform), loreLevel(player.loreLevel), loreAmount(player.loreAmount),
-      darkGift(player.darkGift), weaponName(player.weaponName), weaponValue(player.weaponValue),
-      accessoryBone(player.accessoryBone), playTime(player.playTime)
+    : SavedPlayerValues(player), cheatMode(CheatFlag() ? 1 : 0), options(CaptureOptions(player)), regions(regions)
 {
 }
 

@@ -25,9 +25,8 @@ struct SavedGameOptions {
     uint8_t soundFlag = 0;
 };
 
-// What the player hands down for a capture or a refresh of the current game: its values as they stand,
-// as plain data, so that the saved games need nothing of the player's classes.
-struct SavedPlayerRecord {
+// The player's values a saved game keeps: as the player hands them down, and as the saved game holds them.
+struct SavedPlayerValues {
     // The last checkpoint reached and the transform that came with it.
     CheckpointID checkpoint;
     vyk::Matrix respawnTransform;
@@ -42,6 +41,11 @@ struct SavedPlayerRecord {
     // The bone of the first attached accessory; -1 without one, or when it reports none.
     int32_t accessoryBone = -1;
     float playTime = 0.0f;
+};
+
+// What the player hands down for a capture or a refresh of the current game: its values as they stand,
+// as plain data, so that the saved games need nothing of the player's classes.
+struct SavedPlayerRecord : SavedPlayerValues {
     // The player's blocking preference, and the rumble manager's enabled flag.
     int32_t blockingMode = 0;
     bool vibration = true;
@@ -59,7 +63,7 @@ struct SavedPlayerRecord {
 //   416 darkGift; 420 weaponName (32 bytes, NUL-terminated); 452 weaponValue; 456 accessoryBone.
 //
 // The checkpoint's order and percent are not stored: reading builds the id from its two names again.
-class SavedGameData : public vyk::RefCount {
+class SavedGameData : public vyk::RefCount, public SavedPlayerValues {
 public:
     static constexpr uint16_t RecordMajorVersion = 0;
     static constexpr uint16_t RecordMinorVersion = 9;
@@ -104,13 +108,4 @@ public:
     uint8_t cheatMode = 0;
     SavedGameOptions options;
     vyk::Array<vyk::String> regions;
-    CheckpointID checkpoint;
-    vyk::Matrix respawnTransform;
-    int32_t loreLevel = 0;
-    float loreAmount = 0.0f;
-    int32_t darkGift = -1;
-    vyk::String weaponName;
-    int32_t weaponValue = -1;
-    int32_t accessoryBone = -1;
-    float playTime = 0.0f;
 };

@@ -40,24 +40,8 @@ bool JumpToPosBehavior::SolveLaunch(const JumpToPosInitData& record, const vyk::
     switch (record.launchKind) {
     case kAbsoluteAngle:
         takeoffAngle = WrappedAngle(record.launchValue * kDegreesToRadians);
-        if (takeoffAngle < 0.0f) {
-            DebugPrint("%s : JumpToPos: desired takeoff angle %.1f is negative\n", name,
-                            double(takeoffAngle * kRadiansToDegrees));
+        if (!CheckTakeoffAngle("JumpToPos", name, takeoffAngle, alpha, from, target))
             return false;
-        }
-        if (takeoffAngle <= alpha) {
-            DebugPrint("%s : JumpToPos: desired takeoff angle %.1f is lower than target angle %.1f\nlaunch "
-                            "point = (%.1f, %.1f, %.1f), target point = (%.1f, %.1f, %.1f)\n",
-                            name, double(takeoffAngle * kRadiansToDegrees), double(alpha * kRadiansToDegrees),
-                            double(from.x), double(from.y), double(from.z), double(target.x), double(target.y),
-                            double(target.z));
-            return false;
-        }
-        if (takeoffAngle >= kRightAngle) {
-            DebugPrint("%s : JumpToPos: desired takeoff angle %.1f is greater than 90\n", name,
-                            double(takeoffAngle * kRadiansToDegrees));
-            return false;
-        }
         *speed = SpeedAtAngle(h, d.z, takeoffAngle);
         break;
     case kRelativeAngle: {
@@ -206,16 +190,11 @@ void JumpToWaypointBehavior::Init(const void* initData)
     target = record->waypoints->points[0];
     JumpToPosInitData jump(state);
     jump.target = target;
-    jump.launchValue = record->launchValue;
-    jump.headingOffset = record->headingOffset;
-    jump.faceTarget = record->faceTarget;
-    jump.launchKind = record->launchKind;
-    jump.takeoffAnim = record->takeoffAnim;
-    jump.landAnim = record->landAnim;
+    static_cast<JumpLaunch&>(jump) = *record;
     ChangeSubBehavior(vyk::CreateBehaviorOf<JumpToPosBehavior>, &jump);
 }
 
-void JumpToWaypointBehavior::HandleProcess(vyk::ProcessMsg&)
+void WaypointJumpBehavior::HandleProcess(vyk::ProcessMsg&)
 {
     vyk::Behavior* jump = SubBehavior();
     if (!IsFinished() && (!jump || jump->IsFinished()))

@@ -2,6 +2,7 @@
 
 #include "vykAnim/lookup/AnimTables.h"
 #include "vykScene/creature/Creature.h"
+#include "vykSys/log/DebugLog.h"
 
 #include <cmath>
 
@@ -15,6 +16,29 @@ float SpeedAtAngle(float horizontal, float dz, float angle)
     if (!(reach > 0.0f) || !(divisor > 0.0f))
         return 0.0f;
     return std::sqrt(reach / divisor);
+}
+
+bool CheckTakeoffAngle(const char* label, const char* name, float angle, float elevation, const vyk::Vec3& from,
+                       const vyk::Vec3& target)
+{
+    if (angle < 0.0f) {
+        DebugPrint("%s : %s: desired takeoff angle %.1f is negative\n", name, label, double(angle * kRadiansToDegrees));
+        return false;
+    }
+    if (angle <= elevation) {
+        DebugPrint("%s : %s: desired takeoff angle %.1f is lower than target angle %.1f\nlaunch "
+                   "point = (%.1f, %.1f, %.1f), target point = (%.1f, %.1f, %.1f)\n",
+                   name, label, double(angle * kRadiansToDegrees), double(elevation * kRadiansToDegrees),
+                   double(from.x), double(from.y), double(from.z), double(target.x), double(target.y),
+                   double(target.z));
+        return false;
+    }
+    if (angle >= kRightAngle) {
+        DebugPrint("%s : %s: desired takeoff angle %.1f is greater than 90\n", name, label,
+                   double(angle * kRadiansToDegrees));
+        return false;
+    }
+    return true;
 }
 
 void Flight::Launch(float speed, float angle, float direction)

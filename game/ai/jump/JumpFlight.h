@@ -21,6 +21,12 @@ inline constexpr float kRightAngle = 1.5707964f;
 // distance to a point dz higher: sqrt(g h^2 / (h sin 2a - 2 dz cos^2 a)). 0 when no such speed exists
 // (either side of the quotient 0 or less, as straight up).
 float SpeedAtAngle(float horizontal, float dz, float angle);
+// Whether a jump may take off at the angle (radians above the horizontal) toward a target at the elevation
+// (the angle of the line to it): not below the horizontal, above the elevation and short of straight up.
+// A refusal prints one message with the creature's name and the jump's label, and for a target above the
+// angle the launch and target points.
+bool CheckTakeoffAngle(const char* label, const char* name, float angle, float elevation, const vyk::Vec3& from,
+                       const vyk::Vec3& target);
 
 // The flight of a launched creature.
 struct Flight {

@@ -236,24 +236,7 @@ void JumpToPosLiteBehavior::Init(const void* initData)
     takeoffAngle = WrappedAngle(record->takeoffAngle * kDegreesToRadians);
     const float elevation = std::atan2(d.z, l);
     const char* name = creature->Name().CText();
-    if (takeoffAngle < 0.0f) {
-        DebugPrint("%s : JumpToPosLite: desired takeoff angle %.1f is negative\n", name,
-                        double(takeoffAngle * kRadiansToDegrees));
-        Finish();
-        return;
-    }
-    if (takeoffAngle <= elevation) {
-        DebugPrint("%s : JumpToPosLite: desired takeoff angle %.1f is lower than target angle %.1f\nlaunch "
-                        "point = (%.1f, %.1f, %.1f), target point = (%.1f, %.1f, %.1f)\n",
-                        name, double(takeoffAngle * kRadiansToDegrees), double(elevation * kRadiansToDegrees),
-                        double(from.x), double(from.y), double(from.z), double(target.x), double(target.y),
-                        double(target.z));
-        Finish();
-        return;
-    }
-    if (takeoffAngle >= kRightAngle) {
-        DebugPrint("%s : JumpToPosLite: desired takeoff angle %.1f is greater than 90\n", name,
-                        double(takeoffAngle * kRadiansToDegrees));
+    if (!CheckTakeoffAngle("JumpToPosLite", name, takeoffAngle, elevation, from, target)) {
         Finish();
         return;
     }
@@ -313,19 +296,8 @@ void JumpToWaypointLiteBehavior::Init(const void* initData)
     }
     JumpToPosLiteInitData jump;
     jump.target = record->waypoints->points[0];
-    jump.takeoffAngle = record->takeoffAngle;
-    jump.finalHeading = record->finalHeading;
-    jump.setHeading = record->setHeading;
-    jump.takeoffAnim = record->takeoffAnim;
-    jump.landAnim = record->landAnim;
+    static_cast<JumpLiteLaunch&>(jump) = *record;
     ChangeSubBehavior(vyk::CreateBehaviorOf<JumpToPosLiteBehavior>, &jump);
-}
-
-void JumpToWaypointLiteBehavior::HandleProcess(vyk::ProcessMsg&)
-{
-    vyk::Behavior* jump = SubBehavior();
-    if (!IsFinished() && (!jump || jump->IsFinished()))
-        Finish();
 }
 
 void RegisterLiteBehaviors()

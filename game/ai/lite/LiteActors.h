@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/ai/actor/ActorBehavior.h"
-#include "game/ai/jump/JumpFlight.h"
+#include "game/ai/jump/JumpBehaviors.h"
 #include "vykRender/fx/CreatureShadow.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/text/String.h"
@@ -85,10 +85,9 @@ public:
     vyk::Vec3 previousTarget;
 };
 
-// "jumptopos_lite": where to land, the takeoff angle (degrees above the horizontal), the heading after the
-// jump (degrees from the jump's direction, used when setHeading) and the animations, either may be empty.
-struct JumpToPosLiteInitData {
-    vyk::Vec3 target;
+// How a light jump launches: the takeoff angle (degrees above the horizontal), the heading after the jump
+// (degrees from the jump's direction, used when setHeading) and the animations, either may be empty.
+struct JumpLiteLaunch {
     float takeoffAngle = 0.0f;
     float finalHeading = 0.0f;
     bool setHeading = false;
@@ -96,45 +95,34 @@ struct JumpToPosLiteInitData {
     vyk::String landAnim;
 };
 
+// "jumptopos_lite": where to land and how to launch.
+struct JumpToPosLiteInitData : JumpLiteLaunch {
+    vyk::Vec3 target;
+};
+
 // "jumptowaypoint_lite": a list that must hold exactly one point, and the jump as above.
-struct JumpToWaypointLiteInitData {
+struct JumpToWaypointLiteInitData : JumpLiteLaunch {
     const WaypointList* waypoints = nullptr;
-    float takeoffAngle = 0.0f;
-    float finalHeading = 0.0f;
-    bool setHeading = false;
-    vyk::String takeoffAnim;
-    vyk::String landAnim;
 };
 
 // A ballistic jump at a given takeoff angle with no state record and no walker: the creature flies, lands
 // exactly on the target and plays its landing animation (moved by its root motion) to its end.
-class JumpToPosLiteBehavior : public ActorBehavior {
+class JumpToPosLiteBehavior : public jump::ArcJumpBehavior {
 public:
     static constexpr const char* kBehaviorName = "jumptopos_lite";
 
     vyk::String Name() override;
     void Init(const void* initData) override;
     void HandleProcess(vyk::ProcessMsg& msg) override;
-    bool HandleDraw(vyk::DrawMsg&) override { return false; }
-
-    vyk::Vec3 target;
-    // Radians.
-    float takeoffAngle = 0.0f;
-    vyk::String takeoffAnim;
-    vyk::String landAnim;
-    bool landed = false;
-    jump::Flight flight;
 };
 
 // Jumps to the one point of a waypoint list through "jumptopos_lite".
-class JumpToWaypointLiteBehavior : public ActorBehavior {
+class JumpToWaypointLiteBehavior : public jump::WaypointJumpBehavior {
 public:
     static constexpr const char* kBehaviorName = "jumptowaypoint_lite";
 
     vyk::String Name() override;
     void Init(const void* initData) override;
-    void HandleProcess(vyk::ProcessMsg& msg) override;
-    bool HandleDraw(vyk::DrawMsg&) override { return false; }
 };
 
 // Registers the three light behaviours under their names; "dumbactor" registers itself when the program

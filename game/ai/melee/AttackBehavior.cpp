@@ -266,16 +266,7 @@ bool AttackBehavior::HandleAttackState(AttackStateMsg& msg)
 
 bool AttackBehavior::HandleNotifyEnemyOfAttack(NotifyEnemyOfAttackMsg& msg)
 {
-    Creature* creature = GetActorCreature();
-    AttackStartingMsg& attack = msg.attack;
-    attack.attackId = attackId;
-    attack.attacker = creature;
-    attack.weapon = DrawnWeapon();
-    FillAttackBoneTransform(attack, creature);
-    if (Creature* fought = Target())
-        fought->HandleMsg(attack);
-    if (melee)
-        melee->canDefend = false;
+    AnnounceAttack(*this, msg.attack, attackId);
     return true;
 }
 

@@ -906,16 +906,7 @@ void RunningAttackBehavior::HandleProcess(vyk::ProcessMsg& msg)
 
 bool RunningAttackBehavior::HandleNotifyEnemyOfAttack(NotifyEnemyOfAttackMsg& msg)
 {
-    Creature* creature = GetActorCreature();
-    AttackStartingMsg& attack = msg.attack;
-    attack.attackId = NextAttackId();
-    attack.attacker = creature;
-    attack.weapon = DrawnWeapon();
-    FillAttackBoneTransform(attack, creature);
-    if (Creature* fought = Target())
-        fought->HandleMsg(attack);
-    if (melee)
-        melee->canDefend = false;
+    AnnounceAttack(*this, msg.attack, NextAttackId());
     return true;
 }
 

@@ -290,6 +290,13 @@ bool CombatGetHitBehavior::HandleQueryAwareness(QueryAwarenessMsg& msg)
     return true;
 }
 
+bool GroundedBehavior::HandleCreatureState(CreatureStateMsg& msg)
+{
+    msg.state = groundState;
+    msg.reserved = 0;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // falldown
 
@@ -438,13 +445,6 @@ void FallDownBehavior::HandleProcess(vyk::ProcessMsg& msg)
     }
 }
 
-bool FallDownBehavior::HandleCreatureState(CreatureStateMsg& msg)
-{
-    msg.state = kLyingOnGroundState;
-    msg.reserved = 0;
-    return true;
-}
-
 bool FallDownBehavior::HandleGetHit(GetHitMsg&)
 {
     return phase != kGettingUp;
@@ -516,13 +516,6 @@ void CrawlAwayBehavior::HandleProcess(vyk::ProcessMsg& msg)
         m_animMissing = !PlayAnimation("crawl");
         phase = kCrawling;
     }
-}
-
-bool CrawlAwayBehavior::HandleCreatureState(CreatureStateMsg& msg)
-{
-    msg.state = kCrawlingState;
-    msg.reserved = 0;
-    return true;
 }
 
 bool CrawlAwayBehavior::HandleGetHit(GetHitMsg& msg)

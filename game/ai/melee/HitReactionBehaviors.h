@@ -43,19 +43,30 @@ private:
     bool m_animMissing = false;
 };
 
+// A melee behaviour of a creature brought to the ground: asked its state, it answers the one it was made
+// with.
+class GroundedBehavior : public MeleeCombatBaseBehavior {
+public:
+    explicit GroundedBehavior(int32_t groundState) : groundState(groundState) {}
+    bool HandleCreatureState(CreatureStateMsg& msg) override;
+
+private:
+    int32_t groundState;
+};
+
 // "falldown": a knocked-down creature falls (steered toward where it was struck from), then lies for the
 // tune's time and gets up, dies on the ground when the blow killed it, or crawls away when a hard blow left
 // it below the tune's crawl share of its health. Hits are swallowed until it is getting up.
-class FallDownBehavior : public MeleeCombatBaseBehavior {
+class FallDownBehavior : public GroundedBehavior {
 public:
     static constexpr const char* kBehaviorName = "falldown";
     enum Phase : int32_t { kFalling = 0, kLying = 1, kGettingUp = 2 };
 
+    FallDownBehavior() : GroundedBehavior(kLyingOnGroundState) {}
     ~FallDownBehavior() override;
     vyk::String Name() override;
     void Init(const void* initData) override;
     void HandleProcess(vyk::ProcessMsg& msg) override;
-    bool HandleCreatureState(CreatureStateMsg& msg) override;
     bool HandleGetHit(GetHitMsg& msg) override;
     bool HandleMissileImpact(MissileImpactMsg& msg) override;
 
@@ -84,15 +95,15 @@ private:
 // "crawlaway": a badly hurt creature crawls away from its target on a heading spread by up to a quarter
 // turn either way, until its crawl time is over and it dies. Kicks while crawling hurt it; one that takes
 // its last health lets it crawl on with none.
-class CrawlAwayBehavior : public MeleeCombatBaseBehavior {
+class CrawlAwayBehavior : public GroundedBehavior {
 public:
     static constexpr const char* kBehaviorName = "crawlaway";
     enum Phase : int32_t { kPreparing = 0, kCrawling = 1, kHitReact = 2 };
 
+    CrawlAwayBehavior() : GroundedBehavior(kCrawlingState) {}
     vyk::String Name() override;
     void Init(const void* initData) override;
     void HandleProcess(vyk::ProcessMsg& msg) override;
-    bool HandleCreatureState(CreatureStateMsg& msg) override;
     bool HandleGetHit(GetHitMsg& msg) override;
     bool HandleMissileImpact(MissileImpactMsg& msg) override;
 

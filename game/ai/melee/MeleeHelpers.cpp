@@ -43,6 +43,19 @@ void FillAttackBoneTransform(AttackStartingMsg& attack, Creature* creature)
     attack.hasTransform = 1;
 }
 
+void AnnounceAttack(MeleeCombatBaseBehavior& behavior, AttackStartingMsg& attack, int32_t attackId)
+{
+    Creature* creature = behavior.GetActorCreature();
+    attack.attackId = attackId;
+    attack.attacker = creature;
+    attack.weapon = behavior.DrawnWeapon();
+    FillAttackBoneTransform(attack, creature);
+    if (Creature* fought = behavior.Target())
+        fought->HandleMsg(attack);
+    if (behavior.melee)
+        behavior.melee->canDefend = false;
+}
+
 const char* CreatureNameOf(const Creature* creature)
 {
     return creature ? creature->Name().CText() : "";

@@ -14,6 +14,9 @@ bool InitMeleeSub(MeleeCombatBaseBehavior& behavior, const void* initData);
 // Puts the creature's current attack bone (the clip-and-bone record of animation machine 0), when it has
 // one, into the announcement's transform.
 void FillAttackBoneTransform(AttackStartingMsg& attack, Creature* creature);
+// Tells the behaviour's target that a blow of the id is coming from its creature's drawn weapon (with the
+// attack bone when it has one); the blow can no longer be turned into a defence.
+void AnnounceAttack(MeleeCombatBaseBehavior& behavior, AttackStartingMsg& attack, int32_t attackId);
 // The creature's name for the messages, "" for none.
 const char* CreatureNameOf(const Creature* creature);
 // A chance roll of the melee tables: GameRand's next value modulo 100.

@@ -129,6 +129,25 @@ void MonsterStateBehavior::GotoPosition(const vyk::Vec3& goal, const char* anima
     ChangeSubBehavior(vyk::CreateBehaviorOf<RealGotoposBehavior>, &walk);
 }
 
+bool MonsterStateBehavior::GotoTarget(const char* animation)
+{
+    Creature* aimed = Target();
+    if (!aimed)
+        return false;
+    GotoCreatureInitData walk(state);
+    walk.target = aimed;
+    walk.targetPosition = aimed->Position();
+    walk.animName = vyk::String::FromText(animation);
+    ChangeSubBehavior(vyk::CreateBehaviorOf<GotoCreatureBehavior>, &walk);
+    return true;
+}
+
+void MonsterStateBehavior::LookAround(float seconds)
+{
+    const LookInitData look(state, vyk::String::FromText("idle"), seconds);
+    ChangeSubBehavior(vyk::CreateBehaviorOf<LookBehavior>, &look);
+}
+
 WatchBehavior::~WatchBehavior()
 {
     if (state)
@@ -211,11 +230,9 @@ bool InvestigateBehavior::StartStep(int32_t n)
     case 0:
         GotoPosition(place, "walk");
         return true;
-    case 1: {
-        const LookInitData look(state, vyk::String::FromText("idle"), kLookTime);
-        ChangeSubBehavior(vyk::CreateBehaviorOf<LookBehavior>, &look);
+    case 1:
+        LookAround(kLookTime);
         return true;
-    }
     default:
         return false;
     }
@@ -369,22 +386,11 @@ void GotoBodyBehavior::Init(const void* initData)
 bool GotoBodyBehavior::StartStep(int32_t n)
 {
     switch (n) {
-    case 0: {
-        Creature* body = Target();
-        if (!body)
-            return false;
-        GotoCreatureInitData walk(state);
-        walk.target = body;
-        walk.targetPosition = body->Position();
-        walk.animName = vyk::String::FromText("run");
-        ChangeSubBehavior(vyk::CreateBehaviorOf<GotoCreatureBehavior>, &walk);
+    case 0:
+        return GotoTarget("run");
+    case 1:
+        LookAround(kLookTime);
         return true;
-    }
-    case 1: {
-        const LookInitData look(state, vyk::String::FromText("idle"), kLookTime);
-        ChangeSubBehavior(vyk::CreateBehaviorOf<LookBehavior>, &look);
-        return true;
-    }
     default:
         return false;
     }

@@ -134,6 +134,10 @@ protected:
     void PlayOnce(const char* animation, const char* fallback);
     void FaceTarget();
     void GotoPosition(const vyk::Vec3& goal, const char* animation);
+    // A step that goes to the target playing the animation; false when there is no target.
+    bool GotoTarget(const char* animation);
+    // A step that stands looking about for the time, in seconds.
+    void LookAround(float seconds);
 
     MonsterStateData* monster = nullptr;
     WeakCreature target;

@@ -139,6 +139,15 @@ void HeldReactionBehavior::StartLanding(const vyk::String& landAnim, bool fatal)
     ChangeSubBehavior(vyk::CreateBehaviorOf<LandingBehavior>, &record);
 }
 
+bool HeldReactionBehavior::Landing()
+{
+    if (!IsSubBehaviorOfKind(vyk::CreateBehaviorOf<LandingBehavior>))
+        return false;
+    if (IsSubBehaviorFinished())
+        Finish();
+    return true;
+}
+
 uint32_t HeldReactionBehavior::AdvanceInPlace(float dt)
 {
     Creature* creature = GetActorCreature();
@@ -464,11 +473,8 @@ void ThrownBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
     if (IsFinished())
         return;
-    if (IsSubBehaviorOfKind(vyk::CreateBehaviorOf<LandingBehavior>)) {
-        if (IsSubBehaviorFinished())
-            Finish();
+    if (Landing())
         return;
-    }
     Creature* creature = GetActorCreature();
     if (!creature || !trajectory)
         return;
@@ -584,11 +590,8 @@ void FallingBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
     if (IsFinished())
         return;
-    if (IsSubBehaviorOfKind(vyk::CreateBehaviorOf<LandingBehavior>)) {
-        if (IsSubBehaviorFinished())
-            Finish();
+    if (Landing())
         return;
-    }
     Creature* creature = GetActorCreature();
     if (!creature)
         return;

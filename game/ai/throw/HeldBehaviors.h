@@ -78,6 +78,8 @@ protected:
     TuneBlockView Reactions() const;
     // The sub-behaviour that ends the flight: a landing on the state record.
     void StartLanding(const vyk::String& landAnim, bool fatal);
+    // Whether the flight has ended in the landing sub-behaviour; this behaviour finishes with it.
+    bool Landing();
     // Advances the animation by dt without moving the creature; the animation's flags.
     uint32_t AdvanceInPlace(float dt);
     // The answer to QueryAwarenessMsg of a held creature: only its attacker is told, 2 for a creature of

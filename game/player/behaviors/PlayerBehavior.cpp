@@ -295,6 +295,30 @@ void MalrekBehavior::ChangeBehaviorNow(vyk::BehaviorCreator creator, void* recor
     g_changeInProgress = false;
 }
 
+int32_t MalrekBehavior::AnimateStep(vyk::ProcessMsg& msg)
+{
+    float consumed = 0.0f;
+    const int32_t events = Animate(msg, &consumed, true);
+    msg.dt -= consumed;
+    return events;
+}
+
+void MalrekBehavior::PlayOutThen(vyk::ProcessMsg& msg, const char* next)
+{
+    if (FrameWithoutPlayer(msg))
+        return;
+    if (AnimateStep(msg) & kAnimStateFinished)
+        ChangeBehaviorNow(GetBehaviorCreator(next), nullptr);
+}
+
+bool MalrekBehavior::FrameWithoutPlayer(vyk::ProcessMsg& msg)
+{
+    if (m_state && GetPlayer())
+        return false;
+    msg.dt = 0.0f;
+    return true;
+}
+
 bool MalrekBehavior::TryStealthKill(MalrekState* state)
 {
     Creature* target = state->engageTarget.Get();

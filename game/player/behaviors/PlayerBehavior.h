@@ -219,6 +219,14 @@ public:
     // Animate over the whole of the frame's time, forward or backward motion stopped against a contact,
     // the creature moved; the frame's time is spent. The event bits of the advance.
     int32_t AnimateWholeFrame(vyk::ProcessMsg& msg);
+    // Animate with forward or backward motion stopped against a contact, the time used taken off the
+    // message; the event bits of the advance.
+    int32_t AnimateStep(vyk::ProcessMsg& msg);
+    // AnimateStep, then the change to the behaviour of the name once the state has finished; without a state
+    // or a player the frame's time is spent.
+    void PlayOutThen(vyk::ProcessMsg& msg, const char* next);
+    // Whether the behaviour lacks its state or its player, which spends the frame's time.
+    bool FrameWithoutPlayer(vyk::ProcessMsg& msg);
     // The position and rotation the root motion, scaled, would lead to, with the slide rule.
     void ComputeMove(const vyk::AnimMotion& motion, vyk::Vec3* position, vyk::Vec3* rotation, float scaleX,
                      float scaleY, float scaleZ) const;

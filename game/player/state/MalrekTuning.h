@@ -14,8 +14,9 @@
 // The player's tuning: the numbers every player behaviour reads, taken from the player class's class data
 // when the root behaviour applies it (angles in radians, limit angles as cosines, the interaction range
 // squared). The values given here are the constructor's; the members without one are 0 until the class
-// data is applied. Owned by the player state.
-struct MalrekTuning {
+// data is applied. The names of the selections' end sound, auras, reticles and marks (empty for none) are
+// those of its base. Owned by the player state.
+struct MalrekTuning : MalrekSelectNames {
     MalrekTuning()
     {
         for (vyk::TargetTest& test : targetTests)
@@ -184,18 +185,9 @@ struct MalrekTuning {
     int32_t feedStyle = 0;
 
     // The charm and telekinesis selections' aiming, from the class data's select record as it stands
-    // (degrees, degrees per second, units, seconds), the view creatures are selected within, and the names
-    // of the auras, reticles and marks (empty for none).
+    // (degrees, degrees per second, units, seconds), and the view creatures are selected within.
     MalrekSelectTune select{};
     vyk::ViewVolume selectViewVolume;
-    vyk::String selectEndSound;
-    vyk::String charmSelectAura;
-    vyk::String charmReticleClass;
-    vyk::String charmMarkClass;
-    vyk::String charmActionMarkClass;
-    vyk::String telekinesisSelectAura;
-    vyk::String telekinesisReticleClass;
-    vyk::String telekinesisMarkClass;
 
     // Combos, cinematics and free flight (from the class data's combo record): the seconds the react rules
     // wait after a combo before the next attack, the particle effect that follows a struck creature's blood

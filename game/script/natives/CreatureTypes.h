@@ -6,6 +6,7 @@
 // creature or script object deleted meanwhile reads null, and a move whose creature went ends.
 
 #include "game/script/binding/ScriptWords.h"
+#include "game/script/natives/ValueTypes.h"
 #include "vykScene/creature/WeakCreature.h"
 #include "vykScript/runtime/NativeType.h"
 #include "vykScript/runtime/ScriptObject.h"
@@ -35,25 +36,16 @@ public:
 // The owned lists: a variable's slot holds its block. Constants are not kept, and a list assigned into a
 // variable whose slot is still empty leaves it empty.
 template <typename V>
-class CreatureCollectionType : public vyk::NativeType {
+class CreatureCollectionType : public UnkeptConstantsType {
 public:
     using Slot = scriptwords::NativeSlot<V>;
-    using NativeType::NativeType;
+    using UnkeptConstantsType::UnkeptConstantsType;
 
-    bool CopyValue(vyk::ScriptWord* destination, vyk::ScriptWord /*source*/) override
-    {
-        *destination = 0;
-        return true;
-    }
     void CreateValue(vyk::ScriptWord* slot, vyk::ScriptWord /*source*/) override
     {
         vyk::StoreScriptWord(slot, vyk::ScriptWord(new (vyk::AllocKind::Game) V));
     }
-    void DestroyValue(vyk::ScriptWord* slot) override
-    {
-        delete vyk::LoadScriptPointer<V>(slot);
-        vyk::StoreScriptWord(slot, 0);
-    }
+    void DestroyValue(vyk::ScriptWord* slot) override { DestroyOwnedValue<V>(slot); }
     // A null source empties the list; another list is copied, entry by entry.
     void AssignValue(vyk::ScriptWord* slot, vyk::ScriptWord source) override
     {

@@ -5,6 +5,7 @@
 // script manager's free-running set, or as the sequence a script thread waits on.
 
 #include "game/script/binding/ScriptWords.h"
+#include "game/script/natives/ValueTypes.h"
 #include "vykScript/runtime/NativeType.h"
 #include "vykScript/runtime/ScriptObject.h"
 #include "vykSys/containers/RefCount.h"
@@ -69,18 +70,13 @@ private:
     float m_period = 0.0f;
 };
 
-class NTtimer final : public vyk::NativeType {
+// Timer constants are not kept.
+class NTtimer final : public UnkeptConstantsType {
 public:
     using Slot = scriptwords::NativeSlot<TimerObject>;
 
-    NTtimer() : NativeType("Timer") {}
+    NTtimer() : UnkeptConstantsType("Timer") {}
 
-    // Timer constants are not kept.
-    bool CopyValue(vyk::ScriptWord* destination, vyk::ScriptWord /*source*/) override
-    {
-        *destination = 0;
-        return true;
-    }
     // A new stopped timer; the initial value is not used.
     void CreateValue(vyk::ScriptWord* slot, vyk::ScriptWord source) override;
     void DestroyValue(vyk::ScriptWord* slot) override;

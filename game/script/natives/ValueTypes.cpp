@@ -122,8 +122,7 @@ void NTstringlist::CreateValue(ScriptWord* slot, ScriptWord /*source*/)
 
 void NTstringlist::DestroyValue(ScriptWord* slot)
 {
-    delete vyk::LoadScriptPointer<List>(slot);
-    vyk::StoreScriptWord(slot, 0);
+    DestroyOwnedValue<List>(slot);
 }
 
 void NTstringlist::AssignValue(ScriptWord* slot, ScriptWord source)

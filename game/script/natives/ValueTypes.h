@@ -23,6 +23,26 @@ class Terrain;
 // makes its block, assigning copies the contents into the slot's block and ending the variable frees it.
 // Natives never fail: on an empty slot getters answer 0, "" or (0, 0, 0) and setters do nothing.
 
+// Ends the block of V a variable's slot owns, leaving the slot empty.
+template <typename V>
+void DestroyOwnedValue(vyk::ScriptWord* slot)
+{
+    delete vyk::LoadScriptPointer<V>(slot);
+    vyk::StoreScriptWord(slot, 0);
+}
+
+// A native type whose constants compiled scripts do not keep: the copy of one is null.
+class UnkeptConstantsType : public vyk::NativeType {
+public:
+    using NativeType::NativeType;
+
+    bool CopyValue(vyk::ScriptWord* destination, vyk::ScriptWord /*source*/) override
+    {
+        *destination = 0;
+        return true;
+    }
+};
+
 // The slot operations of an owned block of V (a value-initialised V stands for "no value"), and the
 // copies of constants that compiled scripts keep: a block of their own, null staying null.
 template <typename V>
@@ -43,11 +63,7 @@ public:
         const V* from = reinterpret_cast<const V*>(source);
         vyk::StoreScriptWord(slot, vyk::ScriptWord(new (vyk::AllocKind::Game) V(from ? *from : V{})));
     }
-    void DestroyValue(vyk::ScriptWord* slot) override
-    {
-        delete vyk::LoadScriptPointer<V>(slot);
-        vyk::StoreScriptWord(slot, 0);
-    }
+    void DestroyValue(vyk::ScriptWord* slot) override { DestroyOwnedValue<V>(slot); }
     void AssignValue(vyk::ScriptWord* slot, vyk::ScriptWord source) override
     {
         V* held = vyk::LoadScriptPointer<V>(slot);
@@ -169,18 +185,13 @@ public:
 
 // "StringList": a growing list of strings. Its constants are not kept, and a list assigned into a
 // variable whose slot is still empty leaves it empty.
-class NTstringlist final : public vyk::NativeType {
+class NTstringlist final : public UnkeptConstantsType {
 public:
     using List = vyk::Array<vyk::String>;
     using Slot = scriptwords::NativeSlot<List>;
 
-    NTstringlist() : NativeType("StringList") {}
+    NTstringlist() : UnkeptConstantsType("StringList") {}
 
-    bool CopyValue(vyk::ScriptWord* destination, vyk::ScriptWord /*source*/) override
-    {
-        *destination = 0;
-        return true;
-    }
     void CreateValue(vyk::ScriptWord* slot, vyk::ScriptWord source) override;
     void DestroyValue(vyk::ScriptWord* slot) override;
     void AssignValue(vyk::ScriptWord* slot, vyk::ScriptWord source) override;

@@ -25,7 +25,6 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/MathUtil.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -145,13 +144,7 @@ vyk::Sequence* Sbossscript::WalkWaypoints(vyk::ScriptObject*, scriptwords::Nativ
 vyk::Sequence* Sbossscript::WalkWaypointsLite(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> path,
                                               const vyk::String& moveAnimation)
 {
-    const WaypointList* points = FinitePoints("WalkWaypointsLite", path);
-    if (!points)
-        return nullptr;
-    WalkWaypointsLiteInitData init;
-    init.waypoints = points;
-    init.animName = moveAnimation;
-    return StartNamed(WalkWaypointsLiteBehavior::kBehaviorName, &init);
+    return StartWalkWaypointsLite(path, moveAnimation);
 }
 
 vyk::Sequence* Sbossscript::GotoPosition(vyk::ScriptObject*, scriptwords::NativeSlot<vyk::Vec3> goal,
@@ -286,8 +279,7 @@ void Sbossscript::SetSecondCombatFlag(bool on)
 
 void Sbossscript::StopLooking()
 {
-    if (BossStateData* record = BossState())
-        Actor::SetLookMode(*record, ActorStateData::kLookNone);
+    StopLookingOn(BossState());
 }
 
 void Sbossscript::LookAtNearest()
@@ -298,18 +290,12 @@ void Sbossscript::LookAtNearest()
 
 void Sbossscript::LookAt(scriptwords::NativeSlot<Creature> target, float seconds)
 {
-    BossStateData* record = BossState();
-    if (!record || !target.Value())
-        return;
-    lookTarget.Set(target.Value());
-    record->lookTimer = seconds > 0.0f ? seconds : FLT_MAX;
-    Actor::SetLookMode(*record, ActorStateData::kLookAtTarget);
+    LookAtFor(BossState(), target.Value(), seconds);
 }
 
 void Sbossscript::SetLookAngle(float degrees)
 {
-    if (BossStateData* record = BossState())
-        Actor::SetLookAngle(*record, degrees * Actor::kRadiansPerDegree);
+    SetLookAngleOn(BossState(), degrees);
 }
 
 void Sbossscript::SetLookEnabled(bool on)

@@ -63,23 +63,16 @@ public:
     bool HandleMsg(vyk::Msg& msg) override;
     // Values of behaviours raised as onbehaviorsignal at the end of the next frame's step, oldest first.
     void PushSignal(int32_t code) override;
-    // A behaviour that goes is no longer the AI behaviour or the retired one.
-    void ForgetBehavior(vyk::Behavior* behavior) override;
 
     // The creature's top level's record, null when the top level is not "toplevelboss".
     BossStateData* BossState() const;
     // Starts the reaction of the kind (see Reaction), suspending the script's behaviours while it runs.
     void React(int32_t kind, Creature* creature, const vyk::String& text = vyk::String());
 
-    vyk::Behavior* AIBehavior() const { return aiBehavior; }
     int32_t ReactionKind() const { return reactionKind; }
     Creature* ReactionCreature() const { return reactionCreature.Get(); }
-    Creature* ConversationController() const { return conversationController.Get(); }
-    Creature* LookTarget() const { return lookTarget.Get(); }
     CreatureSensor* Sensor() const { return sensor.get(); }
     bool DeathReported() const { return deathReported; }
-    bool Speaking() const { return speaking; }
-    bool Animating() const { return animating; }
     const vyk::Array<vyk::Vec3>& WaypointCache() const { return waypointCache; }
     // The class's voice prefix, empty when it names none.
     const vyk::String& VoicePrefix() const { return voicePrefix; }
@@ -168,17 +161,11 @@ private:
     GetHitMsg lastHit;
     WeakCreature lastHitAttacker;
     AttackStartingMsg lastAttack;
-    vyk::Behavior* aiBehavior = nullptr;
     vyk::Array<vyk::Vec3> waypointCache{vyk::AllocKind::ScriptInst};
     int32_t reactionKind = kNoReaction;
     WeakCreature reactionCreature;
     bool deathReported = false;
     std::unique_ptr<CreatureSensor> sensor;
-    WeakCreature conversationController;
-    bool speaking = false;
-    bool animating = false;
-    vyk::Behavior* retiredBehavior = nullptr;
-    WeakCreature lookTarget;
     bool contactDone = false;
     std::deque<int32_t> signalQueue;
     float distanceTimer = 0.0f;

@@ -59,15 +59,6 @@ bool Sbossscript::HandleMsg(vyk::Msg& msg)
     return hooked || passed || fallen;
 }
 
-void Sbossscript::ForgetBehavior(vyk::Behavior* behavior)
-{
-    if (behavior == aiBehavior)
-        aiBehavior = nullptr;
-    if (behavior == retiredBehavior)
-        retiredBehavior = nullptr;
-    _Sbossscript::ForgetBehavior(behavior);
-}
-
 bool Sbossscript::Hook(vyk::Msg& msg)
 {
     BossStateData* record = BossState();
@@ -129,12 +120,7 @@ bool Sbossscript::Hook(vyk::Msg& msg)
 
 bool Sbossscript::OnGetWaypoints(vyk::Msg& msg)
 {
-    // Built once: later changes of the script's waypoints members are not seen.
-    if (waypointCache.IsEmpty())
-        CollectScriptWaypoints(*this, GetOwnerCreature(), waypointCache);
-    auto& answer = static_cast<vyk::GetWaypointsMsg&>(msg);
-    answer.count = waypointCache.Count();
-    answer.points = waypointCache.IsEmpty() ? nullptr : waypointCache.begin();
+    AnswerScriptWaypoints(static_cast<vyk::GetWaypointsMsg&>(msg), *this, GetOwnerCreature(), waypointCache);
     return true;
 }
 
@@ -162,47 +148,20 @@ void Sbossscript::Join(int32_t value, Creature* partner, Creature* controlling)
         return;
     }
     vyk::DeleteBehaviorChain(aiBehavior);
-    conversationController.Set(controlling);
-    InConversationLiteInitData init;
-    init.partner = partner;
-    init.controlling = controlling;
-    init.idle = DataConversationIdle();
-    init.cinematic = value == 1;
+    const InConversationLiteInitData init = JoinRecord(value, partner, controlling, DataConversationIdle());
     aiBehavior = StartAI(InConversationLiteBehavior::kBehaviorName, &init);
     reactionKind = value == 1 ? kCinematicReaction : kConversationReaction;
 }
 
 bool Sbossscript::OnPhraseHandshake(vyk::Msg& msg)
 {
-    bool ending = false;
-    switch (static_cast<PhraseHandshakeMsg&>(msg).kind) {
-    case PhraseHandshakeMsg::kSpeakingStarts:
-        speaking = true;
-        break;
-    case PhraseHandshakeMsg::kSpeakingEnds:
-        speaking = false;
-        ending = true;
-        break;
-    case PhraseHandshakeMsg::kAnimatingStarts:
-        animating = true;
-        break;
-    case PhraseHandshakeMsg::kAnimatingEnds:
-        animating = false;
-        ending = true;
-        break;
-    default:
-        break;
-    }
+    const bool done = phrase.Handshake(static_cast<PhraseHandshakeMsg&>(msg).kind);
     const bool talking = reactionKind == kConversationReaction || reactionKind == kCinematicReaction;
-    if (!talking || !ending || speaking || animating)
+    if (!talking || !done)
         return true;
     // Its part done, the boss leaves and waits a frame before its script goes on; the conversation
     // behaviour goes at the next step, as it may be what handed on this message.
-    if (Creature* controller = conversationController.Get()) {
-        RemoveFromConversationMsg leave;
-        leave.creature = GetOwnerCreature();
-        controller->HandleMsg(leave);
-    }
+    ConversationPart::Leave(conversationController.Get(), GetOwnerCreature());
     conversationController.Set(nullptr);
     vyk::DeleteBehaviorChain(retiredBehavior);
     retiredBehavior = aiBehavior;
@@ -415,14 +374,10 @@ void Sbossscript::Step(float dt)
 
 void Sbossscript::Look(BossStateData& record, Creature& creature, float dt)
 {
-    if (!record.lookHandle)
-        return;
-    if (record.lookMode == ActorStateData::kLookNearest && sensor)
+    if (record.lookMode != ActorStateData::kLookNearest)
+        UpdateLook(record, creature, dt);
+    else if (record.lookHandle && sensor)
         Actor::UpdateLookNearest(record, creature, *sensor, dt);
-    else if (record.lookMode == ActorStateData::kLookAtTarget)
-        Actor::UpdateLookAtTarget(record, creature, lookTarget.Get(), dt);
-    else if (record.lookMode == ActorStateData::kLookAround)
-        Actor::UpdateLookAround(record, creature, dt);
 }
 
 void Sbossscript::RaiseSensorEvents(Creature& creature, float dt)

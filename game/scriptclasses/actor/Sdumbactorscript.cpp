@@ -14,7 +14,6 @@
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/math/MathUtil.h"
 
-#include <cfloat>
 #include <cmath>
 
 Sdumbactorscript::Sdumbactorscript(vyk::ScriptType* type) : _Sdumbactorscript(type) {}
@@ -64,15 +63,6 @@ bool Sdumbactorscript::HandleMsg(vyk::Msg& msg)
     return hooked || passed || answered;
 }
 
-void Sdumbactorscript::ForgetBehavior(vyk::Behavior* behavior)
-{
-    if (behavior == aiBehavior)
-        aiBehavior = nullptr;
-    if (behavior == retiredBehavior)
-        retiredBehavior = nullptr;
-    _Sdumbactorscript::ForgetBehavior(behavior);
-}
-
 bool Sdumbactorscript::Hook(vyk::Msg& msg)
 {
     if (!ActorState())
@@ -82,11 +72,7 @@ bool Sdumbactorscript::Hook(vyk::Msg& msg)
         return true;
     }
     if (auto* waypoints = dynamic_cast<vyk::GetWaypointsMsg*>(&msg)) {
-        // Built once, as the boss's.
-        if (waypointCache.IsEmpty())
-            CollectScriptWaypoints(*this, GetOwnerCreature(), waypointCache);
-        waypoints->count = waypointCache.Count();
-        waypoints->points = waypointCache.IsEmpty() ? nullptr : waypointCache.begin();
+        AnswerScriptWaypoints(*waypoints, *this, GetOwnerCreature(), waypointCache);
         return true;
     }
     if (auto* handshake = dynamic_cast<ConversationHandshakeMsg*>(&msg)) {
@@ -118,44 +104,18 @@ void Sdumbactorscript::Join(int32_t value, Creature* partner, Creature* controll
     Creature* creature = GetOwnerCreature();
     if (!creator || !creature)
         return;
-    conversationController.Set(controlling);
-    InConversationLiteInitData init;
-    init.partner = partner;
-    init.controlling = controlling;
-    init.idle = DataConversationIdle();
-    init.cinematic = value == 1;
+    const InConversationLiteInitData init = JoinRecord(value, partner, controlling, DataConversationIdle());
     aiBehavior = vyk::CreateBehavior(creature, creator, &init, this);
 }
 
 void Sdumbactorscript::OnPhraseHandshake(int32_t kind)
 {
-    bool ending = false;
-    switch (kind) {
-    case PhraseHandshakeMsg::kSpeakingStarts:
-        speaking = true;
-        break;
-    case PhraseHandshakeMsg::kSpeakingEnds:
-        speaking = false;
-        ending = true;
-        break;
-    case PhraseHandshakeMsg::kAnimatingStarts:
-        animating = true;
-        break;
-    case PhraseHandshakeMsg::kAnimatingEnds:
-        animating = false;
-        ending = true;
-        break;
-    default:
-        break;
-    }
     Creature* controller = conversationController.Get();
-    if (!controller || !ending || speaking || animating)
+    if (!phrase.Handshake(kind) || !controller)
         return;
     // The actor leaves at once, so that it may join another conversation in the same frame; the
     // conversation behaviour goes at the next step, as it may be what handed on this message.
-    RemoveFromConversationMsg leave;
-    leave.creature = GetOwnerCreature();
-    controller->HandleMsg(leave);
+    ConversationPart::Leave(controller, GetOwnerCreature());
     conversationController.Set(nullptr);
     vyk::DeleteBehaviorChain(retiredBehavior);
     retiredBehavior = aiBehavior;
@@ -167,12 +127,8 @@ void Sdumbactorscript::Step(float dt)
     vyk::DeleteBehaviorChain(retiredBehavior);
     ActorStateData* record = ActorState();
     Creature* creature = GetOwnerCreature();
-    if (record && creature && record->lookHandle) {
-        if (record->lookMode == ActorStateData::kLookAtTarget)
-            Actor::UpdateLookAtTarget(*record, *creature, lookTarget.Get(), dt);
-        else if (record->lookMode == ActorStateData::kLookAround)
-            Actor::UpdateLookAround(*record, *creature, dt);
-    }
+    if (record && creature)
+        UpdateLook(*record, *creature, dt);
     if (aiBehavior && aiBehavior->IsFinished())
         vyk::DeleteBehaviorChain(aiBehavior);
 }
@@ -180,13 +136,7 @@ void Sdumbactorscript::Step(float dt)
 vyk::Sequence* Sdumbactorscript::WalkWaypointsLite(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> path,
                                                    const vyk::String& moveAnimation)
 {
-    const WaypointList* points = FinitePoints("WalkWaypointsLite", path);
-    if (!points)
-        return nullptr;
-    WalkWaypointsLiteInitData init;
-    init.waypoints = points;
-    init.animName = moveAnimation;
-    return StartNamed(WalkWaypointsLiteBehavior::kBehaviorName, &init);
+    return StartWalkWaypointsLite(path, moveAnimation);
 }
 
 vyk::Sequence* Sdumbactorscript::JumpToWaypointLite(vyk::ScriptObject*, scriptwords::NativeSlot<WaypointList> target,
@@ -249,24 +199,17 @@ vyk::Sequence* Sdumbactorscript::TurnToward(vyk::ScriptObject*, scriptwords::Nat
 
 void Sdumbactorscript::StopLooking()
 {
-    if (ActorStateData* record = ActorState())
-        Actor::SetLookMode(*record, ActorStateData::kLookNone);
+    StopLookingOn(ActorState());
 }
 
 void Sdumbactorscript::LookAt(scriptwords::NativeSlot<Creature> target, float seconds)
 {
-    ActorStateData* record = ActorState();
-    if (!record || !target.Value())
-        return;
-    lookTarget.Set(target.Value());
-    record->lookTimer = seconds > 0.0f ? seconds : FLT_MAX;
-    Actor::SetLookMode(*record, ActorStateData::kLookAtTarget);
+    LookAtFor(ActorState(), target.Value(), seconds);
 }
 
 void Sdumbactorscript::SetLookAngle(float degrees)
 {
-    if (ActorStateData* record = ActorState())
-        Actor::SetLookAngle(*record, degrees * Actor::kRadiansPerDegree);
+    SetLookAngleOn(ActorState(), degrees);
 }
 
 void Sdumbactorscript::SetModelShadowFlag(bool on)

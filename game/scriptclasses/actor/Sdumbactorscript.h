@@ -30,15 +30,9 @@ public:
     // The actor's hook, then the conversation's chain (or the started behaviours); an unanswered
     // CreatureStateMsg gets state 0.
     bool HandleMsg(vyk::Msg& msg) override;
-    void ForgetBehavior(vyk::Behavior* behavior) override;
 
     // The state record of the creature's "dumbactor" top level, null when it runs another.
     ActorStateData* ActorState() const;
-    vyk::Behavior* AIBehavior() const { return aiBehavior; }
-    Creature* ConversationController() const { return conversationController.Get(); }
-    Creature* LookTarget() const { return lookTarget.Get(); }
-    bool Speaking() const { return speaking; }
-    bool Animating() const { return animating; }
     const vyk::Array<vyk::Vec3>& WaypointCache() const { return waypointCache; }
 
     // Natives.
@@ -63,11 +57,5 @@ private:
     void OnPhraseHandshake(int32_t kind);
     void Step(float dt);
 
-    vyk::Behavior* aiBehavior = nullptr;
     vyk::Array<vyk::Vec3> waypointCache{vyk::AllocKind::ScriptInst};
-    WeakCreature conversationController;
-    bool speaking = false;
-    bool animating = false;
-    vyk::Behavior* retiredBehavior = nullptr;
-    WeakCreature lookTarget;
 };

@@ -2,6 +2,7 @@
 
 #include "game/script/natives/ValueTypes.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/message/CommonMsgs.h"
 #include "vykScript/core/ScriptManager.h"
 #include "vykScript/runtime/ScriptDataCursor.h"
 
@@ -20,4 +21,13 @@ void CollectScriptWaypoints(const vyk::ScriptObject& script, const Creature* cre
         if (const auto* block = vyk::LoadScriptPointer<WaypointList>(script.Data() + member->offset))
             for (uint32_t i = 0; i < block->count; ++i)
                 points.Add(block->points[i]);
+}
+
+void AnswerScriptWaypoints(vyk::GetWaypointsMsg& answer, const vyk::ScriptObject& script, const Creature* creature,
+                           vyk::Array<vyk::Vec3>& cache)
+{
+    if (cache.IsEmpty())
+        CollectScriptWaypoints(script, creature, cache);
+    answer.count = cache.Count();
+    answer.points = cache.IsEmpty() ? nullptr : cache.begin();
 }

@@ -6,6 +6,7 @@
 class Creature;
 
 namespace vyk {
+class GetWaypointsMsg;
 class ScriptObject;
 }
 
@@ -13,3 +14,7 @@ class ScriptObject;
 // creature), then every point of every data member of the native type "waypoints", in declaration and
 // point order. Appended to points.
 void CollectScriptWaypoints(const vyk::ScriptObject& script, const Creature* creature, vyk::Array<vyk::Vec3>& points);
+// Answers GetWaypointsMsg with the script's points, collected into the cache the first time it is asked:
+// later changes of the script's waypoints members are not seen.
+void AnswerScriptWaypoints(vyk::GetWaypointsMsg& answer, const vyk::ScriptObject& script, const Creature* creature,
+                           vyk::Array<vyk::Vec3>& cache);

@@ -3,6 +3,7 @@
 #include "game/ai/combat/MeleeCombatTune.h"
 #include "game/ai/states/MonsterStates.h"
 #include "game/script/natives/RecordTypes.h"
+#include "game/scriptclasses/creature/ConversationPart.h"
 #include "game/scriptclasses/monster/_Smonsterscript.h"
 #include "vykScene/creature/WeakCreature.h"
 #include "vykSys/containers/Array.h"
@@ -158,8 +159,8 @@ public:
     const vyk::String& VoicePrefix() const { return voicePrefix; }
     // The voice sounds reset found and keeps loaded.
     int32_t PreloadedVoices() const { return int32_t(voiceSounds.size()); }
-    bool Speaking() const { return speaking; }
-    bool Animating() const { return animating; }
+    bool Speaking() const { return phrase.speaking; }
+    bool Animating() const { return phrase.animating; }
     // Sets the frame of the texture animated under the key: the request when at least 0, else a frame
     // drawn at random but never one of the excluded; the request unchanged when the model has no such
     // texture or not that many frames. Answers the frame.
@@ -396,8 +397,7 @@ private:
     std::vector<std::unique_ptr<KeptRouteEntry>> pathCache;
     std::deque<int32_t> signalQueue;
     vyk::String voicePrefix;
-    bool speaking = false;
-    bool animating = false;
+    ConversationPart phrase;
     // A state behaviour a phrase's end replaced, deleted at the next update.
     vyk::Behavior* retiredBehavior = nullptr;
     vyk::Array<vyk::Vec3> collectedWaypoints{vyk::AllocKind::ScriptInst};

@@ -132,36 +132,13 @@ bool Smonsterscript::OnGetSoundName(vyk::Msg& msg)
 
 bool Smonsterscript::OnPhraseHandshake(vyk::Msg& msg)
 {
-    const int32_t kind = static_cast<PhraseHandshakeMsg&>(msg).kind;
-    bool ending = false;
-    switch (kind) {
-    case PhraseHandshakeMsg::kSpeakingStarts:
-        speaking = true;
-        break;
-    case PhraseHandshakeMsg::kSpeakingEnds:
-        speaking = false;
-        ending = true;
-        break;
-    case PhraseHandshakeMsg::kAnimatingStarts:
-        animating = true;
-        break;
-    case PhraseHandshakeMsg::kAnimatingEnds:
-        animating = false;
-        ending = true;
-        break;
-    default:
-        break;
-    }
+    const bool done = phrase.Handshake(static_cast<PhraseHandshakeMsg&>(msg).kind);
     const bool talking = aiState == Conversation_aiState || aiState == Cinematic_aiState;
-    if (!talking || !ending || speaking || animating)
+    if (!talking || !done)
         return true;
     // Its part done, the monster leaves the conversation and waits a frame at the highest priority; the
     // state behaviour goes at the next update, as it may be what handed on this message.
-    if (Creature* talked = conversationObject.Get()) {
-        RemoveFromConversationMsg leave;
-        leave.creature = GetOwnerCreature();
-        talked->HandleMsg(leave);
-    }
+    ConversationPart::Leave(conversationObject.Get(), GetOwnerCreature());
     vyk::DeleteBehaviorChain(retiredBehavior);
     retiredBehavior = aiBehavior;
     aiBehavior = vyk::CreateBehavior(GetOwnerCreature(), vyk::CreateWaitOneFrameBehavior, nullptr, this);
@@ -171,11 +148,7 @@ bool Smonsterscript::OnPhraseHandshake(vyk::Msg& msg)
 
 bool Smonsterscript::OnGetWaypoints(vyk::Msg& msg)
 {
-    auto& answer = static_cast<vyk::GetWaypointsMsg&>(msg);
-    if (collectedWaypoints.IsEmpty())
-        CollectScriptWaypoints(*this, GetOwnerCreature(), collectedWaypoints);
-    answer.count = collectedWaypoints.Count();
-    answer.points = collectedWaypoints.IsEmpty() ? nullptr : collectedWaypoints.begin();
+    AnswerScriptWaypoints(static_cast<vyk::GetWaypointsMsg&>(msg), *this, GetOwnerCreature(), collectedWaypoints);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/messages/GameDebugFlags.h"
 #include "game/messages/ZR2Msg.h"
+#include "game/player/behaviors/climbing/LedgeBehaviors.h"
 #include "game/player/camera/PlayerCameraLink.h"
 #include "game/player/motion/PlayerMotion.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
@@ -192,11 +193,9 @@ vyk::BehaviorCreator OntoLadderBehavior::Kind()
 
 void OntoLadderBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    Creature* player = GetPlayer();
-    if (!m_state || !player) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
+    Creature* player = GetPlayer();
     if (!ladder.Held()) {
         ChangeBehaviorNow(GetBehaviorCreator("b_fall"), nullptr);
         return;
@@ -269,11 +268,9 @@ void LadderBehavior::SetClimb(int32_t state, int32_t anim)
 
 void LadderBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    Creature* player = GetPlayer();
-    if (!m_state || !player) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
+    Creature* player = GetPlayer();
     if (RunReaction(kReaction))
         return;
     vyk::Matrix origin;
@@ -361,13 +358,8 @@ OffOfLadderBehavior::~OffOfLadderBehavior()
     Creature* player = GetPlayer();
     if (!root || !player)
         return;
-    m_state->flags &= ~MalrekState::HeightHeld;
-    m_state->movementState = MalrekTopLevelBehavior::kInAir;
-    m_state->flags |= MalrekState::KeepAirborne;
-    // Over the top like walking off an edge: pushed forward, the vertical speed as it is.
-    const vyk::Vec3 push = HeadingForward(player->Rotation().z) * kPushSpeed;
-    root->motion.velocity.x = push.x;
-    root->motion.velocity.y = push.y;
+    // Over the top like walking off an edge.
+    ReleaseOverTheTop(*m_state, *root, *player, kPushSpeed);
 }
 
 void OffOfLadderBehavior::Init(const void* initData)
@@ -386,10 +378,8 @@ vyk::BehaviorCreator OffOfLadderBehavior::Kind()
 
 void OffOfLadderBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (AnimateWholeFrame(msg) & kAnimStateFinished)
         ChangeBehaviorNow(GetBehaviorCreator("b_fall"), nullptr);
 }
@@ -416,10 +406,8 @@ vyk::BehaviorCreator DownOffLadderBehavior::Kind()
 
 void DownOffLadderBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (AnimateWholeFrame(msg) & kAnimStateFinished)
         ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
 }

@@ -25,6 +25,16 @@ void SetHangingShadow(MalrekState* state, Creature* player, bool on)
     shadow->SetFlags(on ? flags | vyk::CreatureModelShadow::Enabled : flags & ~vyk::CreatureModelShadow::Enabled);
 }
 
+void ReleaseOverTheTop(MalrekState& state, MalrekTopLevelBehavior& root, const Creature& player, float speed)
+{
+    state.flags &= ~MalrekState::HeightHeld;
+    state.movementState = MalrekTopLevelBehavior::kInAir;
+    state.flags |= MalrekState::KeepAirborne;
+    const vyk::Vec3 push = HeadingForward(player.Rotation().z) * speed;
+    root.motion.velocity.x = push.x;
+    root.motion.velocity.y = push.y;
+}
+
 EdgeGrabBehavior::~EdgeGrabBehavior()
 {
     if (!m_state)
@@ -147,13 +157,8 @@ EdgeGrabPullupBehavior::~EdgeGrabPullupBehavior()
     if (!root || !player)
         return;
     PlayerCameraLink::Get()->SelectCameraSetup("normal");
-    m_state->flags &= ~MalrekState::HeightHeld;
-    m_state->movementState = MalrekTopLevelBehavior::kInAir;
-    m_state->flags |= MalrekState::KeepAirborne;
     // Onto the ledge: the fall that follows lands on its top.
-    const vyk::Vec3 push = HeadingForward(player->Rotation().z) * kPushSpeed;
-    root->motion.velocity.x = push.x;
-    root->motion.velocity.y = push.y;
+    ReleaseOverTheTop(*m_state, *root, *player, kPushSpeed);
     SetHangingShadow(m_state, player, true);
 }
 
@@ -178,10 +183,8 @@ vyk::BehaviorCreator EdgeGrabPullupBehavior::Kind()
 
 void EdgeGrabPullupBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     m_state->flags |= MalrekState::KeepAirborne;
     if (AnimateWholeFrame(msg) & kAnimStateFinished)
         ChangeBehaviorNow(GetBehaviorCreator("b_fall"), nullptr);

@@ -6,6 +6,7 @@
 
 namespace malrek {
 
+class MalrekTopLevelBehavior;
 struct MalrekLedge;
 
 // Hanging from a ledge caught in a fall: the player is brought to the hang distance from the wall, its
@@ -58,6 +59,9 @@ public:
 
 // The player's shadow is off while it hangs or pulls up when the class data gives it the model shadow.
 void SetHangingShadow(MalrekState* state, Creature* player, bool on);
+// The end of a climb over the top: the height no longer held, the player in the air and kept airborne,
+// pushed forward along its heading at the speed (units per second), its vertical speed as it is.
+void ReleaseOverTheTop(MalrekState& state, MalrekTopLevelBehavior& root, const Creature& player, float speed);
 
 vyk::Behavior* CreateEdgeGrabBehavior();
 vyk::Behavior* CreateEdgeGrabPullupBehavior();

@@ -87,11 +87,9 @@ int32_t WallHugBehavior::ChooseAnim(int32_t* leanDirection) const
 
 void WallHugBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    Creature* player = GetPlayer();
-    if (!m_state || !player) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
+    Creature* player = GetPlayer();
     if (againstWall && RunReaction(kReaction))
         return;
     int32_t leanDirection = 0;
@@ -198,10 +196,8 @@ void WallHugOutBehavior::Turn(float dt)
 
 void WallHugOutBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     const float dt = msg.dt;
     const bool over = (AnimateWholeFrame(msg) & kAnimStateFinished) != 0;
     Turn(dt);

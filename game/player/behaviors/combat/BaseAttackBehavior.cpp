@@ -13,6 +13,7 @@
 #include "vykScene/collision/CollisionManager.h"
 #include "vykScene/collision/ProbeResult.h"
 #include "vykScene/creature/Creature.h"
+#include "vykScene/message/CommonMsgs.h"
 #include "vykScene/query/ViewVolume.h"
 #include "vykSys/math/MathUtil.h"
 
@@ -135,6 +136,18 @@ void BaseAttackBehavior::BroadcastAttackEvent(int32_t kind, Creature* other) con
 void BaseAttackBehavior::ReportHitToMusic(const GetHitMsg& hit)
 {
     SetAttackMusicCue(hit.result);
+}
+
+void BaseAttackBehavior::AlignToTarget(float dt)
+{
+    Creature* player = GetPlayer();
+    Creature* main = Target();
+    if (!m_alignTest || !player || !main)
+        return;
+    vyk::Vec3 position = player->Position();
+    vyk::Vec3 rotation = player->Rotation();
+    m_alignTest->AlignToMatrix(&position, &rotation, *main->GetTransform(), dt);
+    player->SetPosRot(position, rotation);
 }
 
 Creature* CanHitMultipleBehavior::FindTarget()
@@ -316,6 +329,16 @@ Creature* PickVisibleTarget(Creature* player, const vyk::CreatureListOut& candid
             return candidate;
     }
     return nullptr;
+}
+
+vyk::RefCountPtr<vyk::AnimSeqHandle> WeaponSequence(Creature* weapon, const char* key)
+{
+    vyk::RequestAnimSeqMsg request(key);
+    if (weapon)
+        weapon->HandleMsg(request);
+    if (!request.sequence || !request.sequence->sequence)
+        return {};
+    return request.sequence;
 }
 
 } // namespace malrek

@@ -4,10 +4,14 @@
 #include "vykScene/creature/WeakCreature.h"
 #include "vykScene/query/CreatureQueries.h"
 #include "vykSys/containers/Array.h"
+#include "vykSys/containers/RefCountPtr.h"
 
 #include <cstdint>
 
 class Creature;
+namespace vyk {
+class AnimSeqHandle;
+}
 
 namespace malrek {
 
@@ -47,6 +51,8 @@ public:
     void BroadcastAttackEvent(int32_t kind, Creature* other) const;
     // The music's answer to a delivered hit: registers 21, 22, 24 and 26 for results 1 to 4.
     static void ReportHitToMusic(const GetHitMsg& hit);
+    // While an align test is set, moves the player toward the main target's transform over dt.
+    void AlignToTarget(float dt);
 
     Creature* Target() const { return target.Get(); }
 
@@ -104,5 +110,7 @@ void CollectCandidates(Creature* player, vyk::CreatureListOut& candidates);
 // The first candidate a sphere swept at chest height from the player reaches unhindered (or hits itself);
 // the first at once with the debug flag of group 10, bit 6. Null for none.
 Creature* PickVisibleTarget(Creature* player, const vyk::CreatureListOut& candidates);
+// The weapon's animation sequence of the key; null without a weapon or when it has none of the key.
+vyk::RefCountPtr<vyk::AnimSeqHandle> WeaponSequence(Creature* weapon, const char* key);
 
 } // namespace malrek

@@ -63,16 +63,6 @@ bool StartsWithNoCase(const char* text, const char* suffix)
     return true;
 }
 
-vyk::RefCountPtr<vyk::AnimSeqHandle> RequestSequence(Creature* weapon, const char* key)
-{
-    vyk::RequestAnimSeqMsg request(key);
-    if (weapon)
-        weapon->HandleMsg(request);
-    if (!request.sequence || !request.sequence->sequence)
-        return {};
-    return request.sequence;
-}
-
 void PlaySequence(Creature* player, const vyk::AnimSeqHandle& sequence, int32_t machine)
 {
     if (auto* machines = dynamic_cast<vyk::AnimMachineInstance*>(player->GetAnimationInst()))
@@ -220,7 +210,7 @@ bool ComboBehavior::StartOpening()
             return false;
         }
     }
-    const vyk::RefCountPtr<vyk::AnimSeqHandle> sequence = RequestSequence(weapon, key);
+    const vyk::RefCountPtr<vyk::AnimSeqHandle> sequence = WeaponSequence(weapon, key);
     if (!sequence) {
         DebugPrint("Malrek's Current weapon doesn't have attack animation '%s'\n", key);
         return StartBareHanded(moving);
@@ -260,7 +250,7 @@ bool ComboBehavior::StartStealthKill(Creature* victim, const char* next)
 
 bool ComboBehavior::PlayWeaponKey(const char* key, int32_t machine)
 {
-    const vyk::RefCountPtr<vyk::AnimSeqHandle> sequence = RequestSequence(m_state->weapon.Get(), key);
+    const vyk::RefCountPtr<vyk::AnimSeqHandle> sequence = WeaponSequence(m_state->weapon.Get(), key);
     if (!sequence) {
         DebugPrint("Malrek's Current weapon doesn't have attack animation '%s'\n", key);
         return false;
@@ -305,11 +295,8 @@ bool ComboBehavior::StartQueuedBlow()
 
 void ComboBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    Creature* player = GetPlayer();
-    if (!m_state || !player) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (RunReaction(m_state->stealthKill ? kStealthKillReaction : kComboReaction))
         return;
     bool started = StartQueuedBlow();
@@ -319,13 +306,7 @@ void ComboBehavior::HandleProcess(vyk::ProcessMsg& msg)
     float consumed = 0.0f;
     const int32_t result = Animate(msg, &consumed, false);
     msg.dt -= consumed;
-    if (m_alignTest)
-        if (Creature* main = Target()) {
-            vyk::Vec3 position = player->Position();
-            vyk::Vec3 rotation = player->Rotation();
-            m_alignTest->AlignToMatrix(&position, &rotation, *main->GetTransform(), dt);
-            player->SetPosRot(position, rotation);
-        }
+    AlignToTarget(dt);
     started = StartQueuedBlow() || started;
     if (started || !IsSequenceEnded(result))
         return;
@@ -402,7 +383,7 @@ bool ComboBehavior::HandleNotifyEnemyThatAttackHit(NotifyEnemyThatAttackHitMsg& 
 void ComboBehavior::ShowBlocked()
 {
     if ((m_state->flags & MalrekState::WeaponHeld) && m_state->weapon.Get()) {
-        const vyk::RefCountPtr<vyk::AnimSeqHandle> sequence = RequestSequence(m_state->weapon.Get(), kBlockedKey);
+        const vyk::RefCountPtr<vyk::AnimSeqHandle> sequence = WeaponSequence(m_state->weapon.Get(), kBlockedKey);
         if (!sequence) {
             DebugPrint("Malrek's Current weapon doesn't have attack_blocked animation '%s'\n", kBlockedKey);
             return;

@@ -137,10 +137,8 @@ void BloodSuckBehavior::EndWithoutVictim()
 
 void BloodSuckBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (m_noVictim || !m_victim.Get()) {
         EndWithoutVictim();
         return;
@@ -388,15 +386,7 @@ vyk::BehaviorCreator BloodSuckFinishBehavior::Kind()
 
 void BloodSuckFinishBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
-        return;
-    }
-    float consumed = 0.0f;
-    const int32_t flags = Animate(msg, &consumed, true);
-    msg.dt -= consumed;
-    if (flags & kAnimStateFinished)
-        ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
+    PlayOutThen(msg, "b_ready");
 }
 
 vyk::Matrix BloodSuckFinishBehavior::FinishTransform(const vyk::Vec3& a, const vyk::Vec3& b, float effectLength)

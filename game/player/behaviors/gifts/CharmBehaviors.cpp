@@ -66,15 +66,11 @@ vyk::BehaviorCreator CharmSelectFinishBehavior::Kind()
 
 void CharmSelectFinishBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (RunReaction(kCastReaction))
         return;
-    float consumed = 0.0f;
-    const int32_t result = Animate(msg, &consumed, true);
-    msg.dt -= consumed;
+    const int32_t result = AnimateStep(msg);
     if (result & kAnimStateFinished)
         ChangeBehaviorNow(GetBehaviorCreator("b_charm"), nullptr);
 }
@@ -176,10 +172,8 @@ vyk::BehaviorCreator CharmBehavior::Kind()
 
 void CharmBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (pendingCreator) {
         void* record = pendingRecord;
         pendingRecord = nullptr;
@@ -326,10 +320,8 @@ vyk::BehaviorCreator PostCharmBehavior::Kind()
 
 void PostCharmBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (StepAnimationEnded(*this, msg))
         ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
 }

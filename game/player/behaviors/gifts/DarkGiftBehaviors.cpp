@@ -41,10 +41,8 @@ vyk::BehaviorCreator DarkGiftBehavior::Kind()
 
 void DarkGiftBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     DarkGift* gift = m_state->GetSelectedGift();
     float consumed = 0.0f;
     Animate(msg, &consumed, true);
@@ -103,15 +101,11 @@ bool RuptureBehavior::HandleAniEventSignal(vyk::AniEventSignalMsg&)
 
 void RuptureBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (RunReaction(kRuptureReaction))
         return;
-    float consumed = 0.0f;
-    const int32_t result = Animate(msg, &consumed, true);
-    msg.dt -= consumed;
+    const int32_t result = AnimateStep(msg);
     if (signalled && (result & kAnimStateFinished))
         animDone = true;
     if (triggered && !effectDone)

@@ -48,6 +48,25 @@ Creature* LockedStandingTarget(const MalrekState& state)
     return locked && !IsGroundTarget(locked) ? locked : nullptr;
 }
 
+// What the gift attacks do as they start: the locked target taken as the main target unless it lies on the
+// ground, the gift's move played (the weapon's sequence of the key, or the bare-handed state), the gift
+// used, the attackers paused and the player's actions locked.
+void BeginGiftAttack(BaseAttackBehavior& attack, MalrekState& state, int32_t gift, const char* weaponKey,
+                     int32_t bareHandedAnim)
+{
+    if (Creature* locked = LockedStandingTarget(state)) {
+        attack.target.Set(locked);
+        AddTarget(locked, attack.hitList);
+    }
+    if (HoldsWeapon(state))
+        state.PlayWeaponSequence(weaponKey, 0, false);
+    else
+        attack.RequestAnimState(bareHandedAnim);
+    state.GetGift(gift)->Use();
+    state.SetMobEnabled(0);
+    state.flags |= MalrekState::ActionLock;
+}
+
 // What the gift attacks undo when they end: the lock, the attackers' pause and the warning to the target.
 void EndGiftAttack(MalrekState* state, Creature* target)
 {
@@ -92,17 +111,7 @@ void FuryBehavior::Init(const void* initData)
     Creature* player = GetPlayer();
     if (!m_state || !player)
         return;
-    if (Creature* locked = LockedStandingTarget(*m_state)) {
-        target.Set(locked);
-        AddTarget(locked, hitList);
-    }
-    if (HoldsWeapon(*m_state))
-        m_state->PlayWeaponSequence(kWeaponKey, 0, false);
-    else
-        RequestAnimState(kBareHandedAnim);
-    m_state->GetGift(kDarkGiftFury)->Use();
-    m_state->SetMobEnabled(0);
-    m_state->flags |= MalrekState::ActionLock;
+    BeginGiftAttack(*this, *m_state, kDarkGiftFury, kWeaponKey, kBareHandedAnim);
     m_state->walkers[0].StartWithFlags(player, player->Position(), kWalkerMask, kWalkerMask);
 }
 
@@ -118,10 +127,8 @@ vyk::BehaviorCreator FuryBehavior::ClassKind()
 
 void FuryBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (RunReaction(kChargeReaction))
         return;
     float consumed = 0.0f;
@@ -184,19 +191,9 @@ void SpeedAttackBehavior::Init(const void* initData)
     connected = 0;
     if (!m_state || !player)
         return;
-    if (Creature* locked = LockedStandingTarget(*m_state)) {
-        target.Set(locked);
-        AddTarget(locked, hitList);
-    }
-    if (HoldsWeapon(*m_state))
-        m_state->PlayWeaponSequence(kWeaponKey, 0, false);
-    else
-        RequestAnimState(kBareHandedAnim);
-    m_state->GetGift(kDarkGiftSpeed)->Use();
+    BeginGiftAttack(*this, *m_state, kDarkGiftSpeed, kWeaponKey, kBareHandedAnim);
     savedAnimInput = 0.0f;
     timeScale = timeScaleGoal = m_state->Tune()->speedStartScale;
-    m_state->SetMobEnabled(0);
-    m_state->flags |= MalrekState::ActionLock;
     m_state->walkers[0].StartWithFlags(player, player->Position(), kClearanceMask, kGroundMask);
 }
 
@@ -212,11 +209,8 @@ vyk::BehaviorCreator SpeedAttackBehavior::ClassKind()
 
 void SpeedAttackBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    Creature* player = GetPlayer();
-    if (!m_state || !player) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (RunReaction(kSpeedReaction))
         return;
     StepTimeScale(msg.dt);
@@ -224,13 +218,7 @@ void SpeedAttackBehavior::HandleProcess(vyk::ProcessMsg& msg)
     float consumed = 0.0f;
     const int32_t result = Animate(msg, &consumed, false, nullptr, nullptr, &m_state->walkers[0]);
     msg.dt -= consumed;
-    if (m_alignTest)
-        if (Creature* main = Target()) {
-            vyk::Vec3 position = player->Position();
-            vyk::Vec3 rotation = player->Rotation();
-            m_alignTest->AlignToMatrix(&position, &rotation, *main->GetTransform(), dt);
-            player->SetPosRot(position, rotation);
-        }
+    AlignToTarget(dt);
     if (result & kAnimStateFinished)
         ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
 }

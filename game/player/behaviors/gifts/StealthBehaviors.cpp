@@ -43,10 +43,8 @@ vyk::BehaviorCreator StealthBehavior::Kind()
 
 void StealthBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (RunReaction(kStealthReaction)) {
         msg.dt = 0.0f;
         return;

@@ -235,11 +235,9 @@ vyk::BehaviorCreator SuperJumpBehavior::Kind()
 
 void SuperJumpBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    Creature* player = GetPlayer();
-    if (!m_state || !player) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
+    Creature* player = GetPlayer();
     if (ShowDebug()) {
         debugSpheres.clear();
         player->SetFlags(kDebugCreatureFlag);
@@ -886,10 +884,8 @@ vyk::BehaviorCreator SuperJumpLandBehavior::Kind()
 
 void SuperJumpLandBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     float consumed = 0.0f;
     const int32_t result = Animate(msg, &consumed, true);
     msg.dt -= consumed;
@@ -923,10 +919,8 @@ vyk::BehaviorCreator SuperJumpEndBehavior::Kind()
 
 void SuperJumpEndBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     msg.dt = 0.0f;
     if (PlayerCameraLink::Get()->HasTransition())
         return;

@@ -111,18 +111,14 @@ void TelekinesisBehavior::LaunchCarryEffect()
 
 void TelekinesisBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (RunReaction(kReaction)) {
         msg.dt = 0.0f;
         return;
     }
     const float dt = msg.dt;
-    float consumed = 0.0f;
-    const int32_t result = Animate(msg, &consumed, true);
-    msg.dt -= consumed;
+    const int32_t result = AnimateStep(msg);
     if (!applied && MoveCarryEffect(dt))
         Apply(signal);
     if ((result & kAnimStateFinished) && applied)

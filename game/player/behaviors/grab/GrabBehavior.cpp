@@ -82,16 +82,6 @@ void EndAnimation(int32_t endType, const char** key, int32_t* state)
     }
 }
 
-vyk::RefCountPtr<vyk::AnimSeqHandle> WeaponSequence(Creature* weapon, const char* key)
-{
-    vyk::RequestAnimSeqMsg request(key);
-    if (weapon)
-        weapon->HandleMsg(request);
-    if (!request.sequence || !request.sequence->sequence)
-        return {};
-    return request.sequence;
-}
-
 } // namespace
 
 GrabBehavior::PoseSource GrabBehavior::SetPoseSource(PoseSource source)
@@ -231,11 +221,9 @@ void GrabBehavior::KeepOnGround()
 
 void GrabBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    Creature* player = GetPlayer();
-    if (!m_state || !player) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
+    Creature* player = GetPlayer();
     const float dt = msg.dt;
     float consumed = 0.0f;
     int32_t result = 0;

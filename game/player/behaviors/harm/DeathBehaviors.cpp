@@ -154,11 +154,9 @@ vyk::BehaviorCreator DeathBehavior::Kind()
 
 void DeathBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    Creature* player = GetPlayer();
-    if (!m_state || !player) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
+    Creature* player = GetPlayer();
     const MalrekTuning& tune = *m_state->Tune();
     const float dt = msg.dt;
     vyk::AnimationInst* animation = player->GetAnimationInst();
@@ -174,9 +172,7 @@ void DeathBehavior::HandleProcess(vyk::ProcessMsg& msg)
     if (!animating) {
         msg.dt = 0.0f;
     } else {
-        float consumed = 0.0f;
-        const int32_t flags = Animate(msg, &consumed, true);
-        msg.dt -= consumed;
+        const int32_t flags = AnimateStep(msg);
         if (flags & kAnimStateFinished) {
             animating = 0;
             timing = 1;
@@ -363,11 +359,9 @@ bool ResurrectBehavior::HandleRestoreGame(RestoreGameMsg& msg)
 
 void ResurrectBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    Creature* player = GetPlayer();
-    if (!m_state || !player) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
+    Creature* player = GetPlayer();
     const MalrekTuning& tune = *m_state->Tune();
     float consumed = 0.0f;
     Animate(msg, &consumed, true);
@@ -486,10 +480,8 @@ vyk::BehaviorCreator WaterDeathBehavior::Kind()
 
 void WaterDeathBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     const MalrekTuning& tune = *m_state->Tune();
     const float dt = msg.dt;
     drownTime += dt;

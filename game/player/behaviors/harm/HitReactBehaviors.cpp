@@ -166,10 +166,8 @@ int32_t HitReactBehavior::DeathKind()
 
 void HitReactBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (dead) {
         Die(DeathKind());
         return;
@@ -240,10 +238,8 @@ vyk::BehaviorCreator FallDownHitReactBehavior::Kind()
 
 void FallDownHitReactBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (dead) {
         SetFaceDown(m_state, !fromFront);
         Die(kHeavyFrontDeath - (fromFront ? 0 : 1) - (heavy ? 0 : 3));
@@ -297,13 +293,9 @@ vyk::BehaviorCreator OnGroundBehavior::Kind()
 
 void OnGroundBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
-    float consumed = 0.0f;
-    const int32_t flags = Animate(msg, &consumed, true);
-    msg.dt -= consumed;
+    const int32_t flags = AnimateStep(msg);
     if (m_state->input)
         for (int32_t button : kGetUpButtons)
             if (m_state->InputChannels().Digital(button) & vyk::DigitalPressed)
@@ -350,15 +342,7 @@ vyk::BehaviorCreator GetupBehavior::Kind()
 
 void GetupBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
-        return;
-    }
-    float consumed = 0.0f;
-    const int32_t flags = Animate(msg, &consumed, true);
-    msg.dt -= consumed;
-    if (flags & kAnimStateFinished)
-        ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
+    PlayOutThen(msg, "b_ready");
 }
 
 bool GetupBehavior::HandleCreatureState(CreatureStateMsg& msg)
@@ -413,10 +397,8 @@ vyk::BehaviorCreator ReactionBehavior::Kind()
 
 void ReactionBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (m_state->topLevel) {
         m_state->topLevel->motion.velocity.x = 0.0f;
         m_state->topLevel->motion.velocity.y = 0.0f;

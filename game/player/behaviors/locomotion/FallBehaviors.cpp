@@ -185,10 +185,8 @@ void SlideBehavior::Init(const void* initData)
 
 void SlideBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (RunReaction(kSlidingReaction) || GrabLedge())
         return;
     float consumed = 0.0f;

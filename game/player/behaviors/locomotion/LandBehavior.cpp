@@ -82,10 +82,8 @@ bool LandBehavior::CheckRunLanding()
 
 void LandBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     float consumed = 0.0f;
     const int32_t events = Animate(msg, &consumed, true);
     msg.dt -= consumed;

@@ -49,10 +49,7 @@ bool AnimationEnded(int32_t result)
 
 bool StepAnimationEnded(MalrekBehavior& behavior, vyk::ProcessMsg& msg)
 {
-    float consumed = 0.0f;
-    const int32_t result = behavior.Animate(msg, &consumed, true);
-    msg.dt -= consumed;
-    return AnimationEnded(result);
+    return AnimationEnded(behavior.AnimateStep(msg));
 }
 
 void SuspendCombatTest(MalrekState* state, bool suspended)
@@ -137,14 +134,10 @@ void InCinematicBehavior::SnapToGround()
 
 void InCinematicBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     const float dt = msg.dt;
-    float consumed = 0.0f;
-    const int32_t result = Animate(msg, &consumed, true);
-    msg.dt -= consumed;
+    const int32_t result = AnimateStep(msg);
     if (speech)
         speech->Step(dt, uint32_t(result));
 }
@@ -243,10 +236,8 @@ void InteractBehavior::Init(const void* initData)
 
 void InteractBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (StepAnimationEnded(*this, msg))
         ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
 }
@@ -291,10 +282,8 @@ void LookAroundBehavior::Init(const void* initData)
 
 void LookAroundBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (RunReaction(kReaction))
         return;
     StepAnimationEnded(*this, msg);
@@ -335,11 +324,9 @@ vyk::Vec3 CheatBehavior::LocalMotion() const
 
 void CheatBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    Creature* player = GetPlayer();
-    if (!m_state || !player) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
+    Creature* player = GetPlayer();
     const float dt = msg.dt;
     m_state->flags |= MalrekState::KeepAirborne;
     float consumed = 0.0f;

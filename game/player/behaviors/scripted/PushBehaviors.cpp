@@ -50,10 +50,8 @@ void PrepareToPushBehavior::Init(const void* initData)
 
 void PrepareToPushBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (!StepAnimationEnded(*this, msg))
         return;
     m_state->pushEngaged.Set(m_state->pushTarget.Get());
@@ -79,10 +77,8 @@ void ReadyToPushBehavior::Init(const void* initData)
 
 void ReadyToPushBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (RunReaction(kReaction))
         return;
     StepAnimationEnded(*this, msg);
@@ -122,10 +118,8 @@ void PushPullBaseBehavior::Init(const void* initData)
 
 void PushPullBaseBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (RunReaction(reaction))
         return;
     if (StepAnimationEnded(*this, msg))
@@ -187,10 +181,8 @@ void CancelPushBehavior::Init(const void* initData)
 
 void CancelPushBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (StepAnimationEnded(*this, msg))
         ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
 }

@@ -325,10 +325,8 @@ void SelectCreatureBehavior::BroadcastSelection(const DarkGiftSelectionMsg* mess
 
 void SelectCreatureBehavior::HandleProcess(vyk::ProcessMsg& msg)
 {
-    if (!m_state || !GetPlayer()) {
-        msg.dt = 0.0f;
+    if (FrameWithoutPlayer(msg))
         return;
-    }
     if (selectHoldOff <= 0.0f && RunReaction(m_reaction)) {
         msg.dt = 0.0f;
         return;
