@@ -5316,6 +5316,46 @@ TEST_F(GameTest, TheGuardBlocksAnAnnouncedBlowFromTheFrontAndNotFromBehind)
     });
 }
 
+// One press of the block key (left Shift) raises the guard. Blocking automatically, letting the key go lowers
+// it at once; blocking by hand, the guard stays up for its hold time after the release and then drops, and
+// a key held on keeps it up past that time.
+TEST_F(GameTest, ThePressAndReleaseOfTheBlockKeyRaiseAndLowerTheGuardAsTheBlockingModeSays)
+{
+    constexpr int32_t kBlockKey = 0x2A;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        malrek::MalrekState& state = root->State();
+        const float hold = state.Tune()->blockHoldTime;
+        const int32_t holdFrames = int32_t(hold / PlayerKeys::kFrame);
+        // The frames the guard is up with the key held for the frames given, until it has been down for three
+        // frames after the release (at most 4 s). A guard raised again as it drops is down for a frame between.
+        const auto guardFrames = [&](int32_t assistedBlockingOff, int32_t heldFrames) {
+            state.assistedBlockingOff = assistedBlockingOff;
+            PlayerKeys::Key(kBlockKey, true);
+            EXPECT_TRUE(keys.FramesUntil("b_evade", 5)) << keys.Name();
+            int32_t up = 0;
+            for (int32_t frame = 0, down = 0; frame < 240 && down < 3; ++frame) {
+                if (frame == heldFrames)
+                    PlayerKeys::Key(kBlockKey, false);
+                keys.Frame();
+                const bool guard = keys.Is("b_evade");
+                up += guard;
+                down = guard || frame < heldFrames ? 0 : down + 1;
+            }
+            PlayerKeys::Key(kBlockKey, false);
+            EXPECT_TRUE(keys.Is("b_ready")) << keys.Name();
+            return up;
+        };
+        EXPECT_LE(guardFrames(0, 2), 4) << "automatic: the release lowers the guard";
+        const int32_t manual = guardFrames(1, 2);
+        EXPECT_GE(manual, holdFrames - 2) << "by hand: a press lasts the hold time";
+        EXPECT_LE(manual, holdFrames + 4);
+        EXPECT_GE(guardFrames(1, 2 * holdFrames), 2 * holdFrames - 2) << "by hand: held, the guard stays up";
+        EXPECT_GE(guardFrames(0, 2 * holdFrames), 2 * holdFrames) << "automatic: held, the guard stays up";
+    });
+}
+
 // At the crate the use key takes hold of it; "w" pushes it one cell (its size, 48) away from the player,
 // back to holding it; walking off it lets go.
 TEST_F(GameTest, AtTheCrateTheUseKeyTakesHoldAPushMovesItOneCellAndWalkingOffLetsGo)
