@@ -929,7 +929,9 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
                 vyk::PixmapFontManager::Instance()->GetFont(vyk::Symbol::FromText(name));
             ASSERT_TRUE(font) << name;
             EXPECT_STREQ(font->GetPixmap()->GetName().CText(), "fonts/debug") << name;
-            EXPECT_EQ(font->GlyphCount(), 94) << name;
+            // Printable ASCII and the Latin-1 letters and signs, less the special glyph codes and the soft
+            // hyphen.
+            EXPECT_EQ(font->GlyphCount(), 94 + 78) << name;
         }
         // The models cooked from their sources find their materials' textures.
         for (const char* name : {"boxcreature", "crate"}) {
@@ -3629,7 +3631,14 @@ TEST_F(GameTest, TheLanguageDialogOfThreeLocalesTakesThePlayersChoiceAndTheFront
     Args::SetString("Locale", vyk::String::FromText(""));
     LanguageLoopKeys keys;
     WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
-        EXPECT_EQ(keys.rows, (Names{"franAais", "deutsch", "espaXol"})) << log.All();
+        EXPECT_EQ(keys.rows, (Names{"fran\xE7" "ais", "deutsch", "espa\xF1" "ol"})) << log.All();
+        // The menu's font draws every letter of the rows.
+        vyk::RefCountPtr<vyk::PixmapFont> font =
+            vyk::PixmapFontManager::Instance()->GetFont(vyk::Symbol::FromText("main/main.fnt"));
+        ASSERT_TRUE(font);
+        for (const std::string& row : keys.rows)
+            for (char letter : row)
+                EXPECT_NE(font->GetGlyph(letter), nullptr) << row << ": " << int(uint8_t(letter));
         ASSERT_FALSE(keys.selected.empty());
         EXPECT_EQ(keys.selected.front(), 0);
         EXPECT_EQ(*std::max_element(keys.selected.begin(), keys.selected.end()), 1) << "one press, one row";
