@@ -45,8 +45,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from make_test_models import (  # noqa: E402  (the model source layout's writers)
-    DETECTOR_KIND, FACES, chunk_file, run, texture_file, tga, write, write_attributes, write_color_groups,
-    write_joints, write_materials, write_prim_group, write_sphere, write_uv_groups, write_vertex)
+    DETECTOR_KIND, FACES, SOLID_KIND, chunk_file, run, texture_file, tga, write, write_attributes,
+    write_color_groups, write_joints, write_materials, write_prim_group, write_sphere, write_uv_groups,
+    write_vertex)
 
 
 
@@ -316,8 +317,8 @@ def palette_uv(index):
 
 def mesh_model(w, syms, name, joints, pieces, sphere=None):
     """A skinned model: the pieces' boxes grouped by their joint in the skeleton's order, coloured from the
-    palette "<name>_palette" by one material, the skeleton and the attributes; a detector sphere on the
-    root when sphere (centre, radius) is given."""
+    palette "<name>_palette" by one material, the skeleton and the attributes; a sphere on the root when
+    sphere (centre, radius, kind) is given."""
     index_of = {joint_id: i for i, (joint_id, *_rest) in enumerate(joints)}
     parent_of = {joint_id: parent for joint_id, _name, parent, _pivot in joints}
     used = colours_used(pieces)
@@ -373,9 +374,9 @@ def mesh_model(w, syms, name, joints, pieces, sphere=None):
     write_joints(w, syms, records, [joint_id for joint_id, *_rest in joints])
     w.end()
     if sphere:
-        centre, radius = sphere
+        centre, radius, kind = sphere
         w.begin("collmodl", 2)
-        write_sphere(w, syms, centre, radius, DETECTOR_KIND)
+        write_sphere(w, syms, centre, radius, kind)
         w.end()
     w.begin("mdlattr", 0)
     write_attributes(w, syms, ["SmoothLighting"])
@@ -441,8 +442,9 @@ def write_figure(name, build, sphere=None):
 
 
 def main():
-    # The player's body keeps the detector sphere round its middle that meets the floors that kill.
-    write_figure("malrekbody", MALREK, ((0.0, 0.0, 32.0), 19.2))
+    # The player's body: a sphere round its middle, as wide as the bodies of the crypt's creatures (14
+    # units), that is solid, so that walls stop it, and a detector that meets the floors that kill.
+    write_figure("malrekbody", MALREK, ((0.0, 0.0, 32.0), 14.0, SOLID_KIND | DETECTOR_KIND))
     write_figure("cryptguard", GUARD)
     write_figure("cryptlord", LORD)
     write_figure("cryptmonk", MONK)

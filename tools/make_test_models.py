@@ -276,15 +276,17 @@ def scaled(point):
     return tuple(BOX_CREATURE_SCALE * x for x in point)
 
 
-# The collision kinds of a sphere: a detector meets what signals, and a signal is met by detectors only.
+# The collision kinds of a sphere, bits that combine: a solid one is stopped by solid geometry, a detector
+# meets what signals, and a signal is met by detectors only.
+SOLID_KIND = 1
 DETECTOR_KIND = 2
 SIGNAL_KIND = 4
 
 
 def write_sphere(w, syms, center, radius, kind):
-    """A "collmodl" body of version 2 holding one sphere primitive (type 1) of a kind that stops nothing: a
-    detector (2) meets what signals, such as a floor that kills, and a signal (4) is met by detectors, such
-    as the player's body; no attribute tables."""
+    """A "collmodl" body of version 2 holding one sphere primitive (type 1) of its kind: a solid sphere (1)
+    is stopped by walls and floors, a detector (2) meets what signals, such as a floor that kills, and a
+    signal (4) is met by detectors, such as the player's body; no attribute tables."""
     w.i32(0)
     w.i32(1)
     w.i16(1)

@@ -67,11 +67,14 @@ enum class GfxPool : uint8_t { Default, SystemMemory, Managed, RenderTarget };
 enum class GfxDeviceState : uint8_t { Ok, Lost, NotReset };
 
 // The fixed-function state the renderer sets; the device keeps every value and applies what its
-// pipeline has (the rest is read by the drawing code's shaders).
+// pipeline has (the rest is read by the drawing code's shaders). StencilPass, StencilFail and StencilZFail
+// are the stencil operations where both tests pass, where the stencil test fails and where only the depth
+// test fails; ColorWriteEnable is the mask of the colour channels drawing writes (kColorWriteAll).
 enum class GfxRenderState : uint8_t {
     CullMode, ZEnable, ZFunc, ZWrite, AlphaTest, AlphaFunc, AlphaRef, Clipping, Lighting, NormalizeNormals,
     Specular, SrcBlend, DestBlend, FogVertexMode, FogEnable, FogStart, FogEnd, FogColor, StencilRef,
-    StencilFunc, StencilPass, StencilEnable, PatchSegments, AlphaBlend,
+    StencilFunc, StencilPass, StencilEnable, PatchSegments, AlphaBlend, StencilFail, StencilZFail,
+    ColorWriteEnable,
     Count
 };
 
@@ -89,7 +92,9 @@ enum GfxStateValue : uint32_t {
     kCompareNotEqual = 6, kCompareGreaterEqual = 7, kCompareAlways = 8,
     kBlendSrcAlpha = 5, kBlendInvSrcAlpha = 6,
     kFogLinear = 3,
-    kStencilKeep = 1, kStencilReplace = 3,
+    // The saturating operations stop at 0 and 255.
+    kStencilKeep = 1, kStencilReplace = 3, kStencilIncrementSaturate = 4, kStencilDecrementSaturate = 5,
+    kColorWriteAll = 0xF,
     kOpDisable = 1, kOpSelectArg1 = 2, kOpSelectArg2 = 3, kOpModulate = 4,
     kArgCurrent = 1, kArgDiffuse = 0, kArgTexture = 2,
     kAddressWrap = 1, kAddressClamp = 3,
@@ -109,10 +114,11 @@ enum : uint32_t { kClearTarget = 1, kClearDepth = 2, kClearStencil = 4 };
 enum class GfxVertexLayout : uint8_t { Textured, TwoLayer, Processed, ProcessedTwoLayer, Count };
 constexpr int32_t kGfxVertexStride[int(GfxVertexLayout::Count)] = {24, 32, 32, 40};
 
-// The device's vertex buffers (one for each of the renderer's vertex sets) and index streams (the
-// frame's batch index pool and its sorted-triangle indices).
-constexpr int32_t kGfxVertexBufferCount = 6;
-constexpr int32_t kGfxIndexStreamCount = 2;
+// The device's vertex buffers (one for each of the renderer's vertex sets, and one for the vertices of the
+// frame's shadow volumes) and index streams (the frame's batch index pool, its sorted-triangle indices and
+// the shadow volumes' triangles).
+constexpr int32_t kGfxVertexBufferCount = 7;
+constexpr int32_t kGfxIndexStreamCount = 3;
 
 enum class GfxPrimitive : uint8_t { TriangleList, TriangleStrip };
 

@@ -75,6 +75,27 @@ GLenum BlendFactor(uint32_t value)
     }
 }
 
+// The channels of a colour write mask: red, green, blue and alpha from bit 0 up.
+void ApplyColorMask(uint32_t mask)
+{
+    glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
+                mask & 8 ? GL_TRUE : GL_FALSE);
+}
+
+GLenum StencilOperation(uint32_t value)
+{
+    switch (value) {
+    case 2: return GL_ZERO;
+    case kStencilReplace: return GL_REPLACE;
+    case kStencilIncrementSaturate: return GL_INCR;
+    case kStencilDecrementSaturate: return GL_DECR;
+    case 6: return GL_INVERT;
+    case 7: return GL_INCR_WRAP;
+    case 8: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
 int32_t LevelSide(int32_t side, int32_t level)
 {
     side >>= level;
@@ -153,6 +174,8 @@ public:
 
 GlGfxDevice::GlGfxDevice(void* window) : m_window(window)
 {
+    // As a GL context starts: every colour channel written.
+    m_renderStates[int(GfxRenderState::ColorWriteEnable)] = kColorWriteAll;
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
         m_ownsVideo = true;
     Probe();
@@ -616,8 +639,15 @@ void GlGfxDevice::SetRenderState(GfxRenderState state, uint32_t value)
         glStencilFunc(CompareFunction(s[int(GfxRenderState::StencilFunc)]), GLint(s[int(GfxRenderState::StencilRef)]),
                       0xFF);
         break;
+    case GfxRenderState::StencilFail:
+    case GfxRenderState::StencilZFail:
     case GfxRenderState::StencilPass:
-        glStencilOp(GL_KEEP, GL_KEEP, value == kStencilReplace ? GL_REPLACE : GL_KEEP);
+        glStencilOp(StencilOperation(s[int(GfxRenderState::StencilFail)]),
+                    StencilOperation(s[int(GfxRenderState::StencilZFail)]),
+                    StencilOperation(s[int(GfxRenderState::StencilPass)]));
+        break;
+    case GfxRenderState::ColorWriteEnable:
+        ApplyColorMask(value);
         break;
     default: break; // kept for the drawing code's shaders
     }
@@ -685,6 +715,7 @@ void GlGfxDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stenci
     if (flags & kClearTarget) {
         glClearColor(float(color >> 16 & 255) / 255.0f, float(color >> 8 & 255) / 255.0f, float(color & 255) / 255.0f,
                      float(color >> 24) / 255.0f);
+        ApplyColorMask(kColorWriteAll);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & kClearDepth) {
@@ -698,7 +729,9 @@ void GlGfxDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stenci
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     glClear(mask);
+    // A clear is not masked as drawing is; drawing's masks are put back after it.
     glDepthMask(m_renderStates[int(GfxRenderState::ZWrite)] ? GL_TRUE : GL_FALSE);
+    ApplyColorMask(m_renderStates[int(GfxRenderState::ColorWriteEnable)]);
 }
 
 void GlGfxDevice::BeginScene()
@@ -924,7 +957,9 @@ namespace {
 // The fixed-function pipeline the renderer sets up, as one pair of shaders: the untransformed layouts go
 // through the transform (GL's depth range -1..1 made from the device's 0..1), the processed ones are in
 // pixels already. Stage 0 modulates the colour with its texture, stage 1 (when switched on) the colour
-// again while the alpha passes through; then the alpha test and linear fog by view depth.
+// again while the alpha passes through; then the alpha test (where ALPHA_TEST is defined) and linear fog
+// by view depth. Without the alpha test a fragment is never discarded, which lets the driver test depth
+// and stencil before it shades.
 const char kVertexSource[] = R"(
 layout(location = 0) in vec4 position;
 layout(location = 1) in vec4 color;
@@ -987,8 +1022,10 @@ void main()
         c *= texture(texture0, flipTexture0 != 0 ? vec2(vUv0.x, 1.0 - vUv0.y) : vUv0);
     if (useTexture1 != 0)
         c.rgb *= texture(texture1, vUv1).rgb;
+#ifdef ALPHA_TEST
     if (alphaFunction != 0 && !Passes(floor(c.a * 255.0 + 0.5), alphaReference))
         discard;
+#endif
     if (fog != 0) {
         float f = clamp((fogRange.y - vDepth) / max(fogRange.y - fogRange.x, 0.0001), 0.0, 1.0);
         c.rgb = mix(fogColor, c.rgb, f);
@@ -1017,10 +1054,16 @@ bool IsProcessed(GfxVertexLayout layout)
     return layout == GfxVertexLayout::Processed || layout == GfxVertexLayout::ProcessedTwoLayer;
 }
 
-// The program that draws a layout: 1 for the layouts in pixels, 0 for the others.
-int32_t ProgramOf(GfxVertexLayout layout)
+// The program that draws a layout with the alpha test or without it: 1 for the layouts in pixels, 0 for the
+// others, and 2 more without the alpha test.
+int32_t ProgramOf(GfxVertexLayout layout, bool alphaTest)
 {
-    return IsProcessed(layout) ? 1 : 0;
+    return (IsProcessed(layout) ? 1 : 0) + (alphaTest ? 0 : 2);
+}
+
+bool IsAlphaTested(int32_t program)
+{
+    return program < 2;
 }
 
 } // namespace
@@ -1033,16 +1076,11 @@ bool GlGfxDevice::MakeDrawing()
     m_drawBuffer = m_drawLayout = -1;
     for (Program& program : m_programs)
         program = Program();
-    // Compiling and linking are much of the device's start: the fragment shader is compiled once for
-    // both programs, and only the program of the untransformed layouts is linked here, which also shows
-    // that the shaders build. The one of the layouts in pixels is linked when it first draws: a first
-    // frame of the world alone never needs it.
-    m_fragmentShader = CompileShader(GL_FRAGMENT_SHADER, "", kFragmentSource);
-    if (!m_fragmentShader) {
-        Fail("the drawing shaders cannot be built");
-        return false;
-    }
-    if (!MakeProgram(ProgramOf(GfxVertexLayout::Textured)))
+    // Compiling and linking are much of the device's start: each fragment shader is compiled once for
+    // the programs that share it, and only the alpha-tested program of the untransformed layouts (the
+    // world's) is made here, which also shows that the shaders build. The others are made when they
+    // first draw: a first frame of the world alone never needs them.
+    if (!MakeProgram(ProgramOf(GfxVertexLayout::Textured, true)))
         return false;
     glBindVertexArray(m_vertexArray);
     return true;
@@ -1051,17 +1089,22 @@ bool GlGfxDevice::MakeDrawing()
 bool GlGfxDevice::MakeProgram(int32_t index)
 {
     Program& program = m_programs[index];
-    const bool processed = index == ProgramOf(GfxVertexLayout::Processed);
+    const bool alphaTested = IsAlphaTested(index);
+    uint32_t& fragment = m_fragmentShaders[alphaTested ? 0 : 1];
+    if (!fragment)
+        fragment = CompileShader(GL_FRAGMENT_SHADER, alphaTested ? "#define ALPHA_TEST\n" : "", kFragmentSource);
+    const bool processed = index == ProgramOf(GfxVertexLayout::Processed, alphaTested);
     const GLuint vertex = CompileShader(GL_VERTEX_SHADER, processed ? "#define PROCESSED\n" : "", kVertexSource);
     const GLuint n = glCreateProgram();
     if (vertex)
         glAttachShader(n, vertex);
-    glAttachShader(n, m_fragmentShader);
+    if (fragment)
+        glAttachShader(n, fragment);
     glLinkProgram(n);
     glDeleteShader(vertex);
     GLint linked = 0;
     glGetProgramiv(n, GL_LINK_STATUS, &linked);
-    if (!vertex || !linked) {
+    if (!vertex || !fragment || !linked) {
         glDeleteProgram(n);
         program.failed = true;
         Fail("the drawing shaders cannot be built");
@@ -1090,8 +1133,10 @@ void GlGfxDevice::DeleteDrawing()
         glDeleteProgram(program.name);
         program = Program();
     }
-    glDeleteShader(m_fragmentShader);
-    m_fragmentShader = 0;
+    for (uint32_t& fragment : m_fragmentShaders) {
+        glDeleteShader(fragment);
+        fragment = 0;
+    }
     glDeleteVertexArrays(1, &m_drawArray);
     glDeleteBuffers(kGfxVertexBufferCount, m_vertexBuffers);
     glDeleteBuffers(kGfxIndexStreamCount, m_indexBuffers);
@@ -1233,10 +1278,11 @@ void GlGfxDevice::DrawIndexed(GfxPrimitive primitive, int32_t buffer, GfxVertexL
     if ((firstIndex + count) * int32_t(sizeof(uint16_t)) > m_indexBufferBytes[stream] ||
         m_vertexBufferBytes[buffer] == 0)
         return;
-    Program& program = m_programs[ProgramOf(layout)];
-    if (!program.name && (program.failed || !MakeProgram(ProgramOf(layout))))
-        return;
     const uint32_t* s = m_renderStates;
+    const int32_t index = ProgramOf(layout, s[int(GfxRenderState::AlphaTest)] != 0);
+    Program& program = m_programs[index];
+    if (!program.name && (program.failed || !MakeProgram(index)))
+        return;
     glUseProgram(program.name);
     UniformValues v;
     std::memcpy(v.transform, m_transform, sizeof v.transform);

@@ -102,8 +102,9 @@ private:
         float fogRange[2];
         float fogColor[3];
     };
-    // A program and the places of its uniforms: one for the layouts in pixels and one for the others
-    // (a second texture layer changes what the vertices carry, not the shaders).
+    // A program and the places of its uniforms: one for the layouts in pixels and one for the others (a
+    // second texture layer changes what the vertices carry, not the shaders), each with the alpha test and
+    // without it (a draw without it never discards, so that depth and stencil may be tested before shading).
     struct Program {
         uint32_t name = 0;
         bool failed = false; // its link failed: it is not tried again
@@ -114,8 +115,8 @@ private:
     };
 
     bool MakeDrawing();
-    // Links the program of that index with the fragment shader; false, with the error set, when it
-    // cannot be built.
+    // Links the program of that index with its fragment shader (compiled at the first program that needs
+    // it); false, with the error set, when it cannot be built.
     bool MakeProgram(int32_t index);
     // Points the drawing vertex array at a buffer read in a layout.
     void PointDrawArray(int32_t buffer, GfxVertexLayout layout);
@@ -173,9 +174,11 @@ private:
     uint32_t m_samplers[kGfxStageCount] = {};
     uint32_t m_vertexArray = 0;
 
-    static constexpr int32_t kProgramCount = 2;
+    // For the layouts in pixels and for the others, each with the alpha test and without it.
+    static constexpr int32_t kProgramCount = 4;
     Program m_programs[kProgramCount];
-    uint32_t m_fragmentShader = 0; // of both programs, kept for the one linked when it first draws
+    // With the alpha test and without it, each kept for the programs linked when they first draw.
+    uint32_t m_fragmentShaders[2] = {};
     uint32_t m_vertexBuffers[kGfxVertexBufferCount] = {};
     int32_t m_vertexBufferBytes[kGfxVertexBufferCount] = {};
     uint32_t m_drawArray = 0;

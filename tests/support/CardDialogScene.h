@@ -4,6 +4,7 @@
 #include "game/ui/component/Text.h"
 #include "game/ui/component/UI.h"
 #include "game/ui/menu/GameMenu.h"
+#include "game/ui/menu/GameMenuItem.h"
 #include "tests/support/EngineScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"

@@ -58,6 +58,7 @@ RecordingGfxDevice::RecordingGfxDevice()
         textureFormats.Add(format);
     for (GfxFormat format : {kFormatD24S8, kFormatD32, kFormatD16})
         depthFormats.Add(format);
+    m_renderStates[int(GfxRenderState::ColorWriteEnable)] = kColorWriteAll;
 }
 
 RecordingGfxDevice::~RecordingGfxDevice()

@@ -2,6 +2,7 @@
 
 #include "vykRender/camera/Camera.h"
 #include "vykRender/camera/Viewport.h"
+#include "vykRender/device/ShadowVolume.h"
 #include "vykSys/log/DebugLog.h"
 
 #include <algorithm>
@@ -21,9 +22,9 @@ const char* const kOpNames[] = {
     "DrawCone", "SetView", "SetWorldTransform", "SetProjectionWindow", "AddLight", "ClearLights", "SetFog",
     "SetSkyFog", "DrawVisibleItems", "CreatePixmap", "CreateRenderContext", "CreateFrameRenderContext",
     "CreateShadowVolume", "BeginView", "EndView", "SetFullScreenFx", "SetWireframeColor",
-    "SetCullingViewport",
+    "SetCullingViewport", "DrawShadowVolume",
 };
-static_assert(sizeof kOpNames / sizeof kOpNames[0] == size_t(RenderOp::SetCullingViewport) + 1,
+static_assert(sizeof kOpNames / sizeof kOpNames[0] == size_t(RenderOp::DrawShadowVolume) + 1,
               "one name for every operation");
 
 // Appends a call's arguments to its values in the form RenderCall describes.
@@ -524,10 +525,37 @@ RenderContext* RecordingRenderDevice::CreateFrameRenderContext(const Matrix& tra
     return context;
 }
 
+namespace {
+
+// Keeps each draw on the device that made it.
+class RecordingShadowVolume final : public ShadowVolume {
+public:
+    explicit RecordingShadowVolume(RecordingRenderDevice& device) : m_device(device) {}
+    void Draw(RenderModelData* data, AnimationInst*, const Matrix* transform, const Vec3& lightPoint,
+              float lengthScale) override
+    {
+        m_device.KeepShadowVolumeDraw(data, transform, lightPoint, lengthScale);
+    }
+
+private:
+    RecordingRenderDevice& m_device;
+};
+
+} // namespace
+
 ShadowVolume* RecordingRenderDevice::CreateShadowVolume()
 {
     Keep(RenderOp::CreateShadowVolume);
-    return RenderDevice::CreateShadowVolume();
+    return new (AllocKind::RModel) RecordingShadowVolume(*this);
+}
+
+void RecordingRenderDevice::KeepShadowVolumeDraw(const RenderModelData* data, const Matrix* transform,
+                                                 const Vec3& lightPoint, float lengthScale)
+{
+    CallValues values(Keep(RenderOp::DrawShadowVolume, data).values);
+    values << lightPoint << lengthScale;
+    if (transform)
+        values << *transform;
 }
 
 void RecordingRenderDevice::BeginView()

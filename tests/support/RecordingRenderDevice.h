@@ -60,6 +60,7 @@ enum class RenderOp : uint8_t {
     SetFullScreenFx,
     SetWireframeColor,
     SetCullingViewport,
+    DrawShadowVolume,
 };
 
 const char* RenderOpName(RenderOp op);
@@ -68,7 +69,9 @@ const char* RenderOpName(RenderOp op);
 // integer, bool or float as one value, a point as three, a colour as four, a matrix as its sixteen
 // entries (expanded), an array of points as its points followed by their count, fog settings as their
 // fields in order. text is the formatted text of a print operation; object is the pointer the call was
-// given (viewport, light, image, item array, effect, skeleton), or null.
+// given (viewport, light, image, item array, effect, skeleton, the render data of a shadow volume's
+// draw), or null. A shadow volume the device made keeps its draws on the device as DrawShadowVolume: the
+// light point, the length scale and, when the draw has one, the transform.
 struct RenderCall {
     RenderOp op = RenderOp::Init;
     Array<double> values{AllocKind::Debug};
@@ -278,7 +281,10 @@ public:
                                        const Skeleton* skeleton) override;
     RenderContext* CreateFrameRenderContext(const Matrix& transform, uint32_t drawFlags,
                                             AnimationInst* skeletonInstance, const Skeleton* skeleton) override;
+    // A shadow volume that keeps its draws here.
     ShadowVolume* CreateShadowVolume() override;
+    void KeepShadowVolumeDraw(const RenderModelData* data, const Matrix* transform, const Vec3& lightPoint,
+                              float lengthScale);
 
     void BeginView() override;
     void EndView() override;

@@ -4,15 +4,20 @@
 // are the player's: a unit is about an inch, a creature stands about 72 units tall and steps up at most
 // about 8. A yard opens on the nave through a wall with two doorways, the open yard door and the yard
 // gate's; at the far end of the nave a stair of 24 steps, each 8
-// high and 8 deep, leads down into the crypt. The region runs along +y from the yard to the crypt.
+// high and 8 deep, leads down into the crypt. The region runs along +y from the yard to the crypt. The
+// level is closed: walls 256 high stand round every floor but where a doorway leads on, higher than a
+// jump from the highest floor (the gallery's top) reaches, so that nothing but a doorway leads out of
+// a room and the level needs no roof.
 //
 //   cells      nave (y 0..640), crypt (y 832..1216, 192 units down), stair (y 640..832), yard
 //              (y -320..0, and down to the floor of its pit), with a BSP of three splits along y over them. Each portal's normal points into
 //              its own cell, the side it is seen from. The portal from the crypt back to the stair has no
 //              polygon; the one from the stair into the crypt passes only walks of mask 2.
 //   models     the floors of nave, yard and crypt, a wall, the steps, the pit, the wall between yard
-//              and nave (with the yard door and the gate's doorway, a portal each) and the gate's undrawn
-//              planning barrier across its doorway: quads, each covering the texture "crate" once, so
+//              and nave (with the yard door and the gate's doorway, a portal each), the gate's undrawn
+//              planning barrier across its doorway, the yard's walls, the nave's end wall (with the
+//              stair's doorway), the stair's side walls and the crypt's walls (with the stair's foot):
+//              quads, each covering the texture "crate" once, so
 //              that lightmap geometry can be built for them; one white material over it, through which
 //              they draw, from the side they face. The surfaces the lights reach (floors, walls, the pit,
 //              the gallery) are drawn in tiles of at most 64 units, so that their vertex lighting shows
@@ -24,9 +29,11 @@
 //              ladder on its east face (at y 576, its model's attribute "Ladder").
 //   terrains   the floors, the nave's two walls (one name, so the second becomes "nave_wall|5"), the steps,
 //              which both the nave and the stair list, the pit, the gallery and its ladder, which the nave
-//              lists, the wall between yard and nave, which both list, the gate's barrier, which the nave
-//              lists, and the box creature as an external model
-//              (last: a lightmap file's reader stops at a terrain it cannot light).
+//              lists, the wall between yard and nave, which both list, the yard's walls, the nave's end
+//              wall, which the stair lists too, the stair's walls, the crypt's walls, which the stair lists
+//              too, the gate's barrier, which the nave lists, and the box creature as an external model
+//              (the barrier, which is not drawn, and the idol last: a lightmap file's reader stops at a
+//              terrain it cannot light).
 //   lights     a torch in the nave (omni), a lamp over the crypt's altar (spot) and the moonlight over the
 //              yard (directed), each with its terrains.
 //   markers    "Crypt_Door", carrying the door's swing about z (a reel of the group), and "box_guard", of
@@ -96,10 +103,11 @@ enum CellIndex : int16_t { kNave, kCrypt, kStair, kYard };
 // Each wall has a model of its own: lightmap geometry is built per model, so terrains that shared one
 // would share one lightmap layout.
 enum ModelIndex : int32_t { kNaveFloor, kYardFloor, kCryptFloor, kWall, kSteps, kSecondWall, kPit, kGallery, kLadder,
-                            kPartition, kGateBarrier };
+                            kPartition, kGateBarrier, kYardWalls, kNaveEnd, kStairWalls, kCryptWalls };
 // Terrains, in the order of the group's terrain records.
 enum TerrainIndex : int32_t { kNaveFloorTerrain, kWestWall, kEastWall, kYardFloorTerrain, kStepsTerrain,
                               kCryptFloorTerrain, kPitTerrain, kGalleryTerrain, kLadderTerrain, kPartitionTerrain,
+                              kYardWallsTerrain, kNaveEndTerrain, kStairWallsTerrain, kCryptWallsTerrain,
                               kGateBarrierTerrain, kIdol };
 
 Symbol Name(const char* text)
@@ -146,6 +154,14 @@ struct Mesh {
         for (int row = 0; row < rows; ++row)
             for (int column = 0; column < columns; ++column)
                 Triangles(at(column, row), at(column + 1, row), at(column + 1, row + 1), at(column, row + 1));
+    }
+
+    // A wall standing on the floor's line from one point to another (their z is not read), from the
+    // height bottom up to top, in tiles: it faces the right of the line, seen from above, so that a room
+    // walled round clockwise is walled from within.
+    void Upright(const Vec3& from, const Vec3& to, float bottom, float top)
+    {
+        Tiled({from.x, from.y, bottom}, {to.x, to.y, bottom}, {to.x, to.y, top}, {from.x, from.y, top});
     }
 
 private:
@@ -212,11 +228,14 @@ Mesh Pit()
     return mesh;
 }
 
-// A wall 640 units long along x and 256 high along z, facing -y, in tiles; the texture's v runs up.
+// How high every wall stands over the floor at its foot.
+constexpr float kWallHeight = 256;
+
+// A wall 640 units long along x and kWallHeight high along z, facing -y, in tiles; the texture's v runs up.
 Mesh Wall()
 {
     Mesh mesh;
-    mesh.Tiled({-320, 0, 0}, {320, 0, 0}, {320, 0, 256}, {-320, 0, 256});
+    mesh.Tiled({-320, 0, 0}, {320, 0, 0}, {320, 0, kWallHeight}, {-320, 0, kWallHeight});
     return mesh;
 }
 
@@ -230,7 +249,7 @@ constexpr float kGateDoorwayEast = 188;
 
 Mesh Partition()
 {
-    const float top = 256;
+    const float top = kWallHeight;
     const float h = kDoorwayHeight;
     Mesh mesh;
     const auto piece = [&](float x0, float x1, float z0, float z1) {
@@ -311,6 +330,64 @@ Mesh Steps()
         mesh.Quad({64, y, bottom}, {-64, y, bottom}, {-64, y, top}, {64, y, top});
         mesh.Quad({-64, y, bottom}, {64, y, bottom}, {64, next, bottom}, {-64, next, bottom});
     }
+    return mesh;
+}
+
+// The height of the crypt's floor, at the stair's foot.
+constexpr float kCryptFloorHeight = -192;
+
+// The walls that close the rooms, in the world's frame, each a model of its own. The yard's: its south,
+// west and east sides and the two ends of its north side that the wall to the nave, as wide as the nave,
+// leaves open.
+Mesh YardWalls()
+{
+    const float top = kWallHeight;
+    Mesh mesh;
+    mesh.Upright({256, -320, 0}, {-256, -320, 0}, 0, top);
+    mesh.Upright({-256, -320, 0}, {-256, 0, 0}, 0, top);
+    mesh.Upright({-256, 0, 0}, {-192, 0, 0}, 0, top);
+    mesh.Upright({192, 0, 0}, {256, 0, 0}, 0, top);
+    mesh.Upright({256, 0, 0}, {256, -320, 0}, 0, top);
+    return mesh;
+}
+
+// The nave's end wall at y 640, facing down the nave, with the stair's doorway (x -64..64, as high as the
+// yard's doorways) under a lintel that the stair sees from behind too.
+Mesh NaveEnd()
+{
+    const float top = kWallHeight;
+    Mesh mesh;
+    mesh.Upright({-192, 640, 0}, {-64, 640, 0}, 0, top);
+    mesh.Upright({64, 640, 0}, {192, 640, 0}, 0, top);
+    mesh.Upright({-64, 640, 0}, {64, 640, 0}, kDoorwayHeight, top);
+    mesh.Upright({64, 640, 0}, {-64, 640, 0}, kDoorwayHeight, top);
+    return mesh;
+}
+
+// The stair's two sides, facing in, from the crypt's floor up to the nave's walls' top.
+Mesh StairWalls()
+{
+    Mesh mesh;
+    mesh.Upright({-64, 640, 0}, {-64, 832, 0}, kCryptFloorHeight, kWallHeight);
+    mesh.Upright({64, 832, 0}, {64, 640, 0}, kCryptFloorHeight, kWallHeight);
+    return mesh;
+}
+
+// The crypt's four walls, facing in; the north one, at the stair's foot, leaves the stair's doorway open
+// under a lintel that the stair sees from behind too.
+Mesh CryptWalls()
+{
+    const float bottom = kCryptFloorHeight;
+    const float top = kCryptFloorHeight + kWallHeight;
+    const float lintel = kCryptFloorHeight + kDoorwayHeight;
+    Mesh mesh;
+    mesh.Upright({-64, 832, 0}, {-192, 832, 0}, bottom, top);
+    mesh.Upright({-192, 832, 0}, {-192, 1216, 0}, bottom, top);
+    mesh.Upright({-192, 1216, 0}, {192, 1216, 0}, bottom, top);
+    mesh.Upright({192, 1216, 0}, {192, 832, 0}, bottom, top);
+    mesh.Upright({192, 832, 0}, {64, 832, 0}, bottom, top);
+    mesh.Upright({64, 832, 0}, {-64, 832, 0}, lintel, top);
+    mesh.Upright({-64, 832, 0}, {64, 832, 0}, lintel, top);
     return mesh;
 }
 
@@ -511,9 +588,9 @@ vyk::EditCell Cell(const char* name, const Box& bounds, std::initializer_list<in
 void AddCells(vyk::CellGroupData& data)
 {
     vyk::EditCell nave =
-        Cell("nave", Box{{-192, 0, 0}, {192, 640, 256}},
+        Cell("nave", Box{{-192, 0, 0}, {192, 640, kWallHeight}},
              {kNaveFloorTerrain, kWestWall, kEastWall, kStepsTerrain, kGalleryTerrain, kLadderTerrain,
-              kPartitionTerrain, kGateBarrierTerrain});
+              kPartitionTerrain, kGateBarrierTerrain, kNaveEndTerrain});
     nave.portals.Add(
         Portal("yard_door", "yard", {{-64, 0, 0}, {-64, 0, 128}, {64, 0, 128}, {64, 0, 0}}, {0, 1, 0}));
     nave.portals.Add(Portal("yard_gate_door", "yard",
@@ -523,7 +600,9 @@ void AddCells(vyk::CellGroupData& data)
     nave.portals.Add(
         Portal("stair_top", "stair", {{-64, 640, 0}, {64, 640, 0}, {64, 640, 128}, {-64, 640, 128}}, {0, -1, 0}));
 
-    vyk::EditCell crypt = Cell("crypt", Box{{-192, 832, -192}, {192, 1216, 0}}, {kCryptFloorTerrain, kIdol});
+    vyk::EditCell crypt =
+        Cell("crypt", Box{{-192, 832, kCryptFloorHeight}, {192, 1216, kCryptFloorHeight + kWallHeight}},
+             {kCryptFloorTerrain, kCryptWallsTerrain, kIdol});
     crypt.portals.Add(Portal("stair_foot", "stair", {}, {0, -1, 0}));
     crypt.attributes.SetBool(Name("FogEnable"), true);
     crypt.attributes.SetColor(Name("FogColor"), Vec4{0.2f, 0.25f, 0.3f, 1});
@@ -532,14 +611,16 @@ void AddCells(vyk::CellGroupData& data)
     crypt.attributes.SetBool(Name("AmbientEnable"), true);
     crypt.attributes.SetColor(Name("AmbientColor"), Vec4{0.1f, 0.1f, 0.15f, 1});
 
-    vyk::EditCell stair = Cell("stair", Box{{-64, 640, -192}, {64, 832, 128}}, {kStepsTerrain});
+    vyk::EditCell stair = Cell("stair", Box{{-64, 640, kCryptFloorHeight}, {64, 832, kWallHeight}},
+                               {kStepsTerrain, kNaveEndTerrain, kStairWallsTerrain, kCryptWallsTerrain});
     stair.portals.Add(
         Portal("nave_end", "nave", {{-64, 640, 0}, {-64, 640, 128}, {64, 640, 128}, {64, 640, 0}}, {0, 1, 0}));
     stair.portals.Add(Portal("crypt_door", "crypt",
                              {{-64, 832, -192}, {64, 832, -192}, {64, 832, -64}, {-64, 832, -64}}, {0, -1, 0}, 2));
 
     vyk::EditCell yard =
-        Cell("yard", Box{{-256, -320, -kPitDepth}, {256, 0, 320}}, {kYardFloorTerrain, kPitTerrain, kPartitionTerrain});
+        Cell("yard", Box{{-256, -320, -kPitDepth}, {256, 0, 320}},
+             {kYardFloorTerrain, kPitTerrain, kPartitionTerrain, kYardWallsTerrain});
     yard.portals.Add(
         Portal("nave_door", "nave", {{-64, 0, 0}, {64, 0, 0}, {64, 0, 128}, {-64, 0, 128}}, {0, -1, 0}));
     yard.portals.Add(Portal("nave_gate_door", "nave",
@@ -572,7 +653,7 @@ RefCountPtr<vyk::CellBSP> Tree()
 std::vector<Mesh> Meshes()
 {
     return {Floor(192, 320), YardFloor(), Floor(192, 192), Wall(), Steps(), Wall(), Pit(), Gallery(), Ladder(),
-            Partition(), GateBarrier()};
+            Partition(), GateBarrier(), YardWalls(), NaveEnd(), StairWalls(), CryptWalls()};
 }
 
 void Fill(vyk::CellGroupData& data)
@@ -598,6 +679,10 @@ void Fill(vyk::CellGroupData& data)
     data.terrains.Add(Terrain("gallery", kGallery, kGalleryCentre));
     data.terrains.Add(Terrain("gallery_ladder", kLadder, kLadderFoot));
     data.terrains.Add(Terrain("yard_wall", kPartition, {0, 0, 0}));
+    data.terrains.Add(Terrain("yard_walls", kYardWalls, {0, 0, 0}));
+    data.terrains.Add(Terrain("nave_end_wall", kNaveEnd, {0, 0, 0}));
+    data.terrains.Add(Terrain("stair_walls", kStairWalls, {0, 0, 0}));
+    data.terrains.Add(Terrain("crypt_walls", kCryptWalls, {0, 0, 0}));
     data.terrains.Add(Terrain("yard_gate_barrier", kGateBarrier, {0, 0, 0}));
     vyk::EditTerrain idol = Terrain("idol", -1, {0, 1152, -192}, {0, 0, 2 * kQuarterTurn});
     idol.externalModel = Name("boxcreature");
@@ -616,7 +701,7 @@ void Fill(vyk::CellGroupData& data)
 
     vyk::OutLight torch = Light("nave_torch", vyk::OutLight::kOmni, {0, 320, 160}, Vec4{1, 0.7f, 0.4f, 1},
                                 {kNaveFloorTerrain, kWestWall, kEastWall, kPartitionTerrain, kGalleryTerrain,
-                                 kLadderTerrain});
+                                 kLadderTerrain, kNaveEndTerrain});
     torch.farFadeEnabled = true;
     torch.farFadeStart = 128;
     torch.farFadeEnd = 448;
@@ -634,7 +719,7 @@ void Fill(vyk::CellGroupData& data)
     lamp.nearFadeEnd = 32;
     data.lights.Add(std::move(lamp));
     vyk::OutLight moon = Light("moonlight", vyk::OutLight::kDirected, {}, Vec4{0.3f, 0.35f, 0.5f, 1},
-                               {kYardFloorTerrain, kPitTerrain, kPartitionTerrain});
+                               {kYardFloorTerrain, kPitTerrain, kPartitionTerrain, kYardWallsTerrain});
     // Down and a little towards -x and -y, as the moon stands high over the yard.
     moon.rotation = {-0.5f, 0.3f, 0};
     moon.terrainFlag3 = true;

@@ -3,7 +3,8 @@
 would look at it.
 
   screen_check.py frame <capture.ppm>    the game's frame: the test crypt seen through the game camera,
-                                          with the frame statistics over it at the top left
+                                          with the frame statistics over it at the top left and no
+                                          other text there (no script prints)
   screen_check.py world <capture.ppm>    the game shows its world: neither its menu nor a black frame
   screen_check.py lit <capture.ppm> <reference.ppm>
                                          the crypt lit as in the reference capture (its first frame): the
@@ -115,6 +116,14 @@ def check_frame(picture):
         failures.append('no frame statistics text at the top left')
     elif elsewhere > 0:
         failures.append('pale pixels along the top outside the frame statistics')
+
+    # The on-screen debug messages (the scripts' prints among them) are lines of pale text at the top left,
+    # above the frame statistics: the statistics' one line must be all the text in the corner.
+    rows = [y for y in range(0, height // 6) if any(min(pixel(picture, x, y)) >= 100 for x in range(0, width // 5))]
+    lines = sum(1 for i, y in enumerate(rows) if i == 0 or y - rows[i - 1] > 4)
+    print(f'text at the top left: {lines} lines')
+    if lines > 1:
+        failures.append(f'{lines - 1} lines of text besides the frame statistics at the top left (script prints?)')
     return failures
 
 

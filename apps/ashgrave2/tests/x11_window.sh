@@ -9,8 +9,9 @@
 # ("run-turn"); the captures stay in the test's home, as .ppm files, for further checks of what they show.
 # Each shows the crypt lit as in its first frame (screen_check.py lit) and malrek's figure in the middle
 # third of its columns (screen_check.py figure); five seconds on, the crypt is seen through the game camera
-# down the nave, with the frame statistics over it (screen_check.py frame). Then the game is closed; it ends
-# with code 0 and has said only its three start-up lines, the graphics device drawing "in the window".
+# down the nave, with the frame statistics over it and no script's print (the shipped options silence them;
+# screen_check.py frame). Then the game is closed; it ends with code 0 and has said only its three start-up
+# lines, the graphics device drawing "in the window".
 #
 # With X11_WINDOW_SHOT naming a file, the capture five seconds on (the nave through the game camera, with
 # the HUD and the frame statistics) is also written there as a PNG once every check has passed: the

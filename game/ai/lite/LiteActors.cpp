@@ -110,6 +110,11 @@ bool DumbActorBehavior::HandleDraw(vyk::DrawMsg& msg)
     return false;
 }
 
+void DumbActorBehavior::HandleEndOfTickProcess(vyk::EndOfTickProcessMsg&)
+{
+    RefreshShadowVolume();
+}
+
 void DumbActorBehavior::RefreshShadowVolume()
 {
     Creature* creature = GetActorCreature();

@@ -35,6 +35,8 @@ public:
     void Start(const void* initData, const void* classData) override;
     bool HandleVoiceOverBegins(vyk::VoiceOverBeginsMsg& msg) override;
     bool HandleDraw(vyk::DrawMsg& msg) override;
+    // A volume lives for one tick: each end of tick casts the next one (RefreshShadowVolume).
+    void HandleEndOfTickProcess(vyk::EndOfTickProcessMsg& msg) override;
     // Casts a fresh shadow volume from where the creature stands, when its class asks for one (kind 2).
     virtual void RefreshShadowVolume();
 

@@ -1,7 +1,9 @@
 #include "game/camera/view/CamViewManager.h"
 
 #include "game/camera/view/CamView.h"
+#include "vykRender/camera/Camera.h"
 #include "vykRender/camera/Viewport.h"
+#include "vykRender/fx/CreatureSimLod.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykSys/debug/CommonDebugFlags.h"
 
@@ -21,6 +23,7 @@ CamViewManager::~CamViewManager()
     for (CamView* view : m_views)
         delete view;
     m_views.Clear();
+    PublishViewPositions();
 }
 
 void CamViewManager::AddView(CamView* view)
@@ -77,6 +80,23 @@ void CamViewManager::Update(float dt)
     }
     for (CamView* view : m_views)
         view->Update(dt);
+    PublishViewPositions();
+}
+
+void CamViewManager::PublishViewPositions()
+{
+    vyk::CreatureSimLod* simLod = vyk::CreatureSimLod::Instance();
+    if (!simLod)
+        return;
+    vyk::Array<vyk::Vec3> positions{vyk::AllocKind::Camera};
+    for (const CamView* view : m_views) {
+        if (view->IsClosed() || !view->MainCamera())
+            continue;
+        vyk::Vec3 eye;
+        view->MainCamera()->GetTransform().GetTranslation(&eye);
+        positions.Add(eye);
+    }
+    simLod->SetViewPositions(positions);
 }
 
 void CamViewManager::Render(vyk::RenderDevice* device)

@@ -29,8 +29,9 @@ public:
     // 1 or 2 views are stacked at full width; more fill a grid of ceil(sqrt(n)) cells a side, row by row.
     void Relayout();
 
-    // The frame's placement of every view (not the default view). The first update after creation reads
-    // "Flythru Camera is not the culling camera".
+    // The frame's placement of every view (not the default view), whose camera positions then go to the
+    // creature scheduler (the views' distances from creatures that it, shadows and the AI measure). The
+    // first update after creation reads "Flythru Camera is not the culling camera".
     void Update(float dt);
     // Draws every view, then the default view; then makes the last view's viewport current again.
     void Render(vyk::RenderDevice* device);
@@ -53,6 +54,8 @@ public:
 private:
     friend Service;
     CamViewManager();
+    // Hands the creature scheduler the positions of the open views' main cameras.
+    void PublishViewPositions();
 
     vyk::Array<CamView*> m_views{vyk::AllocKind::Camera};
     bool m_separateCulling = false;

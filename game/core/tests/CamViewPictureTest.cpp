@@ -144,7 +144,14 @@ TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNavesLitText
     fly->HandleMsg(place);
     DrawViewsSettled();
     const std::vector<uint32_t> throughView = frame;
-    ExpectPixelNear(throughView, kFrameWidth, 320, 240, 0x402080, 4, "the nave's open far end");
+    // The level has no roof: over the wall to the yard the sky is the background colour. Through the yard
+    // door the yard's far wall closes the view, in the planks' tones under the yard's ambient light alone
+    // (the moon does not reach a wall that faces the nave), darker than the nave's walls.
+    ExpectPixelNear(throughView, kFrameWidth, 320, 15, 0x402080, 4, "the sky over the wall to the yard");
+    const Rgb yardWall = RgbOf(throughView[size_t(240 * kFrameWidth + 320)]);
+    EXPECT_TRUE(yardWall.red >= 30 && yardWall.red <= 70) << "the yard's far wall: " << yardWall;
+    EXPECT_GT(yardWall.red, yardWall.green) << "the yard's far wall: " << yardWall;
+    EXPECT_GT(yardWall.green, yardWall.blue) << "the yard's far wall: " << yardWall;
     // Looking down the nave, its two walls fill the frame's sides above the horizon, in the crate's plank
     // tones under the warm light the nave's torch bakes into them: texels of (120, 85, 45) and
     // (150, 110, 60) times vertex colours of about a half to four fifths in red, less in green and blue

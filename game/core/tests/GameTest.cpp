@@ -165,6 +165,7 @@
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/RegionDBase.h"
+#include "vykScene/level/LevelKeeper.h"
 #include "vykScene/region/RegionManager.h"
 #include "vykRender/pc/PcFrameDevice.h"
 #include "vykRender/texture/Pixmap.h"
@@ -299,6 +300,11 @@ protected:
                              const std::function<void(vyk::ProcessLayer*, Creature*, PlayerRoot*)>& body)
     {
         UseBundledData("testcrypt");
+        WithThePlayer(dt, body);
+    }
+    // The same on the data UseBundledData copied, which the test may have changed.
+    void WithThePlayer(float dt, const std::function<void(vyk::ProcessLayer*, Creature*, PlayerRoot*)>& body)
+    {
         WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
             layer->Update(dt);
             Creature* player =
@@ -337,6 +343,15 @@ protected:
             layer->Update(0.016f);
         }
         return frames;
+    }
+
+    // Puts the text in place of a script of the copied data (its path below "assets/scripts/"): a probe
+    // that shows what a creature's events carry, where the demo script keeps quiet.
+    void ReplaceScript(const char* relative, const std::string& text)
+    {
+        std::ofstream file(home / (std::string("data/assets/scripts/") + relative), std::ios::binary | std::ios::trunc);
+        file << text;
+        ASSERT_TRUE(file.good()) << relative;
     }
 
     static Names Locales()
@@ -1739,6 +1754,84 @@ TEST_F(GameTest, TheKeysRunWalkBackAndTurnThePlayerOverTheCryptsFloor)
     });
 }
 
+// A room of the crypt as the player stands in it: the rectangle its walls close and its floor's height.
+struct CryptRoom {
+    const char* name;
+    float x0, x1, y0, y1;
+    float floor;
+
+    // Whether the player stands on a floor of the room, between its walls.
+    bool Holds(const vyk::Vec3& at) const
+    {
+        return at.x > x0 && at.x < x1 && at.y > y0 && at.y < y1 && at.z > floor - 2.0f;
+    }
+};
+const CryptRoom kNave{"the nave", -192.0f, 192.0f, 0.0f, 640.0f, 0.0f};
+const CryptRoom kYard{"the yard", -256.0f, 256.0f, -320.0f, 0.0f, 0.0f};
+const CryptRoom kStair{"the stair", -64.0f, 64.0f, 640.0f, 832.0f, -192.0f};
+const CryptRoom kCrypt{"the crypt", -192.0f, 192.0f, 832.0f, 1216.0f, -192.0f};
+
+// Forward held runs the player at each wall of the crypt's rooms, from a standing start clear of the
+// creatures (and, for some, with a jump on the way): a wall stops him, and he stands on the room's floor
+// between its walls a second and a half later. Each room is closed where no doorway leads on: the nave's
+// side walls and its end beside the stair's doorway, the yard's three sides and the ends of its wall to
+// the nave, the stair's sides and the crypt's walls.
+TEST_F(GameTest, RunningAndJumpingAtEachWallOfTheCryptLeavesThePlayerInsideItsRoom)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        const float east = 0.0f;
+        const float north = 0.5f * vyk::kPi;
+        const float west = vyk::kPi;
+        const float south = -0.5f * vyk::kPi;
+        const struct {
+            const char* wall;
+            vyk::Vec3 start;
+            float heading;
+            const CryptRoom& room;
+            int32_t jumpAfter; // frames of the run before the jump key; none when negative
+        } cases[] = {
+            {"the nave's east wall", {100.0f, 324.0f, 0.0f}, east, kNave, -1},
+            {"the nave's west wall", {-100.0f, 300.0f, 0.0f}, west, kNave, -1},
+            {"the nave's end beside the stair", {72.0f, 560.0f, 0.0f}, north, kNave, -1},
+            {"the yard's south side", {-100.0f, -200.0f, 0.0f}, south, kYard, -1},
+            {"the yard's west side", {-150.0f, -100.0f, 0.0f}, west, kYard, -1},
+            {"the yard's east side", {150.0f, -80.0f, 0.0f}, east, kYard, -1},
+            {"the yard's north side beside the nave", {236.0f, -120.0f, 0.0f}, north, kYard, -1},
+            {"the stair's east side", {0.0f, 736.0f, -96.0f}, east, kStair, -1},
+            {"the crypt's west wall", {0.0f, 1000.0f, -192.0f}, west, kCrypt, -1},
+            {"the crypt's far wall", {100.0f, 1100.0f, -192.0f}, north, kCrypt, -1},
+            {"the crypt's wall beside the stair's foot", {128.0f, 1000.0f, -192.0f}, south, kCrypt, -1},
+            {"a running jump at the nave's east wall", {100.0f, 324.0f, 0.0f}, east, kNave, 12},
+            {"a jump off the gallery's top at the nave's west wall", {-140.0f, 512.0f, 128.0f}, west, kNave, 2},
+        };
+        for (const auto& c : cases) {
+            // At rest at the start, whatever the case before left him doing.
+            player->SetPosRot(c.start, {0.0f, 0.0f, c.heading});
+            root->motion.velocity = {};
+            root->State().Teleported();
+            if (!keys.Settle()) {
+                ADD_FAILURE() << c.wall << ": the player does not stand at the start but " << keys.Name();
+                continue;
+            }
+            PlayerKeys::Key(PlayerKeys::kForward, true);
+            // A jump is held to its highest.
+            for (int32_t frame = 0; frame < 90; ++frame) {
+                if (c.jumpAfter >= 0 && (frame == c.jumpAfter || frame == c.jumpAfter + 20))
+                    PlayerKeys::Key(PlayerKeys::kJump, frame == c.jumpAfter);
+                keys.Frame();
+            }
+            PlayerKeys::Key(PlayerKeys::kForward, false);
+            const vyk::Vec3 at = player->Position();
+            EXPECT_TRUE(keys.OnGround()) << c.wall << ": " << keys.Name() << " at z " << at.z;
+            EXPECT_TRUE(c.room.Holds(at)) << c.wall << ": the player left " << c.room.name << " for (" << at.x
+                                          << ", " << at.y << ", " << at.z << ")";
+            EXPECT_GT((at - c.start).Dot(malrek::HeadingForward(c.heading)), 20.0f) << c.wall << ": ran on";
+        }
+    });
+}
+
 // A creature of the crypt that strikes the player: stood at the distance along the player's heading
 // (negative: behind it), it announces its attack and hits with it; the hit's answer.
 int32_t StrikePlayer(Creature* player, int32_t kind, int32_t level, float distance, float damage)
@@ -2864,14 +2957,51 @@ TEST_F(GameTest, TheCryptsWatchmanCommandedToAttackHuntsMalrekWhoseHealthFalls)
     });
 }
 
-// Malrek put 200 in front of the watchman: it sees and judges him within half a second and tells his
-// distance four times a second. Told "guard" first, it takes him for a foe and hunts him at 7.5; else it
-// stays at rest. Its voice names its sounds from its code "FSW" and number 1.
+// The watchman's events told as they come, in place of its demo script: whom it sees (the name, then the
+// creature's state), each event it judges and the player's distance; told "guard", it takes the player for a
+// foe.
+const char* const kWatchmanProbe = R"(
+script Watchman : MonsterScript
+{
+    data activation_info unchanged;
+
+    event oncreatureinsight(string name, int type, int creatureState, float distance)
+    {
+        Print("watchman: sees");
+        Print(name);
+        PrintFloat(creatureState);
+    }
+    function activation_info onevaluateevent(Creature source, int kind, int type, int creatureState, Creature other)
+    {
+        Print("watchman: judging");
+        return unchanged;
+    }
+    event onplayerdistance(float distance)
+    {
+        Print("watchman: player at");
+        PrintFloat(distance);
+    }
+    event onstringmessage(string text, string sender)
+    {
+        if (text == "guard")
+        {
+            TreatPlayerAsHostile(true);
+        }
+    }
+}
+)";
+
+// Malrek put 200 in front of the watchman: its script hears that it sees him and is asked to judge him
+// within half a second, and hears his distance four times a second. Told "guard" first, it takes him for a
+// foe and hunts him at 7.5; else it stays at rest. Its voice names its sounds from its code "FSW" and
+// number 1.
 class WatchmanMeetingTest : public GameTest {
 protected:
     void Meet(bool guarding)
     {
-        WithTheCryptsPlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
+        UseBundledData("testcrypt");
+        ReplaceScript("creatures/watchman.vys", kWatchmanProbe);
+        WithThePlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
             const Watchman watchman = FindWatchman();
             ASSERT_NE(watchman.script, nullptr);
             watchman.creature->SetFlags(Creature::kUpdateRateAlways);
@@ -3035,7 +3165,7 @@ TEST_F(GameTest, MalrekOnTheNavesCheckpointIsCapturedAndSitsThroughTheIntroWitho
 }
 
 // Told "talk", the watchman joins the crypt's conversation (AI state 21) and speaks its welcome; once said,
-// it is released, hears that the conversation "crypt_talk" ended and rests again (AI state 0).
+// it is released, hears that the conversation ended and rests again (AI state 0).
 TEST_F(GameTest, TheWatchmanToldToTalkJoinsTheCryptsConversationSpeaksAndIsReleased)
 {
     constexpr float dt = 1.0f / 30.0f;
@@ -3070,10 +3200,7 @@ TEST_F(GameTest, TheWatchmanToldToTalkJoinsTheCryptsConversationSpeaksAndIsRelea
         EXPECT_TRUE(joined);
         EXPECT_TRUE(spoke);
         EXPECT_EQ(talk->First(), watchman.creature);
-        const auto talked = std::find(texts.begin(), texts.end(), "watchman: talked");
-        ASSERT_NE(talked, texts.end()) << frame;
-        ASSERT_LT(talked + 1, texts.end());
-        EXPECT_EQ(*(talked + 1), "crypt_talk");
+        ASSERT_NE(std::find(texts.begin(), texts.end(), "watchman: talked"), texts.end()) << frame;
         EXPECT_EQ(watchman.script->AIStateNow(), Smonsterscript::None_aiState);
         // The conversation ends the frame after its line; the watchman, gone already, hears no second end.
         for (int32_t more = 0; more < 3; ++more) {
@@ -3137,9 +3264,9 @@ TEST_F(GameTest, TheWardensChimePlaysToItsEndThenTheEffectsRampUp)
     });
 }
 
-// After its walk the warden, a ZR2 creature script, tells malrek's hit points, waits a second on its timer,
-// and its controller moves it three units along x at three units a second; no script complains.
-TEST_F(GameTest, TheWardenTellsMalreksHitPointsThenWaitsASecondAndStepsThreeUnitsAlongX)
+// After its walk the warden, a ZR2 creature script, waits a second on its timer, and its controller moves it
+// three units along x at three units a second; no script complains.
+TEST_F(GameTest, TheWardenWaitsASecondAfterItsWalkThenStepsThreeUnitsAlongX)
 {
     UseBundledData("testcrypt");
     WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
@@ -3166,9 +3293,7 @@ TEST_F(GameTest, TheWardenTellsMalreksHitPointsThenWaitsASecondAndStepsThreeUnit
         }
         ASSERT_TRUE(firstShown.count("warden: walked")) << log.All();
         ASSERT_TRUE(firstShown.count("warden: moved")) << log.All();
-        ASSERT_TRUE(firstShown.count("100.000000")) << "malrek's hit points\n" << log.All();
-        EXPECT_GE(firstShown["100.000000"], firstShown["warden: walked"]);
-        EXPECT_GE(firstShown["warden: moved"] - firstShown["100.000000"], 30) << "a second and more later";
+        EXPECT_GE(firstShown["warden: moved"] - firstShown["warden: walked"], 30) << "a second and more later";
         EXPECT_NEAR(warden->Position().x, walkedX + 3.0f, 0.01f);
         for (const char* complaint : {"requested but could not be found", "== Null", "Scripted:", "failed", "NULL"})
             EXPECT_EQ(log.Count(complaint), 0) << complaint << "\n" << log.All();
@@ -6061,6 +6186,34 @@ TEST_F(GameTest, TheGallerysLadderIsClimbedOverTheTopAndDownAgain)
     });
 }
 
+// Forward held for eight seconds from the floor before the gallery's ladder runs the player onto it, up it
+// and over its top, and on until the nave's west wall, behind the gallery, stops him: he stands on the
+// gallery's top.
+TEST_F(GameTest, ForwardHeldClimbsTheLadderOverTheTopOntoTheGalleryAndNoFurther)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        player->SetPosRot({-60.0f, 576.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi});
+        root->State().Teleported();
+        ASSERT_TRUE(keys.Settle());
+        PlayerKeys::Key(PlayerKeys::kForward, true);
+        std::vector<std::string> path;
+        for (int32_t frame = 0; frame < 480; ++frame) {
+            keys.Frame();
+            if (path.empty() || path.back() != keys.Name())
+                path.push_back(keys.Name());
+        }
+        PlayerKeys::Key(PlayerKeys::kForward, false);
+        ASSERT_NE(std::find(path.begin(), path.end(), "b_offofladder"), path.end()) << ::testing::PrintToString(path);
+        const vyk::Vec3 at = player->Position();
+        EXPECT_TRUE(keys.OnGround()) << keys.Name() << " at z " << at.z;
+        EXPECT_NEAR(at.z, Climber::kGalleryTop, 2.0f);
+        EXPECT_GT(at.x, -192.0f) << "inside the nave's west wall";
+        EXPECT_LT(at.x, -128.0f) << "on the gallery";
+        EXPECT_NEAR(at.y, 576.0f, 32.0f);
+    });
+}
+
 // A forward jump at the gallery's plain face catches its ledge: the player hangs the hang drop below the top,
 // facing the wall; forward once the hang time is over pulls it up to stand on the top.
 TEST_F(GameTest, AJumpAtTheGallerysFaceCatchesTheLedgeAndForwardPullsUpOntoIt)
@@ -6179,6 +6332,15 @@ public:
         m_pixels.assign(size_t(m_width) * size_t(m_height), 0u);
         ASSERT_TRUE(m_device.Device()->Gfx().ReadBackBuffer(0, 0, m_width, m_height, m_pixels.data()));
     }
+    // The pixel at a pixel of the picture, as 0xRRGGBB; 0 outside it.
+    uint32_t AtPixel(int32_t x, int32_t y) const
+    {
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+            return 0;
+        return m_pixels[size_t(y) * size_t(m_width) + size_t(x)] & 0xFFFFFF;
+    }
+    int32_t Width() const { return m_width; }
+    int32_t Height() const { return m_height; }
     // The pixel at a point of UI space, as 0xRRGGBB.
     uint32_t At(float x, float y) const
     {
@@ -6230,6 +6392,83 @@ std::string Hex(uint32_t rgb)
     char text[16];
     std::snprintf(text, sizeof text, "%06X", unsigned(rgb));
     return text;
+}
+
+// The crypt's monk, standing still, casts its shadow volume from the level's shadow light: seen from in
+// front, the floor where the shadow of the model's middle falls is darker by the device's shade with
+// shadows on than with them off, and nothing of the same frame is lighter.
+TEST_F(GameTest, TheCryptsMonkStandingStillCastsItsShadowOnTheFloor)
+{
+    WithTheCryptsPlayer(HUDPicture::kFrame, [&](vyk::ProcessLayer* layer, Creature*, PlayerRoot*) {
+        auto* frame = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
+        if (!frame || !frame->Render())
+            GTEST_SKIP() << "no OpenGL device to draw with";
+        Creature* monk = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("monk"), nullptr);
+        ASSERT_NE(monk, nullptr);
+        ASSERT_NE(monk->GetModel(), nullptr);
+        GameCamView* view = GetSingleCamView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->SetMode(0));
+        Creature* fly = view->FlythroughCreature();
+        ASSERT_NE(fly, nullptr);
+
+        // Where the shadow of the model's middle falls on the ground the monk stands on.
+        vyk::Vec3 centre;
+        float radius = 0.0f;
+        ASSERT_TRUE(monk->GetModel()->GetBoundingSphere(&centre, &radius));
+        vyk::Vec3 middle;
+        monk->RenderState().transform.Transform(&middle, centre);
+        vyk::Vec3 offset;
+        vyk::GetShadowLightOffset(&offset);
+        ASSERT_GT(offset.z, 0.0f);
+        const float height = middle.z - monk->Position().z;
+        const vyk::Vec3 ground{middle.x - offset.x / offset.z * height, middle.y - offset.y / offset.z * height,
+                               monk->Position().z};
+        // The free-fly camera above the ground, on the side the shadow falls, looking at it.
+        vyk::Vec3 away{-offset.x, -offset.y, 0.0f};
+        away.Normalize();
+        const vyk::Vec3 eye = ground + away * 90.0f + vyk::Vec3{0.0f, 0.0f, 110.0f};
+        const vyk::Vec3 look = ground - eye;
+        const vyk::Vec3 angles{0.0f, std::atan2(-look.z, std::sqrt(look.x * look.x + look.y * look.y)),
+                               std::atan2(look.y, look.x)};
+        // The texts on screen change from one drawing to the next: none are put up.
+        DebugFlags::Set(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
+        vyk::DebugMessages::Reset();
+        HUDPicture picture(layer, *frame);
+        for (int32_t i = 0; i < 10; ++i) {
+            fly->SetPosRot(eye, angles);
+            picture.Frames(1);
+        }
+        // The same frame drawn twice, with shadows and without them.
+        picture.Take();
+        std::vector<uint32_t> shadowed;
+        for (int32_t y = 0; y < picture.Height(); ++y)
+            for (int32_t x = 0; x < picture.Width(); ++x)
+                shadowed.push_back(picture.AtPixel(x, y));
+        DebugFlags::Set(kDebugCommon, CommonDebugFlag::DisableCreatureShadows);
+        picture.Take();
+        DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DisableCreatureShadows);
+        DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
+
+        vyk::Vec3 projected;
+        ASSERT_TRUE(frame->Render()->ProjectToScreen(ground, &projected));
+        const int32_t gx = int32_t((projected.x + 1.0f) * 0.5f * float(picture.Width()));
+        const int32_t gy = int32_t((1.0f - projected.y) * 0.5f * float(picture.Height()));
+        ASSERT_TRUE(gx >= 0 && gy >= 0 && gx < picture.Width() && gy < picture.Height()) << gx << ", " << gy;
+        const uint32_t lit = picture.AtPixel(gx, gy);
+        const uint32_t dark = shadowed[size_t(gy * picture.Width() + gx)];
+        ASSERT_GT(Red(lit) + Green(lit) + Blue(lit), 40) << "the floor is seen there: " << Hex(lit);
+        const float kept = 1.0f - float(vyk::GlRenderDevice::kShadowShade) / 255.0f;
+        for (const auto& channel : {&Red, &Green, &Blue})
+            EXPECT_NEAR(channel(dark), float(channel(lit)) * kept, 3.0f) << Hex(lit) << " became " << Hex(dark);
+        int32_t lighter = 0;
+        for (int32_t y = 0; y < picture.Height(); ++y)
+            for (int32_t x = 0; x < picture.Width(); ++x) {
+                const uint32_t before = picture.AtPixel(x, y), after = shadowed[size_t(y * picture.Width() + x)];
+                lighter += Red(after) > Red(before) || Green(after) > Green(before) || Blue(after) > Blue(before);
+            }
+        EXPECT_EQ(lighter, 0);
+    });
 }
 
 // The sound instances in the groups and below them: how many there are and how many are paused.
@@ -6625,8 +6864,8 @@ TEST_F(GameTest, AHintPushedThroughTheHUDsScriptClassesShowsUntilTheScriptLetsGo
     });
 }
 
-// The texts the crypt's eye and plate put up, in posting order, each frame's taken and cleared: a range
-// event reads "in range <name>", the player's "player".
+// The texts the crypt's eye and plate put up, in posting order, each frame's taken and cleared: malrek's
+// range event reads "in range malrek", the player's "player".
 class CryptTexts {
 public:
     // The frame's new texts; the time of the frame is kept when there are any.
@@ -6635,8 +6874,8 @@ public:
         std::vector<std::string> frame;
         for (int32_t i = 0; i < vyk::DebugMessages::MessageCount(); ++i) {
             const std::string text = vyk::DebugMessages::MessageText(i).CText();
-            if (text == "eye: in range" && i + 1 < vyk::DebugMessages::MessageCount())
-                frame.push_back("in range " + std::string(vyk::DebugMessages::MessageText(i + 1).CText()));
+            if (text == "eye: malrek in range")
+                frame.push_back("in range malrek");
             else if (text == "eye: player")
                 frame.push_back("player");
             else if (text.rfind("plate: ", 0) == 0)
@@ -6674,10 +6913,12 @@ TEST_F(GameTest, TheCryptsEyeTellsOfMalrekAtEachBandAndThenThatItWasThePlayer)
         ASSERT_NE(eye, nullptr);
         ASSERT_NE(dynamic_cast<Sdetectorscript*>(eye->Script()), nullptr) << eye->ScriptName().CText();
         eye->SetFlags(Creature::kUpdateRateAlways);
+        // What the eye told of malrek where he started is put aside.
         CryptTexts texts;
         float now = 0.0f;
         texts.Take(now);
         texts.lines.clear();
+        texts.batches.clear();
         const vyk::Vec3 at = eye->Position();
         for (const vyk::Vec3& place : {at + vyk::Vec3{-160.0f, -474.0f, 0.0f}, at + vyk::Vec3{-250.0f, 0.0f, 0.0f},
                                        at + vyk::Vec3{-50.0f, 0.0f, 0.0f}}) {

@@ -127,6 +127,24 @@ TEST_F(LiteActorsTest, TheDumbActorStartsOverItsClassRecord)
     EXPECT_FLOAT_EQ(volume->LengthScale(), 960.0f / level.shadowLightDistance);
 }
 
+// A monk standing still casts a fresh volume at the end of every tick, as its class asks.
+TEST_F(LiteActorsTest, AStandingDumbActorCastsItsVolumeEachEndOfTick)
+{
+    const DumbActorImage image(vyk::CreatureShadow::VolumeShadow);
+    StartMonk(image, {100, 0, 0});
+    ASSERT_EQ(monk->Shadow(), nullptr);
+    vyk::EndOfTickProcessMsg end(0.1f, 1.0f);
+    monk->HandleMsg(end);
+    const vyk::CreatureShadow* first = monk->Shadow();
+    ASSERT_NE(dynamic_cast<const vyk::CreatureShadowVolume*>(first), nullptr);
+    EXPECT_EQ(static_cast<const vyk::CreatureShadowVolume*>(first)->LightPoint(), (vyk::Vec3{100.0f, 200.0f, 800.0f}));
+    monk->SetPosition({120, 0, 0});
+    monk->HandleMsg(end);
+    auto* next = dynamic_cast<const vyk::CreatureShadowVolume*>(monk->Shadow());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->LightPoint(), (vyk::Vec3{120.0f, 200.0f, 800.0f})) << "cast from where it stands now";
+}
+
 // A record too short for its fields reads them as 0 with one message naming the class; a class without a
 // volume shadow gets none from a refresh.
 TEST_F(LiteActorsTest, AShortDumbActorRecordReadsAsZeros)

@@ -2,6 +2,8 @@
 
 #include "vykInput/common/CommonInput.h"
 #include "vykRender/camera/Viewport.h"
+#include "vykRender/fx/CreatureSimLod.h"
+#include "vykSys/math/Random.h"
 
 #include <cmath>
 #include <string>
@@ -214,6 +216,31 @@ TEST_F(CamViewTest, UpdatePlacesTheCameraFromItsCreatureOrTheFixedPlacement)
     Manager().Update(0.1f);
     game->CullCamera()->GetTransform().GetTranslation(&cull);
     EXPECT_EQ(cull, (Vec3{1.0f, 2.0f, 3.0f}));
+}
+
+// Each update hands the creature scheduler where the open views see from; a closed view, and a manager
+// that has gone, no longer count.
+TEST_F(CamViewTest, TheViewsCameraPositionsReachTheCreatureScheduler)
+{
+    vyk::Random random;
+    vyktest::ScopedService<vyk::CreatureSimLod> simLod{random};
+    auto* fixed = new CamView(true);
+    Manager().AddView(fixed);
+    auto* game = new GameCamView;
+    Manager().AddView(game);
+    game->FlythroughCreature()->SetPosition({10.0f, 20.0f, 30.0f});
+    Manager().Update(0.1f);
+    EXPECT_FLOAT_EQ(simLod->NearestViewDistanceSq({-200.0f, 0.0f, 60.0f}), 100.0f) << "the fixed placement";
+    EXPECT_FLOAT_EQ(simLod->NearestViewDistanceSq({10.0f, 20.0f, 34.0f}), 16.0f) << "the free-fly camera";
+
+    fixed->MarkClosed();
+    Manager().Update(0.1f);
+    EXPECT_FLOAT_EQ(simLod->NearestViewDistanceSq({10.0f, 20.0f, 34.0f}), 16.0f);
+    const Vec3 apart{210.0f, 20.0f, -30.0f};
+    EXPECT_FLOAT_EQ(simLod->NearestViewDistanceSq({-200.0f, 0.0f, 60.0f}), apart.LengthSquared());
+    CamViewManager::Destroy();
+    EXPECT_EQ(simLod->NearestViewDistanceSq({0.0f, 0.0f, 0.0f}), vyk::CreatureSimLod::kNoViewDistanceSq);
+    CamViewManager::Create();
 }
 
 TEST_F(CamViewTest, TheFirstUpdateReadsTheCullingFlag)

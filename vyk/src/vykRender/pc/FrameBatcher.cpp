@@ -21,6 +21,8 @@ enum Overflow : int32_t { kVertexOverflow, kIndexOverflow, kBatchOverflow, kSort
 
 constexpr int32_t kSentinelState = -1;
 
+static_assert(FrameBatcher::kShadowBuffer < kGfxVertexBufferCount && FrameBatcher::kShadowStream < kGfxIndexStreamCount);
+
 uint32_t ChannelDoubled(uint8_t value)
 {
     const uint32_t doubled = uint32_t(value) * 2;
@@ -450,7 +452,7 @@ void FrameBatcher::ApplyStateWord(uint32_t state)
     if (changed(kAlphaTestOff))
         gfx.SetRenderState(GfxRenderState::AlphaTest, state & kAlphaTestOff ? 0 : 1);
     if (flags.Stencil && changed(kStencilZero))
-        gfx.SetRenderState(GfxRenderState::StencilRef, state & kStencilZero ? 0 : 128);
+        gfx.SetRenderState(GfxRenderState::StencilRef, state & kStencilZero ? 0 : kStencilReference);
 }
 
 void FrameBatcher::SubmitScreenQuads(int32_t slot, const ScreenQuadVertex* vertices, int32_t quadCount,
@@ -503,6 +505,34 @@ void FrameBatcher::DrawScreenTriangles(const ProcessedVertex* vertices, int32_t 
     gfx.SetVertexData(record->buffer, vertices, vertexCount * int32_t(sizeof(ProcessedVertex)));
     gfx.SetIndexData(1, indices, indexCount);
     gfx.DrawIndexed(GfxPrimitive::TriangleList, record->buffer, record->layout, 1, 0, indexCount / 3);
+}
+
+void FrameBatcher::SetShadowTriangles(const TexturedVertex* vertices, int32_t vertexCount, const uint16_t* indices,
+                                      int32_t indexCount)
+{
+    if (vertexCount <= 0 || indexCount < 3)
+        return;
+    GfxDevice& gfx = m_device.Gfx();
+    gfx.SetVertexData(kShadowBuffer, vertices, vertexCount * int32_t(sizeof(TexturedVertex)));
+    gfx.SetIndexData(kShadowStream, indices, indexCount);
+}
+
+void FrameBatcher::DrawShadowTriangles(int32_t firstIndex, int32_t triangleCount, bool clipSpace)
+{
+    if (triangleCount <= 0)
+        return;
+    GfxDevice& gfx = m_device.Gfx();
+    if (clipSpace) {
+        Matrix identity;
+        identity.Expand();
+        gfx.SetTransform(&identity.m[0][0]);
+        // The next batch sets its frame matrix again.
+        m_currentMatrix = -1;
+    } else if (m_currentMatrix != 0) {
+        SetFrameMatrix(0);
+    }
+    gfx.DrawIndexed(GfxPrimitive::TriangleList, kShadowBuffer, GfxVertexLayout::Textured, kShadowStream, firstIndex,
+                    triangleCount);
 }
 
 void FrameBatcher::SetFrameMatrix(int32_t number)
@@ -655,12 +685,15 @@ void FrameBatcher::SubmitFrame(const FrameParams& params)
         gfx.SetViewport(0, 0, w, h, 0.0f, 1.0f);
     }
     if (!flags.MovieFrame)
-        gfx.Clear(kClearTarget | kClearDepth | (flags.Stencil ? kClearStencil : 0u), m_device.ClearColor(), 1.0f, 128);
+        gfx.Clear(kClearTarget | kClearDepth | (flags.Stencil ? kClearStencil : 0u), m_device.ClearColor(), 1.0f,
+                  RenderState::kStencilReference);
     gfx.BeginScene();
     m_currentMatrix = -1;
     SetFrameMatrix(0);
     gfx.SetRenderState(GfxRenderState::ZFunc, kCompareLessEqual);
     DrawLists();
+    if (params.pass)
+        params.pass->DrawAfterOpaque();
     gfx.SetRenderState(GfxRenderState::ZFunc, kCompareLessEqual);
     DrawSorted();
     if (params.pass)

@@ -20,11 +20,14 @@ constexpr uint32_t kCullClockwise = 0x2000;     // without it nothing is culled
 constexpr uint32_t kWrap = 0x4000;              // stage 0 wraps; without it clamps
 constexpr uint32_t kAlphaTestOff = 0x8000;
 constexpr uint32_t kDepthWriteOff = 0x10000;
-constexpr uint32_t kStencilZero = 0x20000;      // stencil reference 0 instead of 128
+constexpr uint32_t kStencilZero = 0x20000;      // stencil reference 0 instead of kStencilReference
 constexpr uint32_t kEarly = 0x40000;            // batched and drawn first even when blended
 constexpr uint32_t kFogOff = 0x80000;
 constexpr uint32_t kTwoLayer = 0x100000;        // two-layer vertices
 constexpr uint32_t kSecondStageShift = 21;      // pool-1 slot minus 2048, 0 for none
+// The stencil's clear value, which opaque batches write too unless they have kStencilZero: the shadow
+// volumes count from it.
+constexpr uint32_t kStencilReference = 128;
 // Bits that say where a batch goes, not how it is drawn: words differing only in them draw alike.
 constexpr uint32_t kIgnoredInComparison = kEarly | kTwoLayer;
 
@@ -90,11 +93,13 @@ struct SortedTriangle {
     int32_t index = 0;  // of its three indices in the staging area
 };
 
-// A pass drawn over the frame's picture after its batches and before the motion-blur pass and the
-// presentation (a full-screen effect's warp).
+// The device's own passes in a frame's submission: one after the opaque batches, before the blended
+// triangles (the shadow volumes), and one over the picture after all the batches, before the motion-blur
+// pass and the presentation (a full-screen effect's warp).
 class FramePass {
 public:
     virtual ~FramePass() = default;
+    virtual void DrawAfterOpaque() {}
     virtual void DrawOverFrame() = 0;
 };
 
@@ -129,6 +134,10 @@ public:
     static constexpr int32_t kStagingSize = 100002;
     static constexpr int32_t kMaxFrameMatrices = 256;
     static constexpr int32_t kBlurQuadVertices = 4;
+    // The device's vertex buffer and index stream of the frame's shadow volumes, after the sets' and the
+    // two the batches and the sorted triangles take.
+    static constexpr int32_t kShadowBuffer = kSetCount;
+    static constexpr int32_t kShadowStream = 2;
 
     // What the device sets up for the frame's submission.
     struct FrameParams {
@@ -136,7 +145,7 @@ public:
         bool blurActive = true;     // the window record's active flag
         bool motionBlur = false;    // the display setting
         float frameSeconds = 0.0f;
-        FramePass* pass = nullptr;  // drawn over the picture, or none
+        FramePass* pass = nullptr;  // the device's passes, or none
     };
 
     explicit FrameBatcher(PcDevice& device);
@@ -195,6 +204,14 @@ public:
     // buffers take the list.
     void DrawScreenTriangles(const ProcessedVertex* vertices, int32_t vertexCount, const uint16_t* indices,
                              int32_t indexCount);
+    // The shadow volumes' triangles, for the pass after the opaque batches: their vertices (the textured
+    // layout, placed as the frame's are) and their triangle list go to the device's shadow buffer and
+    // stream. Each draw then takes a run of the triangles with the device's current states, placed by the
+    // frame's projection, or, for a run in clip space, as they are (x and y -1..1 across the target, depth
+    // 0..1).
+    void SetShadowTriangles(const TexturedVertex* vertices, int32_t vertexCount, const uint16_t* indices,
+                            int32_t indexCount);
+    void DrawShadowTriangles(int32_t firstIndex, int32_t triangleCount, bool clipSpace);
 
     // What the frame holds so far.
     int32_t BatchCount() const { return m_batchCount; }

@@ -23,6 +23,45 @@ namespace vyk {
 
 namespace {
 
+// The rectangle of the target (x and y -1..1) that the shadow volumes' quads cover: each quad cut at the
+// near plane (the projection's depth 0) and projected. Empty (x0 > x1) when none shows.
+struct ScreenBounds {
+    float x0 = 1.0f, y0 = 1.0f, x1 = -1.0f, y1 = -1.0f;
+
+    bool IsEmpty() const { return x0 > x1 || y0 > y1; }
+    void AddQuad(const Matrix& projection, const Vec3* placed, const uint16_t* quad)
+    {
+        Vec4 corners[4];
+        for (int32_t k = 0; k < 4; ++k)
+            projection.TransformPoint(&corners[k], placed[quad[k]]);
+        for (int32_t k = 0; k < 4; ++k) {
+            const Vec4& a = corners[k];
+            const Vec4& b = corners[(k + 1) % 4];
+            if (a.z >= 0.0f)
+                AddPoint(a);
+            if ((a.z >= 0.0f) != (b.z >= 0.0f)) {
+                const float t = a.z / (a.z - b.z);
+                AddPoint(Vec4{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, 0.0f, a.w + (b.w - a.w) * t});
+            }
+        }
+    }
+
+private:
+    void AddPoint(const Vec4& p)
+    {
+        // On the near plane w is the near distance; a point at the camera itself reaches every edge.
+        if (p.w <= 0.0f) {
+            x0 = y0 = -1.0f;
+            x1 = y1 = 1.0f;
+            return;
+        }
+        x0 = std::clamp(std::min(x0, p.x / p.w), -1.0f, 1.0f);
+        y0 = std::clamp(std::min(y0, p.y / p.w), -1.0f, 1.0f);
+        x1 = std::clamp(std::max(x1, p.x / p.w), -1.0f, 1.0f);
+        y1 = std::clamp(std::max(y1, p.y / p.w), -1.0f, 1.0f);
+    }
+};
+
 constexpr float kPixelScaleX = 0.0015625f;    // 2 / 1280
 constexpr float kPixelScaleY = 0.0020833334f; // 2 / 960
 // View depth at which screen quads lie; the orthographic views place points there too.
@@ -140,6 +179,7 @@ void GlRenderDevice::EndFrame()
     ++m_frameNumber;
     m_cursorX = kTextCursorX;
     m_cursorY = kTextCursorY;
+    m_silhouettes.EndFrame();
     ResetFrameBuffers();
 }
 
@@ -150,9 +190,7 @@ void GlRenderDevice::UpdateDisplay()
     params.blurActive = m_window.active != 0;
     params.motionBlur = m_settings.MotionBlur != 0;
     params.frameSeconds = float(double(m_frameTime) * 0.000001);
-    // The warp is drawn over the finished picture, which it copies.
-    if (m_effect && m_effect->GetKind() == FullScreenFx::kWarp)
-        params.pass = this;
+    params.pass = this;
     m_batcher.SubmitFrame(params);
     // A new display size asked for is applied, and a lost device brought back, after the frame is shown.
     m_device.Revive();
@@ -200,6 +238,9 @@ Viewport* GlRenderDevice::SetView(Viewport* viewport)
         m_viewToDevice = Matrix();
     }
     m_viewToDevice.PostScale(1.0f, 1.0f, -1.0f);
+    Matrix drawn;
+    drawn.Multiply(m_viewToDevice, m_view);
+    m_silhouettes.SetPlacement(drawn);
     BuildFrustumPlanes(camera && !m_orthographic ? &cameraTransform : nullptr);
     m_batcher.SetProjection(m_deviceProjection);
     m_viewProjection.Multiply(m_projection, m_view);
@@ -421,8 +462,97 @@ FullScreenFxSh* GlRenderDevice::CreateDeviceFullScreenFx(const FullScreenFx& eff
 
 void GlRenderDevice::DrawOverFrame()
 {
+    // The warp is drawn over the finished picture, which it copies.
     if (m_effect && m_effect->GetKind() == FullScreenFx::kWarp)
         RunWarpPass(*static_cast<const FullScreenWarp*>(m_effect.get()));
+}
+
+void GlRenderDevice::DrawAfterOpaque()
+{
+    DrawShadowVolumes();
+}
+
+void GlRenderDevice::DrawShadowVolumes()
+{
+    const Array<ShadowSilhouettes::Run>& runs = m_silhouettes.Runs();
+    const DeviceFlags& flags = m_device.Flags();
+    if (runs.IsEmpty() || !flags.Stencil || !flags.DeviceOpen)
+        return;
+    // Each quad (s, s', t', t) of an edge s-t and its extrusion s'-t' as two triangles, which face out of
+    // the volume as the quad does.
+    const Vec3* placed = m_silhouettes.Vertices();
+    const Matrix& projection = m_batcher.Projection();
+    ScreenBounds bounds;
+    m_shadowIndices.Clear();
+    for (const ShadowSilhouettes::Run& run : runs)
+        for (int32_t q = 0; q + 3 < run.indexCount; q += 4) {
+            const uint16_t* quad = run.firstIndex + q;
+            bounds.AddQuad(projection, placed, quad);
+            for (int32_t corner : {0, 1, 2, 0, 2, 3})
+                m_shadowIndices.Add(quad[corner]);
+        }
+    if (bounds.IsEmpty())
+        return;
+    const int32_t volumeTriangles = m_shadowIndices.Count() / 3;
+    const uint32_t volumeVertices = m_silhouettes.VertexBase();
+    m_shadowVertices.Clear();
+    for (uint32_t v = 0; v < volumeVertices; ++v)
+        m_shadowVertices.Add(TexturedVertex{placed[v].x, placed[v].y, placed[v].z, 0, 0.0f, 0.0f});
+    // The shading quad, in clip space after the volumes' vertices, over the part of the target they cover.
+    const uint32_t shade = uint32_t(kShadowShade) << 24;
+    for (const Vec3& corner : {Vec3{bounds.x0, bounds.y0, 0.5f}, Vec3{bounds.x1, bounds.y0, 0.5f},
+                               Vec3{bounds.x0, bounds.y1, 0.5f}, Vec3{bounds.x1, bounds.y1, 0.5f}})
+        m_shadowVertices.Add(TexturedVertex{corner.x, corner.y, corner.z, shade, 0.0f, 0.0f});
+    const auto q = uint16_t(volumeVertices);
+    for (uint16_t index : {q, uint16_t(q + 1), uint16_t(q + 2), uint16_t(q + 2), uint16_t(q + 1), uint16_t(q + 3)})
+        m_shadowIndices.Add(index);
+    m_batcher.SetShadowTriangles(m_shadowVertices.begin(), m_shadowVertices.Count(), m_shadowIndices.begin(),
+                                 m_shadowIndices.Count());
+
+    // Depth-pass counting: every face of a volume in front of the picture counts up where it faces the
+    // view and down where it faces away, so that the points of the picture inside a volume end above the
+    // stencil's clear value. Nothing else is written.
+    GfxDevice& gfx = m_device.Gfx();
+    const uint32_t depthMode = gfx.GetRenderState(GfxRenderState::ZEnable);
+    gfx.SetRenderState(GfxRenderState::ColorWriteEnable, 0);
+    gfx.SetRenderState(GfxRenderState::ZWrite, 0);
+    gfx.SetRenderState(GfxRenderState::ZFunc, kCompareLess);
+    gfx.SetRenderState(GfxRenderState::AlphaBlend, 0);
+    gfx.SetRenderState(GfxRenderState::AlphaTest, 0);
+    gfx.SetRenderState(GfxRenderState::FogEnable, 0);
+    gfx.SetTexture(0, nullptr);
+    gfx.SetTexture(1, nullptr);
+    gfx.SetRenderState(GfxRenderState::StencilEnable, 1);
+    gfx.SetRenderState(GfxRenderState::StencilFunc, kCompareAlways);
+    gfx.SetRenderState(GfxRenderState::StencilFail, kStencilKeep);
+    gfx.SetRenderState(GfxRenderState::StencilZFail, kStencilKeep);
+    gfx.SetRenderState(GfxRenderState::StencilPass, kStencilIncrementSaturate);
+    gfx.SetRenderState(GfxRenderState::CullMode, kCullClockwise);
+    m_batcher.DrawShadowTriangles(0, volumeTriangles, false);
+    gfx.SetRenderState(GfxRenderState::StencilPass, kStencilDecrementSaturate);
+    gfx.SetRenderState(GfxRenderState::CullMode, kCullCounterClockwise);
+    m_batcher.DrawShadowTriangles(0, volumeTriangles, false);
+
+    // The shade where the count ended above the clear value; surfaces that write the stencil reference 0
+    // take no shadow.
+    gfx.SetRenderState(GfxRenderState::ColorWriteEnable, kColorWriteAll);
+    gfx.SetRenderState(GfxRenderState::StencilRef, RenderState::kStencilReference);
+    gfx.SetRenderState(GfxRenderState::StencilFunc, kCompareLess);
+    gfx.SetRenderState(GfxRenderState::StencilPass, kStencilKeep);
+    gfx.SetRenderState(GfxRenderState::CullMode, kCullNone);
+    gfx.SetRenderState(GfxRenderState::ZEnable, 0);
+    gfx.SetRenderState(GfxRenderState::SrcBlend, kBlendSrcAlpha);
+    gfx.SetRenderState(GfxRenderState::DestBlend, kBlendInvSrcAlpha);
+    gfx.SetRenderState(GfxRenderState::AlphaBlend, 1);
+    m_batcher.DrawShadowTriangles(volumeTriangles * 3, 2, true);
+
+    // The device's stencil and depth states as the batches expect them; the next batch applies its whole
+    // state word.
+    gfx.SetRenderState(GfxRenderState::ZEnable, depthMode);
+    gfx.SetRenderState(GfxRenderState::ZWrite, 1);
+    gfx.SetRenderState(GfxRenderState::StencilFunc, kCompareAlways);
+    gfx.SetRenderState(GfxRenderState::StencilPass, kStencilReplace);
+    m_batcher.ForgetStateWord();
 }
 
 void GlRenderDevice::RunWarpPass(const FullScreenWarp& warp)

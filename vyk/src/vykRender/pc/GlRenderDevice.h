@@ -50,6 +50,8 @@ public:
     static constexpr int32_t kVisibleListSize = 1024;
     // A warp grid has at most this many cells a side, so that its vertices stay within 16-bit indices.
     static constexpr int32_t kMaxWarpGridSide = 128;
+    // How dark a shadow is: the alpha, out of 255, of the black laid over what the volumes hold.
+    static constexpr int32_t kShadowShade = 112;
 
     // The device must be open; the constructor runs Init.
     GlRenderDevice(PcDevice& device, PcSettings& settings);
@@ -97,7 +99,8 @@ public:
 
     bool IsSphereCulled(const Matrix& transform, const Vec3& centre, float radius) const override;
     void DrawVisibleItems(RenderItem* const* items, int32_t count, uint32_t stamp) override;
-    // Finds the silhouettes of creature shadow volumes; their extrusion is not drawn.
+    // A creature shadow volume: its silhouette is extruded away from its light, and the frame's volumes
+    // shade what they hold once the opaque batches are drawn (DrawShadowVolumes).
     ShadowVolume* CreateShadowVolume() override;
 
     Pixmap* CreatePixmap(const ImageDescription& image) override;
@@ -124,6 +127,13 @@ public:
     // texture, each grid point placed and coloured by the warp's vertex function at the warp's time. The
     // frame's state word is forgotten after. The frame submission runs it for the current warp.
     void RunWarpPass(const FullScreenWarp& warp);
+    // The shadow volumes of the frame, after its opaque batches: each volume's sides, extruded from the
+    // silhouette its shadow volume found, count in the stencil where they lie in front of the picture
+    // (up where they face the view, down where they face away); then black at kShadowShade is laid over
+    // the points left inside a volume, within the rectangle of the picture the volumes cover (nothing is
+    // drawn when none shows). Only where the device has a stencil; the frame submission runs it.
+    void DrawShadowVolumes();
+    const ShadowSilhouettes& Silhouettes() const { return m_silhouettes; }
     bool WarpFirstPass() const { return m_warpFirstPass; }
     // The fog the device draws with (colour bytes 0..255; view depths); nothing without a device.
     void SetFogParams(int32_t red, int32_t green, int32_t blue, float start, float end);
@@ -187,6 +197,7 @@ private:
     // The device's copy of an effect by its kind (a blur sets the blur value, a warp whose grab mode is 2
     // or 3 starts with a first pass); null for any other kind.
     FullScreenFxSh* CreateDeviceFullScreenFx(const FullScreenFx& effect);
+    void DrawAfterOpaque() override;
     void DrawOverFrame() override;
     void DrawWarpGrid(const FullScreenWarp& warp, uint32_t columns, uint32_t rows);
     void ComputeWindowScales();
@@ -233,6 +244,8 @@ private:
     FogSettings m_fog;
     // What the shadow volumes it makes write each frame; the volumes must not draw after the device is gone.
     ShadowSilhouettes m_silhouettes;
+    Array<TexturedVertex> m_shadowVertices{AllocKind::VykRender};
+    Array<uint16_t> m_shadowIndices{AllocKind::VykRender};
     int32_t m_cursorX = kTextCursorX;
     int32_t m_cursorY = kTextCursorY;
     Array<RenderContext*> m_frameContexts{AllocKind::RenderInst};

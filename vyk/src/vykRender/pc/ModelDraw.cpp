@@ -188,12 +188,10 @@ private:
     template <typename T>
     static T* Take(StackAllocator& stack, int32_t count)
     {
-        const size_t bytes = sizeof(T) * size_t(count > 0 ? count : 1) + alignof(T);
-        void* block = stack.Alloc(bytes, MakeAllocTag(AllocKind::RenderObject));
-        if (!block)
+        T* records = AllocStackArray<T>(stack, count, MakeAllocTag(AllocKind::RenderObject));
+        if (!records)
             FatalError("DrawSkinned: no stack memory for the tables of %d records\n", count);
-        const uintptr_t address = reinterpret_cast<uintptr_t>(block);
-        return reinterpret_cast<T*>((address + alignof(T) - 1) & ~uintptr_t(alignof(T) - 1));
+        return records;
     }
 };
 

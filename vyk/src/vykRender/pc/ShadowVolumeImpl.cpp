@@ -1,13 +1,15 @@
 #include "vykRender/pc/ShadowVolumeImpl.h"
 
-#include "vykApp/frame/GameBase.h"
+#include "vykRender/renderdata/AnimationInst.h"
 #include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/renderdata/ShadowEdges.h"
 #include "vykSys/math/Matrix.h"
 #include "vykSys/math/Vec3.h"
 #include "vykSys/memory/StackAllocator.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace vyk {
@@ -38,15 +40,14 @@ private:
 } // namespace
 
 ShadowSilhouettes::ShadowSilhouettes(int32_t indexCapacity)
-    : m_indices(indexCapacity > 0 ? indexCapacity : 0, uint16_t{0}, AllocKind::RModel), m_runs(AllocKind::RModel)
+    : m_indices(indexCapacity > 0 ? indexCapacity : 0, uint16_t{0}, AllocKind::RModel),
+      m_vertices(int32_t(kVertexLimit), Vec3(), AllocKind::RModel), m_runs(AllocKind::RModel)
 {
 }
 
-void ShadowSilhouettes::StartFrame(uint32_t frame)
+void ShadowSilhouettes::EndFrame()
 {
-    if (frame == m_frame)
-        return;
-    m_frame = frame;
+    ++m_frame;
     m_written = 0;
     m_vertexBase = 0;
     m_runs.Clear();
@@ -67,6 +68,19 @@ void ShadowSilhouettes::Commit(int32_t count, int32_t vertexCount)
     m_vertexBase += 2 * static_cast<uint32_t>(vertexCount);
 }
 
+void ShadowSilhouettes::WriteExtrusion(uint32_t base, const Vec3* positions, int32_t count, const Vec3& lightPoint,
+                                       float lengthScale)
+{
+    if (count <= 0 || uint64_t{base} + 2 * uint64_t(count) > uint64_t(m_vertices.Count()))
+        return;
+    Vec3* out = m_vertices.At(int32_t(base));
+    for (int32_t v = 0; v < count; ++v) {
+        const Vec3& p = positions[v];
+        m_placement.Transform(&out[2 * v], p);
+        m_placement.Transform(&out[2 * v + 1], p + (p - lightPoint) * lengthScale);
+    }
+}
+
 ShadowVolumeImpl::ShadowVolumeImpl(ShadowSilhouettes& silhouettes) : m_silhouettes(silhouettes) {}
 
 void ShadowVolumeImpl::Draw(RenderModelData* data, AnimationInst* animation, const Matrix* transform,
@@ -79,11 +93,15 @@ void ShadowVolumeImpl::Draw(RenderModelData* data, AnimationInst* animation, con
     if (!mark.Pushed())
         return;
     int32_t count = 0;
-    const Vec3* positions = data->TransformPositions(transform ? *transform : Matrix(), &stack, &count);
+    const Vec3* positions = animation ? PoseSkinnedPositions(*data, *animation, stack, &count) : nullptr;
+    if (!positions)
+        positions = data->TransformPositions(transform ? *transform : Matrix(), &stack, &count);
     if (!positions)
         return;
+    const bool builtBefore = m_lastFrame == m_silhouettes.Frame();
     SetPositions(positions, count);
-    BuildSilhouette(*data, animation, transform, lightPoint, lengthScale);
+    if (BuildSilhouette(*data, animation, transform, lightPoint, lengthScale) && !builtBefore && m_indexCount > 0)
+        m_silhouettes.WriteExtrusion(m_vertexBase, positions, count, lightPoint, lengthScale);
     SetPositions(nullptr, 0);
 }
 
@@ -96,13 +114,12 @@ void ShadowVolumeImpl::SetPositions(const Vec3* positions, int32_t vertexCount)
 bool ShadowVolumeImpl::BuildSilhouette(const RenderModelData& data, AnimationInst*, const Matrix*,
                                        const Vec3& lightPoint, float)
 {
-    if (m_lastFrame != FrameNumber) {
+    if (m_lastFrame != m_silhouettes.Frame()) {
         if (!data.GetEffectiveElement(RenderModelElementIndex::position)
             || !data.GetEffectiveElementAs<RME_triedges>(RenderModelElementIndex::triedges)
             || !data.GetEffectiveElementAs<RME_edges>(RenderModelElementIndex::edgelist))
             return false;
-        m_silhouettes.StartFrame(FrameNumber);
-        m_lastFrame = FrameNumber;
+        m_lastFrame = m_silhouettes.Frame();
         if (!WriteQuads(data, lightPoint)) {
             m_firstIndex = nullptr;
             m_indexCount = 0;
@@ -164,6 +181,7 @@ bool ShadowVolumeImpl::WriteQuads(const RenderModelData& data, const Vec3& light
     if (!out)
         return false;
     uint32_t base = m_silhouettes.VertexBase();
+    m_vertexBase = base;
     m_firstIndex = out;
     for (int32_t k = 0; k < edgeCount; ++k) {
         if (counters[k] == 0)
@@ -179,6 +197,54 @@ bool ShadowVolumeImpl::WriteQuads(const RenderModelData& data, const Vec3& light
     m_indexCount = kIndicesPerEdge * silhouetteEdges;
     m_silhouettes.Commit(m_indexCount, vertexCount);
     return true;
+}
+
+const Vec3* PoseSkinnedPositions(const RenderModelData& data, AnimationInst& animation, StackAllocator& stack,
+                                 int32_t* count)
+{
+    using Slot = RenderModelElementIndex;
+    *count = 0;
+    const auto* positions = data.GetEffectiveElementAs<RME_Vectors>(Slot::position);
+    const auto* skeleton = data.GetEffectiveElementAs<RME_skeleton>(Slot::skeleton);
+    if (!positions || !skeleton || skeleton->Count() < 2)
+        return nullptr;
+    const int32_t vertexCount = positions->Count();
+    const int32_t jointCount = skeleton->Count();
+    auto* out = AllocStackArray<Vec3>(stack, vertexCount, MakeAllocTag(AllocKind::RModel));
+    auto* joints = AllocStackArray<Matrix>(stack, jointCount, MakeAllocTag(AllocKind::RModel));
+    if (!out || !joints)
+        return nullptr;
+    animation.SetWorldMatrix(nullptr);
+    for (int32_t j = 0; j < jointCount; ++j) {
+        const BoneData& bone = skeleton->records[j];
+        Matrix* matrix = new (&joints[j]) Matrix;
+        animation.GetBoneMatrix(MakeBoneKey(uint32_t(uint16_t(bone.boneIdx)), uint32_t(bone.currentMatrixIndex)),
+                                matrix);
+    }
+    const Vec3* rest = positions->records.begin();
+    for (int32_t v = 0; v < vertexCount; ++v)
+        joints[0].Transform(&out[v], rest[v]);
+    // The weights and second joints as the file gives them: a missing weight is 0, a second joint past the
+    // skeleton is the vertex's own.
+    const auto* weights = data.GetEffectiveElementAs<RME_floats>(Slot::vtxweigh);
+    const auto* secondJoints = data.GetEffectiveElementAs<RME_uint16s>(Slot::jointidx);
+    for (int32_t j = 0; j < jointCount; ++j) {
+        const BoneData& bone = skeleton->records[j];
+        const int64_t first = std::clamp<int64_t>(bone.firstVertIndex, 0, vertexCount);
+        const int64_t end = std::clamp<int64_t>(int64_t(bone.firstVertIndex) + bone.numVerts, first, vertexCount);
+        for (auto v = int32_t(first); v < int32_t(end); ++v) {
+            const float weight = weights && v < weights->Count() ? weights->records[v] : 0.0f;
+            int32_t second = j;
+            if (secondJoints && v < secondJoints->Count() && secondJoints->records[v] < jointCount)
+                second = secondJoints->records[v];
+            Vec3 own, other;
+            joints[j].Transform(&own, rest[v]);
+            joints[second].Transform(&other, rest[v]);
+            out[v] = own + (other - own) * weight;
+        }
+    }
+    *count = vertexCount;
+    return out;
 }
 
 } // namespace vyk

@@ -2,6 +2,8 @@
 
 #include "vykSys/memory/Allocator.h"
 
+#include <cstdint>
+
 namespace vyk {
 
 // Temporary memory: blocks are cut from the current chunk by moving a cursor and are released in bulk
@@ -56,5 +58,18 @@ private:
     Chunk* m_current = nullptr;  // newest chunk; each links to the older one
     Mark* m_marks = nullptr;  // newest first
 };
+
+// Room for count records of T (one at least), uninitialised, cut from the stack and aligned for them
+// whatever the stack's own alignment; null when the stack has no room.
+template <typename T>
+T* AllocStackArray(StackAllocator& stack, int32_t count, AllocTag tag)
+{
+    const size_t bytes = sizeof(T) * size_t(count > 0 ? count : 1) + alignof(T);
+    void* block = stack.Alloc(bytes, tag);
+    if (!block)
+        return nullptr;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    return reinterpret_cast<T*>((address + alignof(T) - 1) & ~uintptr_t(alignof(T) - 1));
+}
 
 } // namespace vyk

@@ -64,7 +64,8 @@ TEST(RenderDeviceTest, BaseDefaultsRefuseWhatTheyCannotDo)
     EXPECT_FALSE(device.ProjectToScreen({1, 2, 3}, &out));
     EXPECT_EQ(out, (vyk::Vec3{7, 7, 7}));
     EXPECT_FALSE(device.SetFullScreenFx(nullptr));
-    EXPECT_EQ(device.CreateShadowVolume(), nullptr);
+    // The recording device makes volumes of its own; the base makes none.
+    EXPECT_EQ(device.RenderDevice::CreateShadowVolume(), nullptr);
     float x0, x1, y0, y1;
     device.GetProjectionWindow(&x0, &x1, &y0, &y1);
     EXPECT_EQ(x0, 0.0f);

@@ -10,12 +10,14 @@
 #include "vykRender/camera/Viewport.h"
 #include "vykRender/device/RenderModelBuilder.h"
 #include "vykRender/device/RenderObject.h"
+#include "vykRender/device/ShadowVolume.h"
 #include "vykRender/device/Sprite.h"
 #include "vykRender/font/PixmapFontManager.h"
 #include "vykRender/pc/FrameBatcher.h"
 #include "vykRender/pc/GlRenderDevice.h"
 #include "vykRender/pc/PcDevice.h"
 #include "vykRender/tests/DeviceTestSettings.h"
+#include "vykRender/tests/pc/GridCube.h"
 #include "vykRender/tests/renderdata/DeviceModelFixtures.h"
 #include "vykRender/tests/texture/TextureFixture.h"
 #include "vykRender/texture/ImageDescription.h"
@@ -492,6 +494,103 @@ TEST_F(GlModelTest, AnOverlayModelShowsOverTheWorldDrawnBeforeIt)
     ExpectPixelNear(frame, 640, 480, 360, 0x00FF00, 8, "the overlay square behind its plane");
     ExpectPixelNear(frame, 640, 160, 160, 0xFF0000, 8, "the world below the first square");
     ExpectPixelNear(frame, 640, 320, 240, 0xFF0000, 8, "the world between the squares");
+    render->ClearLights();
+}
+
+} // namespace
+
+namespace {
+
+// A creature's shadow volume drawn by the render device on a lit floor.
+class GlShadowTest : public GlModelTest {
+protected:
+    // The floor: a white square 30 a side at depth 20, facing the camera and lit by the front light, so
+    // that it shows white (at depth 20 one unit is 12 pixels).
+    void DrawFloor()
+    {
+        if (!object) {
+            const uint8_t block[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
+            texturetest::Bytes dds = texturetest::Dxt1Dds(block);
+            ImageDescription image;
+            texturetest::DescribeWholeDds(image, dds);
+            white = render->CreatePixmap(image);
+            ASSERT_NE(white.Get(), nullptr);
+            rendertest::MaterialSetup material;
+            material.pixmap = white.Get();
+            material.controlFlags = MatLyrControls::kColorInForce;
+            material.diffuse = ColorWhite;
+            using Slot = RenderModelElementIndex;
+            RefCountPtr<RenderModelData> data =
+                rendertest::RenderDataBuilder()
+                    .Positions({{-15, -15, -20}, {15, -15, -20}, {-15, 15, -20}, {15, 15, -20}})
+                    .Records<RME_Vectors>(Slot::normals, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}})
+                    .Records<RME_texcoords>(Slot::uvs0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+                    .Material(material)
+                    .Triangles(0, {0, 1, 2, 2, 1, 3})
+                    .Data();
+            object.reset(render->GetRenderModelBuilder()->CreateRigidRenderModel(data.Get()));
+            ASSERT_NE(object, nullptr);
+            context.reset(render->CreateRenderContext(Matrix(), 0xFFFF, nullptr, nullptr));
+            object->AttachContext(context.get());
+        }
+        object->Draw(context.get());
+    }
+    void ReleaseDeviceObjects() override
+    {
+        context.reset();
+        GlModelTest::ReleaseDeviceObjects();
+    }
+
+    std::unique_ptr<RenderContext> context;
+    FrontLight light;
+};
+
+// A cube (2 a side, 14 in front of the camera) lit from (-6, 0, -8) casts its volume onto the floor: the
+// floor turns darker where the cube hides the light, from 2.6 to 10.8 right of the centre and up to 2.4
+// either side of it (pixels 351 to 450 across, 211 to 269 down), and not a pixel changes outside that.
+TEST_F(GlShadowTest, AVolumeDarkensTheFloorWhereItsCasterHidesTheLightAndNothingElse)
+{
+    ASSERT_TRUE(render->AddLight(&light));
+    DrawFloor();
+    DrawFrame();
+    const std::vector<uint32_t> lit = frame;
+    ExpectPixelNear(lit, kFrameWidth, 392, 240, 0xFFFFFF, 8, "the floor");
+
+    shadowtest::GridCube cube;
+    RefCountPtr<RenderModelData> caster = cube.Data();
+    Matrix placement;
+    placement.SetTranslation({0, 0, -14});
+    std::unique_ptr<ShadowVolume> volume(render->CreateShadowVolume());
+    ASSERT_NE(volume, nullptr);
+    DrawFloor();
+    volume->Draw(caster.Get(), nullptr, &placement, {-6, 0, -8}, 3.0f);
+    DrawFrame();
+
+    // The floor's white under black at the device's shade.
+    const uint32_t shaded = uint32_t(255 * (255 - GlRenderDevice::kShadowShade) / 255) * 0x010101u;
+    for (int32_t x : {360, 392, 440})
+        ExpectPixelNear(frame, kFrameWidth, x, 240, shaded, 8, "the shadow");
+    int32_t darker = 0;
+    int32_t strays = 0;
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
+            const uint32_t before = lit[size_t(y * kFrameWidth + x)] & 0xFFFFFF;
+            const uint32_t after = frame[size_t(y * kFrameWidth + x)] & 0xFFFFFF;
+            if (after == before)
+                continue;
+            const bool underCube = x >= 345 && x <= 456 && y >= 205 && y <= 275;
+            if (underCube && (after & 0xFF) < (before & 0xFF))
+                ++darker;
+            else
+                ++strays;
+        }
+    EXPECT_EQ(strays, 0) << "pixels changed outside the shadow, or made lighter";
+    EXPECT_GT(darker, 2000) << "the shadow's pixels";
+
+    // The next frame draws no volume of its own: the floor is lit again.
+    DrawFloor();
+    DrawFrame();
+    EXPECT_EQ(frame, lit);
     render->ClearLights();
 }
 

@@ -7,16 +7,19 @@
 #include "vykRender/camera/Viewport.h"
 #include "vykRender/device/DeviceLight.h"
 #include "vykRender/device/RenderItem.h"
+#include "vykRender/device/ShadowVolume.h"
 #include "vykRender/pc/PcDevice.h"
 #include "vykRender/pc/RenderContextImpl.h"
 #include "vykRender/pc/TiledImage.h"
 #include "vykRender/pc/VertexProcessors.h"
 #include "vykRender/tests/DeviceTestSettings.h"
+#include "vykRender/tests/pc/GridCube.h"
 #include "vykRender/tests/pc/TinyFont.h"
 #include "vykRender/tests/renderdata/ModelFakes.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -419,6 +422,141 @@ TEST_F(GlRenderDeviceTest, AScreenQuadGoesIntoTheSortedPathAtFullColourWithItsAl
     EXPECT_EQ(vertex[0].color, white) << "halved going in, doubled in the batch";
     EXPECT_FLOAT_EQ(vertex[3].u, 1.0f);
     EXPECT_FLOAT_EQ(vertex[3].v, 1.0f);
+}
+
+// The frame's shadow volumes between its opaque batches and its blended triangles: the volumes' sides
+// twice into the stencil without colour or depth (front faces counting up, back faces down), then the
+// shading quad in clip space where the count ended above the clear value, and the states the batches
+// expect put back. A frame without volumes, or a device without a stencil, draws none.
+TEST_F(GlRenderDeviceTest, ShadowVolumesCountInTheStencilAfterTheOpaqueBatchesThenShadeWhatTheyHold)
+{
+    Camera camera(1.5707964f, 1.0f, 1.0f, 1000.0f);
+    Viewport viewport(0.0f, 0.0f, 1.0f, 1.0f);
+    viewport.SetCamera(&camera);
+    render->SetView(&viewport);
+    // One opaque triangle and one blended screen quad.
+    FrameBatcher& batcher = render->Batcher();
+    uint8_t* write = nullptr;
+    int32_t first = 0;
+    ASSERT_TRUE(batcher.GetVertexCursorForState(0, 3, &write, &first));
+    batcher.AdvanceVertexCursorForState(0, write + 3 * sizeof(TexturedVertex));
+    DrawBatch* batch = nullptr;
+    uint16_t* indices = batcher.GetBatchForState(0, 3, &batch);
+    ASSERT_NE(indices, nullptr);
+    indices[0] = 0, indices[1] = 1, indices[2] = 2;
+    batcher.CommitBatch(batch, indices + 3, 0.0f);
+    const uint32_t white = 0xFFFFFFFFu;
+    const TiledVertex quad[4] = {{-1, -1, 0.5f, white, 0, 0}, {1, -1, 0.5f, white, 1, 0},
+                                 {-1, 1, 0.5f, white, 0, 1}, {1, 1, 0.5f, white, 1, 1}};
+    render->DrawScreenQuad(quad, 7, 0);
+
+    shadowtest::GridCube cube;
+    RefCountPtr<RenderModelData> caster = cube.Data();
+    Matrix placement;
+    placement.SetTranslation({0, 0, -14});
+    std::unique_ptr<ShadowVolume> volume(render->CreateShadowVolume());
+    ASSERT_NE(volume, nullptr);
+    volume->Draw(caster.Get(), nullptr, &placement, {-6, 0, -8}, 3.0f);
+    const ShadowSilhouettes& silhouettes = render->Silhouettes();
+    ASSERT_EQ(silhouettes.Runs().Count(), 1);
+    const int32_t quads = silhouettes.Runs()[0].indexCount / 4;
+    ASSERT_GT(quads, 0);
+    gfx.draws.Clear();
+    render->EndFrame();
+
+    ASSERT_EQ(gfx.draws.Count(), 5);
+    const RecordingGfxDevice::Draw& opaque = gfx.draws[0];
+    const RecordingGfxDevice::Draw& front = gfx.draws[1];
+    const RecordingGfxDevice::Draw& back = gfx.draws[2];
+    const RecordingGfxDevice::Draw& shade = gfx.draws[3];
+    const RecordingGfxDevice::Draw& blended = gfx.draws[4];
+    EXPECT_EQ(opaque.stream, 0);
+    EXPECT_EQ(blended.stream, 1);
+    const auto state = [](const RecordingGfxDevice::Draw& draw, GfxRenderState which) {
+        return draw.renderStates[int(which)];
+    };
+    for (const RecordingGfxDevice::Draw* side : {&front, &back}) {
+        EXPECT_EQ(side->buffer, FrameBatcher::kShadowBuffer);
+        EXPECT_EQ(side->stream, FrameBatcher::kShadowStream);
+        EXPECT_EQ(side->firstIndex, 0);
+        EXPECT_EQ(side->primitiveCount, 2 * quads);
+        EXPECT_EQ(state(*side, GfxRenderState::ColorWriteEnable), 0u);
+        EXPECT_EQ(state(*side, GfxRenderState::ZWrite), 0u);
+        EXPECT_EQ(state(*side, GfxRenderState::StencilEnable), 1u);
+        EXPECT_EQ(state(*side, GfxRenderState::StencilFunc), uint32_t(kCompareAlways));
+        EXPECT_EQ(side->transform[0], opaque.transform[0]) << "placed by the frame's projection";
+    }
+    EXPECT_EQ(state(front, GfxRenderState::CullMode), uint32_t(kCullClockwise));
+    EXPECT_EQ(state(front, GfxRenderState::StencilPass), uint32_t(kStencilIncrementSaturate));
+    EXPECT_EQ(state(back, GfxRenderState::CullMode), uint32_t(kCullCounterClockwise));
+    EXPECT_EQ(state(back, GfxRenderState::StencilPass), uint32_t(kStencilDecrementSaturate));
+    EXPECT_EQ(shade.firstIndex, 6 * quads);
+    EXPECT_EQ(shade.primitiveCount, 2);
+    EXPECT_EQ(state(shade, GfxRenderState::ColorWriteEnable), uint32_t(kColorWriteAll));
+    EXPECT_EQ(state(shade, GfxRenderState::StencilFunc), uint32_t(kCompareLess));
+    EXPECT_EQ(state(shade, GfxRenderState::StencilRef), RenderState::kStencilReference);
+    EXPECT_EQ(state(shade, GfxRenderState::StencilPass), uint32_t(kStencilKeep));
+    EXPECT_EQ(state(shade, GfxRenderState::ZEnable), 0u);
+    EXPECT_EQ(state(shade, GfxRenderState::AlphaBlend), 1u);
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(shade.transform[i], i % 5 == 0 ? 1.0f : 0.0f) << "clip space: " << i;
+    EXPECT_EQ(state(blended, GfxRenderState::ColorWriteEnable), uint32_t(kColorWriteAll));
+    EXPECT_EQ(state(blended, GfxRenderState::StencilFunc), uint32_t(kCompareAlways));
+    EXPECT_EQ(state(blended, GfxRenderState::StencilPass), uint32_t(kStencilReplace));
+    EXPECT_EQ(state(blended, GfxRenderState::ZEnable), uint32_t(kZBuffer));
+    EXPECT_EQ(blended.transform[0], opaque.transform[0]);
+
+    // Two extrusion vertices a model vertex and the quad's four; two triangles a quad and the quad's.
+    EXPECT_EQ(gfx.vertexData[FrameBatcher::kShadowBuffer].Count(), (2 * 26 + 4) * int32_t(sizeof(TexturedVertex)));
+    const Array<uint16_t>& triangles = gfx.indexData[FrameBatcher::kShadowStream];
+    ASSERT_EQ(triangles.Count(), 6 * quads + 6);
+    EXPECT_EQ(triangles[6 * quads], 2 * 26);
+    const auto* shadeCorner = reinterpret_cast<const TexturedVertex*>(gfx.Vertex(
+        FrameBatcher::kShadowBuffer, GfxVertexLayout::Textured, 2 * 26));
+    ASSERT_NE(shadeCorner, nullptr);
+    EXPECT_EQ(shadeCorner->color >> 24, uint32_t(GlRenderDevice::kShadowShade));
+
+    // The shading covers the part of the target the volume covers, which here is not all of it.
+    for (int32_t corner = 0; corner < 4; ++corner) {
+        const auto* vertex = reinterpret_cast<const TexturedVertex*>(
+            gfx.Vertex(FrameBatcher::kShadowBuffer, GfxVertexLayout::Textured, 2 * 26 + corner));
+        ASSERT_NE(vertex, nullptr);
+        EXPECT_LE(std::fabs(vertex->x), 1.0f);
+        EXPECT_LE(std::fabs(vertex->y), 1.0f);
+    }
+    EXPECT_LT(shadeCorner->x, 0.0f) << "the left edge, left of the centre where the cube is";
+    EXPECT_GT(shadeCorner->x, -1.0f);
+
+    // The frame ended the volumes: the next draws none; nor does a volume wholly behind the camera.
+    gfx.draws.Clear();
+    render->EndFrame();
+    std::unique_ptr<ShadowVolume> behind(render->CreateShadowVolume());
+    Matrix rear;
+    rear.SetTranslation({0, 0, 20});
+    behind->Draw(caster.Get(), nullptr, &rear, {-6, 0, 10}, 3.0f);
+    ASSERT_EQ(silhouettes.Runs().Count(), 1);
+    render->EndFrame();
+    for (const RecordingGfxDevice::Draw& draw : gfx.draws)
+        EXPECT_NE(draw.stream, FrameBatcher::kShadowStream);
+
+    // Nor does a device without a stencil.
+    RecordingGfxDevice plainGfx;
+    plainGfx.depthFormats.Clear();
+    plainGfx.depthFormats.Add(kFormatD16);
+    PcDevice plainDevice(plainGfx, settings);
+    plainDevice.EnumerateAdapters();
+    ASSERT_TRUE(plainDevice.OpenDevice());
+    ASSERT_FALSE(plainDevice.Flags().Stencil);
+    GlRenderDevice plain(plainDevice, settings);
+    plain.SetView(&viewport);
+    std::unique_ptr<ShadowVolume> unseen(plain.CreateShadowVolume());
+    unseen->Draw(caster.Get(), nullptr, &placement, {-6, 0, -8}, 3.0f);
+    plainGfx.draws.Clear();
+    plain.EndFrame();
+    for (const RecordingGfxDevice::Draw& draw : plainGfx.draws)
+        EXPECT_NE(draw.stream, FrameBatcher::kShadowStream);
+    render->SetView(nullptr);
+    viewport.SetCamera(nullptr);
 }
 
 TEST_F(GlRenderDeviceTest, ContextsAreThePcRenderContextAndFrameContextsGoAtTheFramesEnd)

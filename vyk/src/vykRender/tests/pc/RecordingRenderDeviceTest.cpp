@@ -2,6 +2,8 @@
 
 #include "vykRender/camera/Camera.h"
 #include "vykRender/camera/Viewport.h"
+#include "vykRender/device/ShadowVolume.h"
+#include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/tests/renderdata/ModelFakes.h"
 #include "vykSys/containers/RefCountPtr.h"
 
@@ -44,6 +46,25 @@ TEST(RecordingRenderDeviceTest, KeepsCallsWithTheirArgumentsInOrder)
                  "");
     ASSERT_EQ(device.CallsOf(RenderOp::DrawLineStrip).Count(), 1);
     EXPECT_EQ(device.CallsOf(RenderOp::DrawLineStrip)[0]->PointAt(6), (Vec3{1, 1, 0}));
+}
+
+TEST(RecordingRenderDeviceTest, AShadowVolumeItMadeKeepsItsDrawsOnIt)
+{
+    RecordingRenderDevice device;
+    std::unique_ptr<vyk::ShadowVolume> volume(device.CreateShadowVolume());
+    ASSERT_NE(volume, nullptr);
+    vyk::RefCountPtr<vyk::RenderModelData> data = new vyk::RenderModelData;
+    Matrix moved;
+    moved.SetTranslation({1, 2, 3});
+    volume->Draw(data.Get(), nullptr, &moved, {4, 5, 6}, 0.5f);
+    volume->Draw(data.Get(), nullptr, nullptr, {7, 8, 9}, 2.0f);
+    EXPECT_STREQ(device.Mismatch({
+                     {RenderOp::CreateShadowVolume},
+                     {RenderOp::DrawShadowVolume, {4, 5, 6, 0.5, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, "",
+                      data.Get()},
+                     {RenderOp::DrawShadowVolume, {7, 8, 9, 2}, "", data.Get()},
+                 }).CText(),
+                 "");
 }
 
 TEST(RecordingRenderDeviceTest, MismatchSaysWhereTheCallsFirstDiffer)

@@ -1,14 +1,18 @@
 #include "vykRender/pc/ShadowVolumeImpl.h"
 
-#include "vykApp/frame/GameBase.h"
+#include "tests/support/NeutralAnimationInst.h"
 #include "vykRender/renderdata/RenderModelData.h"
 #include "vykRender/renderdata/ShadowEdges.h"
+#include "vykRender/tests/pc/GridCube.h"
+#include "vykRender/tests/renderdata/DeviceModelFixtures.h"
 #include "vykSys/math/Matrix.h"
+#include "vykSys/memory/StackAllocator.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,96 +22,10 @@ using vyk::ShadowSilhouettes;
 using vyk::ShadowVolumeImpl;
 using vyk::Vec3;
 using Slot = vyk::RenderModelElementIndex;
-using DirectedEdge = std::pair<int, int>;
+using shadowtest::DirectedEdge;
+using shadowtest::GridCube;
 
 namespace {
-
-// The cube from -1 to 1 with every face cut into 2 x 2 squares of two triangles: 26 vertices, 48 triangles,
-// every edge shared by two triangles, wound counter-clockwise seen from outside. It remembers which face
-// (axis, side) each triangle lies on.
-struct GridCube {
-    GridCube()
-    {
-        std::map<std::vector<int>, uint16_t> numbers;
-        auto vertex = [&](std::vector<int> p) {
-            auto found = numbers.find(p);
-            if (found != numbers.end())
-                return found->second;
-            uint16_t number = static_cast<uint16_t>(positions.size());
-            numbers[p] = number;
-            positions.push_back({float(p[0]), float(p[1]), float(p[2])});
-            return number;
-        };
-        for (int axis = 0; axis < 3; ++axis) {
-            for (int side : {-1, 1}) {
-                // u x v points out of the face.
-                int u = (axis + 1) % 3, v = (axis + 2) % 3;
-                if (side < 0)
-                    std::swap(u, v);
-                for (int i = -1; i <= 0; ++i) {
-                    for (int j = -1; j <= 0; ++j) {
-                        uint16_t c[4];
-                        const int corners[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
-                        for (int k = 0; k < 4; ++k) {
-                            std::vector<int> p(3);
-                            p[axis] = side;
-                            p[u] = corners[k][0];
-                            p[v] = corners[k][1];
-                            c[k] = vertex(p);
-                        }
-                        for (uint16_t index : {c[0], c[1], c[2], c[0], c[2], c[3]})
-                            indices.push_back(index);
-                        faces.push_back({axis, side});
-                        faces.push_back({axis, side});
-                    }
-                }
-            }
-        }
-    }
-
-    RefCountPtr<RenderModelData> Data() const
-    {
-        RefCountPtr<RenderModelData> data = new RenderModelData;
-        auto* points = new vyk::RME_Vectors;
-        for (const Vec3& p : positions)
-            points->records.Add(p);
-        auto* prims = new vyk::RME_primgroups;
-        vyk::PrimGroup group;
-        for (uint16_t index : indices)
-            group.indices.Add(index);
-        group.NTris = static_cast<uint16_t>(indices.size() / 3);
-        prims->records.Add(group);
-        data->SetElementMarked(Slot::position, points);
-        data->SetElementMarked(Slot::prims, prims);
-        vyk::EnsureShadowEdges(*data);
-        return data;
-    }
-
-    // The edges between the triangles whose face the light sees and those whose face it does not, in the
-    // direction the lit triangle runs along them.
-    std::set<DirectedEdge> Silhouette(const Vec3& light) const
-    {
-        std::set<DirectedEdge> lit;
-        for (size_t t = 0; t < faces.size(); ++t) {
-            const float coordinates[3] = {light.x, light.y, light.z};
-            auto [axis, side] = faces[t];
-            if (side * (coordinates[axis] - float(side)) <= 0.0f)
-                continue;
-            for (int k = 0; k < 3; ++k)
-                lit.insert({indices[3 * t + k], indices[3 * t + (k + 1) % 3]});
-        }
-        std::set<DirectedEdge> boundary;
-        for (const DirectedEdge& e : lit) {
-            if (!lit.count({e.second, e.first}))
-                boundary.insert(e);
-        }
-        return boundary;
-    }
-
-    std::vector<Vec3> positions;
-    std::vector<uint16_t> indices;
-    std::vector<std::pair<int, int>> faces;
-};
 
 // The quads of a run as the edges they extrude, checking each quad's form (2s, 2s + 1, 2t + 1, 2t) above
 // base.
@@ -126,8 +44,6 @@ std::set<DirectedEdge> QuadEdges(const uint16_t* indices, int32_t count, uint32_
 
 class ShadowVolumeImplTest : public ::testing::Test {
 protected:
-    ShadowVolumeImplTest() { FrameNumber = 100; }
-
     GridCube cube;
     RefCountPtr<RenderModelData> data = cube.Data();
     ShadowSilhouettes silhouettes{4096};
@@ -138,7 +54,7 @@ TEST_F(ShadowVolumeImplTest, QuadsStandExactlyOnTheEdgesBetweenLitAndUnlitTriang
     const Vec3 lights[] = {{10, 7, 5}, {0.3f, 0.2f, 10}, {-4, 0.5f, -0.25f}};
     for (const Vec3& light : lights) {
         SCOPED_TRACE(testing::Message() << light.x << " " << light.y << " " << light.z);
-        ++FrameNumber;
+        silhouettes.EndFrame();
         ShadowVolumeImpl volume(silhouettes);
         ASSERT_TRUE(volume.BuildSilhouette(*data, nullptr, nullptr, light, 1.0f));
         std::set<DirectedEdge> expected = cube.Silhouette(light);
@@ -171,7 +87,8 @@ TEST_F(ShadowVolumeImplTest, ASecondBuildInOneFrameWritesNothingAndDrawsTheSameQ
     EXPECT_EQ(QuadEdges(first.FirstIndex(), first.IndexCount(), 0), cube.Silhouette(light));
 
     // The next frame starts the shared buffer again.
-    ++FrameNumber;
+    silhouettes.EndFrame();
+    EXPECT_EQ(silhouettes.Runs().Count(), 0);
     ASSERT_TRUE(second.BuildSilhouette(*data, nullptr, nullptr, light, 1.0f));
     EXPECT_EQ(second.FirstIndex(), silhouettes.Indices());
     EXPECT_EQ(silhouettes.Runs().Count(), 1);
@@ -192,16 +109,16 @@ TEST_F(ShadowVolumeImplTest, AVolumeThatDoesNotFitTheSharedBuffersIsSkippedForTh
     // Skipped for this frame only: the same volume is built again the next one.
     EXPECT_TRUE(corner.BuildSilhouette(*data, nullptr, nullptr, {10, 7, 5}, 1.0f));
     EXPECT_EQ(small.Runs().Count(), 1);
-    ++FrameNumber;
+    small.EndFrame();
     EXPECT_TRUE(corner.BuildSilhouette(*data, nullptr, nullptr, {10, 7, 5}, 1.0f));
     EXPECT_EQ(corner.IndexCount(), 0);
-    ++FrameNumber;
+    small.EndFrame();
     EXPECT_TRUE(above.BuildSilhouette(*data, nullptr, nullptr, {0.3f, 0.2f, 10}, 1.0f));
     EXPECT_TRUE(corner.BuildSilhouette(*data, nullptr, nullptr, {0.3f, 0.2f, 10}, 1.0f));
     EXPECT_EQ(corner.IndexCount(), 0);
 
     // Extrusion vertices are numbered in 16 bits: two volumes of 20000 vertices do not fit one frame.
-    ++FrameNumber;
+    silhouettes.EndFrame();
     std::vector<Vec3> many(20000);
     std::copy(cube.positions.begin(), cube.positions.end(), many.begin());
     ShadowVolumeImpl big1(silhouettes), big2(silhouettes);
@@ -218,7 +135,7 @@ TEST_F(ShadowVolumeImplTest, DataWithoutPositionsOrEdgeElementsBuildsNothing)
 {
     for (int32_t slot : {Slot::position, Slot::edgelist, Slot::triedges}) {
         SCOPED_TRACE(slot);
-        ++FrameNumber;
+        silhouettes.EndFrame();
         RefCountPtr<RenderModelData> partial = new RenderModelData(*data);
         partial->ClearElement(slot);
         ShadowVolumeImpl volume(silhouettes);
@@ -264,9 +181,134 @@ TEST_F(ShadowVolumeImplTest, DrawPlacesThePositionsByTheTransformBeforeTheFacing
     ShadowVolumeImpl volume(silhouettes);
     volume.Draw(data.Get(), nullptr, &moved, {110, 7, 5}, 1.0f);
     EXPECT_EQ(QuadEdges(volume.FirstIndex(), volume.IndexCount(), 0), cube.Silhouette({10, 7, 5}));
-    ++FrameNumber;
+    silhouettes.EndFrame();
     volume.Draw(data.Get(), nullptr, nullptr, {110, 7, 5}, 1.0f);
     EXPECT_EQ(QuadEdges(volume.FirstIndex(), volume.IndexCount(), 0), cube.Silhouette({110, 7, 5}));
+}
+
+void ExpectNear(const Vec3& got, const Vec3& expected, const char* what)
+{
+    EXPECT_NEAR(got.x, expected.x, 1e-3f) << what;
+    EXPECT_NEAR(got.y, expected.y, 1e-3f) << what;
+    EXPECT_NEAR(got.z, expected.z, 1e-3f) << what;
+}
+
+TEST_F(ShadowVolumeImplTest, EachVolumeWritesItsExtrusionOnceAFrameAtItsVertexBasePlacedForTheView)
+{
+    // The view turns the world a quarter turn about z and moves it 50 along -z.
+    vyk::Matrix view;
+    view.SetEuler({0.0f, 0.0f, 1.5707964f});
+    view.PostTranslate(0.0f, 0.0f, -50.0f);
+    silhouettes.SetPlacement(view);
+    const auto placed = [&](const Vec3& p) {
+        Vec3 out;
+        view.Transform(&out, p);
+        return out;
+    };
+    vyk::Matrix moved;
+    moved.SetTranslation({100, 0, 0});
+    const Vec3 light{110, 7, 5};
+    ShadowVolumeImpl first(silhouettes), second(silhouettes);
+    first.Draw(data.Get(), nullptr, &moved, light, 0.5f);
+    second.Draw(data.Get(), nullptr, nullptr, {10, 7, 5}, 2.0f);
+    ASSERT_GT(first.IndexCount(), 0);
+    ASSERT_GT(second.IndexCount(), 0);
+    EXPECT_EQ(first.VertexBase(), 0u);
+    EXPECT_EQ(second.VertexBase(), 2u * 26);
+    ASSERT_EQ(silhouettes.VertexBase(), 4u * 26);
+    const Vec3* vertices = silhouettes.Vertices();
+    for (int v = 0; v < 26; ++v) {
+        SCOPED_TRACE(v);
+        const Vec3 p = cube.positions[size_t(v)] + Vec3{100, 0, 0};
+        ExpectNear(vertices[2 * v], placed(p), "the first volume's model vertex");
+        ExpectNear(vertices[2 * v + 1], placed(p + (p - light) * 0.5f), "pushed from its light by half");
+        const Vec3& q = cube.positions[size_t(v)];
+        ExpectNear(vertices[52 + 2 * v], placed(q), "the second volume's model vertex");
+        ExpectNear(vertices[52 + 2 * v + 1], placed(q + (q - Vec3{10, 7, 5}) * 2.0f), "pushed from its light");
+    }
+    // Drawn again in the frame, a volume draws the quads and vertices it built.
+    const Vec3 kept = vertices[1];
+    first.Draw(data.Get(), nullptr, nullptr, {-10, -7, -5}, 9.0f);
+    EXPECT_EQ(silhouettes.VertexBase(), 4u * 26);
+    EXPECT_EQ(silhouettes.Runs().Count(), 3);
+    ExpectNear(vertices[1], kept, "the first draw's extrusion");
+}
+
+// Joint matrices by key, placing each joint by a translation; joints not given stay where they are.
+class MovedJoints : public NeutralAnimationInst<vyk::AnimationInst> {
+public:
+    void GetBoneMatrix(vyk::BoneKey key, vyk::Matrix* out) override
+    {
+        out->SetIdentity();
+        auto found = moves.find(key);
+        if (found != moves.end())
+            out->SetTranslation(found->second);
+    }
+    std::map<vyk::BoneKey, Vec3> moves;
+};
+
+TEST(PoseSkinnedPositionsTest, EachVertexFollowsItsJointBlendedTowardItsSecondAsTheFileGivesThem)
+{
+    // Joint 0 (key 0:10) holds no vertex, joint 1 (1:11) vertices 0-2, joint 2 (2:12) vertices 3-5 and
+    // vertex 6 lies in no joint's range. The second joints name joint 2, one past the skeleton and joint 1;
+    // the weights stop short of vertices 4 to 6.
+    RefCountPtr<RenderModelData> data =
+        rendertest::RenderDataBuilder()
+            .Positions({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}, {7, 0, 0}})
+            .Skeleton({rendertest::Joint(0, 0, 0, 10), rendertest::Joint(0, 3, 1, 11), rendertest::Joint(3, 3, 2, 12)})
+            .Records<vyk::RME_uint16s>(Slot::jointidx, {2, 3, 1, 1, 1, 1, 1})
+            .Records<vyk::RME_floats>(Slot::vtxweigh, {0.5f, 1.0f, 0.0f, 0.25f})
+            .Data();
+    MovedJoints animation;
+    animation.moves = {{vyk::MakeBoneKey(0, 10), {0, 0, 100}},
+                       {vyk::MakeBoneKey(1, 11), {10, 0, 0}},
+                       {vyk::MakeBoneKey(2, 12), {0, 20, 0}}};
+    vyk::StackAllocator stack(4096, 4096, 0);
+    int32_t count = 0;
+    const Vec3* posed = vyk::PoseSkinnedPositions(*data, animation, stack, &count);
+    ASSERT_NE(posed, nullptr);
+    ASSERT_EQ(count, 7);
+    const Vec3 expected[] = {
+        {1 + 5, 10, 0},  // half way from joint 1 to joint 2
+        {2 + 10, 0, 0},  // a second joint past the skeleton is its own
+        {3 + 10, 0, 0},  // weight 0
+        {4 + 2.5f, 15, 0}, // a quarter of the way from joint 2 to joint 1
+        {5, 20, 0},      // no weight: joint 2 alone
+        {6, 20, 0},
+        {7, 0, 100},     // in no range: joint 0
+    };
+    for (int v = 0; v < 7; ++v)
+        ExpectNear(posed[v], expected[v], std::to_string(v).c_str());
+
+    // One joint is not a skinned model; nor is no skeleton.
+    RefCountPtr<RenderModelData> rigid =
+        rendertest::RenderDataBuilder().Positions({{1, 0, 0}}).Skeleton({rendertest::Joint(0, 1)}).Data();
+    EXPECT_EQ(vyk::PoseSkinnedPositions(*rigid, animation, stack, &count), nullptr);
+    EXPECT_EQ(count, 0);
+    rigid = rendertest::RenderDataBuilder().Positions({{1, 0, 0}}).Data();
+    EXPECT_EQ(vyk::PoseSkinnedPositions(*rigid, animation, stack, &count), nullptr);
+}
+
+TEST_F(ShadowVolumeImplTest, ASkinnedModelsVolumeFollowsItsPoseAndNotTheTransform)
+{
+    // The cube skinned to joint 1 over all its vertices; the pose carries it 100 along x.
+    RefCountPtr<RenderModelData> skinned = new RenderModelData(*data);
+    skinned->SetElementMarked(Slot::skeleton,
+                              rendertest::Records<vyk::RME_skeleton>({rendertest::Joint(0, 0, 0, 1),
+                                                                      rendertest::Joint(0, 26, 1, 2)}));
+    MovedJoints animation;
+    animation.moves = {{vyk::MakeBoneKey(1, 2), {100, 0, 0}}};
+    vyk::Matrix elsewhere;
+    elsewhere.SetTranslation({0, 0, -500});
+    ShadowVolumeImpl volume(silhouettes);
+    volume.Draw(skinned.Get(), &animation, &elsewhere, {110, 7, 5}, 1.0f);
+    EXPECT_EQ(QuadEdges(volume.FirstIndex(), volume.IndexCount(), 0), cube.Silhouette({10, 7, 5}));
+    ExpectNear(silhouettes.Vertices()[0], cube.positions[0] + Vec3{100, 0, 0}, "the posed vertex");
+
+    // Without a pose to follow, the transform places it.
+    silhouettes.EndFrame();
+    volume.Draw(skinned.Get(), nullptr, &elsewhere, {10, 7, -495}, 1.0f);
+    EXPECT_EQ(QuadEdges(volume.FirstIndex(), volume.IndexCount(), 0), cube.Silhouette({10, 7, 5}));
 }
 
 } // namespace

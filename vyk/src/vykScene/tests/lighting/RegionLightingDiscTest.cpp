@@ -123,9 +123,13 @@ protected:
     // four vertices a tile: the nave's floor 6 by 10, each of its walls 10 by 4, the yard's floor four
     // pieces round the pit, whose four walls and floor come next; the steps, the crypt's floor 6 by 6; the
     // gallery's four faces and its ladder's two plain quads come next, then the wall between yard and
-    // nave, five pieces of two faces each, and the gate's barrier, which is not drawn and so has no render
-    // instance to light.
-    static constexpr int32_t kVertexCounts[] = {240, 160, 160, 232, 192, 144, 272, 52, 8, 192, -1, -1};
+    // nave, five pieces of two faces each; then the walls that close the rooms: the yard's (its south side
+    // 8 by 4, its west and east sides 5 by 4, the two ends of its north side 1 by 4), the nave's end (two
+    // pieces 2 by 4 and the lintel over the stair's doorway, 2 by 2 on each face), the stair's two sides
+    // 3 by 7, and the crypt's (its three plain sides 6 by 4, the two pieces of its north side 2 by 4 and
+    // the lintel over the stair's foot, 2 by 2 on each face); and the gate's barrier, which is not drawn
+    // and so has no render instance to light.
+    static constexpr int32_t kVertexCounts[] = {240, 160, 160, 232, 192, 144, 272, 52, 8, 192, 320, 96, 168, 384, -1, -1};
 
     vyk::MemoryOptionStore options;
     ModelDevice device;
@@ -208,6 +212,7 @@ TEST_F(RegionLightingDiscTest, TheRegionLoadsLightmappedBuildingItsGeometryCache
     options.SetInt("ReadLighting", -1);
     ASSERT_FALSE(ScratchFolder::Exists(GeoPath()));
     const auto expectLightmaps = [&](vyk::CellGroup& group) {
+        ASSERT_EQ(group.GetTerrainCount(), int32_t(std::size(kVertexCounts)));
         for (int32_t t = 0; t < group.GetTerrainCount(); ++t) {
             vyk::Terrain* terrain = group.GetTerrain(t);
             vyk::StaticModelInst* instance = terrain->GetRenderInst();

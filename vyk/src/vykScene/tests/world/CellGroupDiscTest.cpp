@@ -90,13 +90,15 @@ TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMar
     ASSERT_EQ(group->GetCameraCount(), 1);
     EXPECT_EQ(group->GetCamera(0)->GetNear(), 16.0f) << "the exported near distance, above the least one";
 
-    ASSERT_EQ(group->GetTerrainCount(), 12)
-        << "the idol's external model, the yard's pit, the gallery, the wall to the yard and the gate's barrier too";
+    ASSERT_EQ(group->GetTerrainCount(), 16)
+        << "the idol's external model, the yard's pit, the gallery, the wall to the yard, the gate's barrier and "
+           "the walls that close the yard, the nave's end, the stair and the crypt too";
     EXPECT_TRUE(group->FindTerrain(Name("nave_wall|5")));
     const struct {
         const char* terrain;
         const char* terrainGroup;
-    } grouped[] = {{"nave_floor", "nave"}, {"stair_steps", "nave,stair"}, {"idol", "crypt"}};
+    } grouped[] = {{"nave_floor", "nave"},          {"stair_steps", "nave,stair"}, {"idol", "crypt"},
+                   {"nave_end_wall", "nave,stair"}, {"crypt_walls", "crypt,stair"}, {"yard_walls", "yard"}};
     for (const auto& g : grouped) {
         vyk::Terrain* terrain = group->FindTerrain(Name(g.terrain));
         ASSERT_TRUE(terrain && terrain->GetTerrainGroup()) << g.terrain;
@@ -114,8 +116,8 @@ TEST_F(CellGroupDiscTest, TheTestRegionLoadsIntoRegisteredCellsTerrainsLightsMar
     for (const auto& l : lit)
         EXPECT_EQ(LightNames(manager->FindCell(Name(l.cell))->GetLightSet()), l.lights) << l.cell;
     const vyk::Light* torch = group->GetLightSet().GetLights().begin()->Get();
-    ASSERT_EQ(torch->GetTerrainList().Count(), 6)
-        << "the nave's floor, its two walls, the wall to the yard, the gallery and its ladder";
+    ASSERT_EQ(torch->GetTerrainList().Count(), 7)
+        << "the nave's floor, its two walls, the wall to the yard, the gallery and its ladder, and its end wall";
     EXPECT_TRUE(torch->GetTerrainListLimitsLighting());
 
     ASSERT_EQ(group->GetMarkerCount(), 2);

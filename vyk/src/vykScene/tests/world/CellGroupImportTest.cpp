@@ -438,12 +438,12 @@ TEST_F(TestRegionTest, TheRegionReadsBackWithEveryKindOfRecord)
 {
     CellGroupData data;
     ASSERT_NO_FATAL_FAILURE(ReadSource(data));
-    EXPECT_EQ(data.models.Count(), 11);
+    EXPECT_EQ(data.models.Count(), 15);
     for (const auto& model : data.models)
         EXPECT_TRUE(model->renderData && model->collisionData);
     ASSERT_EQ(data.reels.Count(), 1);
-    ASSERT_EQ(data.terrains.Count(), 12);
-    EXPECT_EQ(data.terrains[11].externalModel, Name("boxcreature"));
+    ASSERT_EQ(data.terrains.Count(), 16);
+    EXPECT_EQ(data.terrains[15].externalModel, Name("boxcreature"));
     EXPECT_TRUE(data.models[6]->attributes.GetBool(Name("FallToDeath"))) << "the pit's walls and floor";
     EXPECT_TRUE(data.models[8]->attributes.GetBool(Name("Ladder"))) << "the gallery's ladder";
     EXPECT_TRUE(data.models[10]->attributes.GetBool(Name("PlanningBarrier"))) << "the yard gate's doorway";
@@ -478,7 +478,7 @@ TEST_F(TestRegionTest, TheStairDescendsToTheCryptInStepsACreatureCanClimb)
 {
     CellGroupData data;
     ASSERT_NO_FATAL_FAILURE(ReadSource(data));
-    ASSERT_EQ(data.terrains.Count(), 12);
+    ASSERT_EQ(data.terrains.Count(), 16);
     const vyk::EditTerrain& steps = data.terrains[4];
     ASSERT_EQ(steps.name, Name("stair_steps"));
     EXPECT_EQ(steps.position, Vec3{});
@@ -524,8 +524,8 @@ TEST_F(TestRegionTest, TheRegionImportsToCookedFormAndLoadsByName)
     input.Skip(8);
     ChunkHeader header;
     ASSERT_TRUE(input.ReadHeader(header) && input.EnterChunkHeader(header));
-    ASSERT_EQ(input.ReadInt32(), 11);
-    for (int i = 0; i < 11; ++i) {
+    ASSERT_EQ(input.ReadInt32(), 15);
+    for (int i = 0; i < 15; ++i) {
         std::unique_ptr<vyk::CookedModel> model(vyk::CookedModel::Load(input, "testcrypt"));
         ASSERT_TRUE(model);
         EXPECT_TRUE(model->collisionModels) << "model " << i << " collides";

@@ -117,7 +117,7 @@ TEST_F(WorldPictureTest, TheYardIsSeenThroughItsDoorInTheNavesFogAndNotOnceTheDo
         uint32_t wallPixel;
         int32_t terrains;
     };
-    for (const Case& c : {Case{true, fogged, 10}, Case{false, background, 7}}) {
+    for (const Case& c : {Case{true, fogged, 12}, Case{false, background, 8}}) {
         // Both doorways of the wall between nave and yard open and close together.
         nave->GetPortalByName(Name("yard_door"))->SetOpen(c.open);
         nave->GetPortalByName(Name("yard_gate_door"))->SetOpen(c.open);
@@ -128,8 +128,8 @@ TEST_F(WorldPictureTest, TheYardIsSeenThroughItsDoorInTheNavesFogAndNotOnceTheDo
         EXPECT_TRUE(nave->IsDrawn());
         EXPECT_FALSE(stair->IsDrawn()) << "its door is behind the camera";
         EXPECT_EQ(render->Counters().terrainCount, c.terrains) 
-                                                            << "the nave's seven drawn terrains (the gate's barrier is not drawn); the yard's "
-                                                               "floor, its pit and the wall to the nave, which both list";
+                                                            << "the nave's eight drawn terrains (the gate's barrier is not drawn); the yard's "
+                                                               "floor, its pit, its walls and the wall to the nave, which both list";
         ExpectPixelNear(frame, kFrameWidth, 320, 220, c.wallPixel, 4, c.open ? "the wall in fog" : "no wall");
         ExpectPixelNear(frame, kFrameWidth, 320, 100, background, 4, "above the wall, no cell");
         const uint32_t floor = frame[size_t(400 * kFrameWidth + 320)];
