@@ -36,6 +36,7 @@
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/motion/PlayerMotion.h"
+#include "game/player/react/ReactRuleSet.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/save/SavedGameManager.h"
@@ -2482,6 +2483,29 @@ TEST_F(GameTest, TheCryptLoadsItsShippedPlanningFileAndAPathFromTheYardToTheCryp
     const std::unique_ptr<PlanningData> reread =
         ReadPlanningBytes(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
     EXPECT_EQ(PlanningGraphDifference(*reread, *shipped), "");
+}
+
+// A build-only run that records bigfiles takes along the files the level's load reads beside its
+// resources, the react rules' include and the crypt's vertex lighting among them: a build-only run from
+// those bigfiles, the disk closed to everything else, reads both without a complaint.
+TEST_F(GameTest, ABuildOnlyRunFromRecordedBigfilesReadsTheReactIncludeAndTheVertexLighting)
+{
+    const auto loadsCleanly = [](vyk::ProcessLayer*, LogCapture& log) {
+        ASSERT_NE(vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt")), nullptr) << log.All();
+        EXPECT_GT(ReactRuleSet::Instance()->TestCount(), 0) << log.All();
+        EXPECT_EQ(log.Count("Unable to open include file"), 0) << log.All();
+        EXPECT_EQ(log.Count("vertex lighting"), 0) << log.All();
+    };
+    UseCommandLine({"-b", "-r"});
+    UseBundledData("testcrypt");
+    WithTheMainLayer(loadsCleanly);
+    ASSERT_TRUE(std::filesystem::exists(home / "data/resources/levels/testcrypt/testcrypt.big"));
+
+    UseCommandLine({"-b", "-p"});
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    WithTheMainLayer(loadsCleanly);
 }
 
 // A forced generation of the crypt makes the shipped file's graph again, with its report; a build-only
