@@ -5043,6 +5043,35 @@ TEST_F(GameTest, BesideTheCryptsVialTheFeedKeyDrainsItIntoHealthAndALoreLevel)
     CollectableBehavior::SetScriptHook(previous);
 }
 
+// Feeding asks the game camera for the set "blood_suck": it plays one of the player's own bone cameras,
+// standing beside the player and looking at it, rather than the setup kept for a creature without them.
+TEST_F(GameTest, FeedingPlaysOneOfThePlayersBoneCamerasLookingAtThePlayer)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* vial = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("vial"), nullptr);
+        ASSERT_NE(vial, nullptr);
+        root->Health()->TakeDamage(50.0f);
+        keys.StandBeside(player, vial, root);
+        GameCamera* camera = GetSingleCamView() ? GetSingleCamView()->GetGameCamera() : nullptr;
+        ASSERT_NE(camera, nullptr);
+        keys.PressFeed();
+        for (int32_t i = 0; i < 60 && !camera->GetBoneInstance(); ++i)
+            keys.Frame();
+        ASSERT_NE(camera->GetBoneInstance(), nullptr) << keys.Name();
+        EXPECT_EQ(camera->GetMode(), GameCamera::kBoneCamera);
+        vyk::Vec3 eye;
+        vyk::Vec3 ahead;
+        const vyk::Matrix view = camera->GetTransform();
+        view.Transform(&eye, {0.0f, 0.0f, 0.0f});
+        view.Transform(&ahead, {1.0f, 0.0f, 0.0f});
+        const vyk::Vec3 toPlayer = player->Position() + vyk::Vec3{0.0f, 0.0f, 60.0f} - eye;
+        EXPECT_GT(toPlayer.Length(), 60.0f);
+        EXPECT_GT((ahead - eye).Dot(toPlayer) / toPlayer.Length(), 0.9f) << "the camera looks at the player";
+    });
+}
+
 Creature*& CaptionedSpeaker()
 {
     static Creature* speaker = nullptr;
