@@ -5941,6 +5941,40 @@ bool BlurInstalled()
     return effect && effect->GetKind() == vyk::FullScreenFx::kBlur;
 }
 
+// Selecting a gift ready to use, rupture with its points there or the super jump, shows no powerup when its
+// tune names no powerup class; the super jump's marks and the preview's flyer, which the aim places itself,
+// are made from templates that name a behaviour. None of it complains.
+TEST_F(GameTest, SelectingGiftsAndMakingTheSuperJumpsMarksLogsNoWarning)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        layer->Update(PlayerKeys::kFrame);
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr) << log.All();
+        auto* root = dynamic_cast<PlayerRoot*>(player->TopBehavior());
+        ASSERT_NE(root, nullptr);
+        malrek::MalrekState& state = root->State();
+        state.AddChargePoints(100.0f);
+        for (const int32_t kind : {kDarkGiftRupture, kDarkGiftSuperJump}) {
+            DarkGift* gift = state.GetGift(kind);
+            gift->SetAvailable(true);
+            state.SelectDarkGift(kind);
+            ASSERT_EQ(state.GetSelected(), kind);
+            ASSERT_TRUE(gift->CanUse()) << kind;
+            gift->SpawnDarkGiftPowerupParticles();
+            EXPECT_FALSE(gift->HasPowerupObject()) << kind;
+        }
+        for (const char* name : {"superjumpmarkera", "superjumpmarkerb", "superjumpmarkerc", "superjumppreview"}) {
+            Creature* made = SpawnCreatureScaled(vyk::String::FromText(name), {}, {}, {1.0f, 1.0f, 1.0f}, nullptr,
+                                                 vyk::String());
+            ASSERT_NE(made, nullptr) << name << log.All();
+            EXPECT_EQ(made->GetClass()->GetClassName(), name);
+        }
+        EXPECT_EQ(log.Count("empty resource name"), 0) << log.All();
+        EXPECT_EQ(log.Count("must have either a behavior or a script"), 0) << log.All();
+    });
+}
+
 // Super jump selected (motion blur on), the gift button held and the stick forward aim at the nave's floor
 // ahead of the start, clear of the boxes; the release flies under the blur to within a unit of the aim,
 // lands and settles to b_ready, the blur is gone and the gift recharges.
