@@ -1148,7 +1148,7 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
                              "creatures/watchman.vys", "creatures/cryptcp1.vys", "creatures/cryptintro.vys",
                              "creatures/crypttalk.vys", "creatures/yardgate.vys", "creatures/cryptlord.vys",
                              "creatures/monk.vys", "creatures/crypteye.vys", "creatures/cryptplate.vys",
-                             "creatures/cryptkeeper.vys"})
+                             "creatures/cryptkeeper.vys", "creatures/lever.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
@@ -6951,7 +6951,7 @@ TEST_F(GameTest, AHintPushedThroughTheHUDsScriptClassesShowsUntilTheScriptLetsGo
     });
 }
 
-// The texts the crypt's eye and plate put up, in posting order, each frame's taken and cleared: malrek's
+// The texts the crypt's eye, plate and lever put up, in posting order, each frame's taken and cleared: malrek's
 // range event reads "in range malrek", the player's "player".
 class CryptTexts {
 public:
@@ -6965,7 +6965,7 @@ public:
                 frame.push_back("in range malrek");
             else if (text == "eye: player")
                 frame.push_back("player");
-            else if (text.rfind("plate: ", 0) == 0)
+            else if (text.rfind("plate: ", 0) == 0 || text.rfind("lever: ", 0) == 0)
                 frame.push_back(text);
         }
         vyk::DebugMessages::Reset();
@@ -6979,7 +6979,8 @@ public:
     {
         std::vector<std::string> out;
         for (const std::string& line : lines)
-            if (line == "in range malrek" || line == "player" || line.rfind("plate: ", 0) == 0)
+            if (line == "in range malrek" || line == "player" || line.rfind("plate: ", 0) == 0 ||
+                line.rfind("lever: ", 0) == 0)
                 out.push_back(line);
         lines.clear();
         return out;
@@ -7021,6 +7022,28 @@ TEST_F(GameTest, TheCryptsEyeTellsOfMalrekAtEachBandAndThenThatItWasThePlayer)
         }
         for (size_t i = 1; i < texts.batches.size(); ++i)
             EXPECT_GE(texts.batches[i] - texts.batches[i - 1], 0.25f - 1e-4f) << i;
+    });
+}
+
+// The player's use of the crypt's lever reaches the lever's own script, enabled, which hears it.
+TEST_F(GameTest, ThePlayersUseOfTheCryptsLeverReachesItsScript)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* lever = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("lever"), nullptr);
+        ASSERT_NE(lever, nullptr);
+        CryptTexts texts;
+        texts.Take(0.0f);
+        texts.lines.clear();
+        ActivateInteractableMsg use;
+        use.activator = player;
+        lever->HandleMsg(use);
+        for (int32_t frame = 0; frame < 10 && texts.lines.empty(); ++frame) {
+            keys.Frame();
+            texts.Take(0.0f);
+        }
+        EXPECT_EQ(texts.PlayerLines(), (std::vector<std::string>{"lever: pulled"}));
     });
 }
 
