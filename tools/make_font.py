@@ -2,7 +2,11 @@
 """Writes the game's own bitmap font and the stand-in texture into data/.
 
 The font is DejaVu Sans Mono (fonts-dejavu-core), drawn by ImageMagick's convert at 13 pixels into cells
-of 8 by 16 pixels, 16 cells to a row, white with the glyph's coverage as alpha. A clear texel separates each
+of 8 by 16 pixels, 25 cells to a row, white with the glyph's coverage as alpha. The game's text is Latin-1,
+one byte a letter, as the fonts look glyphs up by byte: the font has printable ASCII and the Latin-1 letters
+and signs, so that "fran\xe7ais" shows as the word it is. The codes 200 to 215 are the font format's special
+glyphs, not letters (text uses them for pictures), and the soft hyphen draws nothing; the description file
+is written in Latin-1 too. A clear texel separates each
 cell from the next, and whatever a glyph draws outside its cell is cleared: text drawn larger than the
 sheet samples between texels, and a descender or an underscore touching its cell's edge would otherwise
 show as a dash over the glyph beside it.
@@ -32,12 +36,17 @@ CELL_HEIGHT = 16
 GUTTER = 1
 PITCH_X = CELL_WIDTH + 2 * GUTTER
 PITCH_Y = CELL_HEIGHT + 2 * GUTTER
-PER_ROW = 16
+PER_ROW = 25
 WIDTH = 256
 HEIGHT = 128
 POINT_SIZE = 13
-# Printable ASCII; the space is the font's space width, not a glyph.
-CHARACTERS = [chr(code) for code in range(33, 127)]
+# The codes the font format keeps for its special glyphs.
+SPECIAL_GLYPHS = range(200, 216)
+SOFT_HYPHEN = 0xAD
+# Printable ASCII, then the printable Latin-1 codes; the space (and the no-break space) is the font's space
+# width, not a glyph.
+CHARACTERS = [chr(code) for code in range(33, 127)] + [
+    chr(code) for code in range(0xA1, 0x100) if code not in SPECIAL_GLYPHS and code != SOFT_HYPHEN]
 
 
 def write_tga(path, width, height, rgba_rows_from_top):
@@ -60,6 +69,9 @@ def cell_corner(index):
 
 def draw_glyphs():
     """The glyph sheet as RGBA rows from the top, drawn by convert, clear outside the cells."""
+    rows = (len(CHARACTERS) + PER_ROW - 1) // PER_ROW
+    if PER_ROW * PITCH_X > WIDTH or rows * PITCH_Y > HEIGHT:
+        sys.exit(f"{len(CHARACTERS)} glyphs do not fit a sheet of {WIDTH} by {HEIGHT}")
     arguments = ["convert", "-size", f"{WIDTH}x{HEIGHT}", "xc:black", "-font", FONT_FILE,
                  "-pointsize", str(POINT_SIZE), "-fill", "white", "-gravity", "NorthWest"]
     inside = bytearray(WIDTH * HEIGHT)
@@ -95,7 +107,7 @@ def main():
     for name in ("debug", "main"):
         # A name without a folder lives in a folder of its own name.
         os.makedirs(os.path.join(root, "fonts", name), exist_ok=True)
-        with open(os.path.join(root, "fonts", name, name + ".fnt"), "w") as out:
+        with open(os.path.join(root, "fonts", name, name + ".fnt"), "w", encoding="latin-1") as out:
             out.write(description())
     checker = [b"".join(bytes((255, 0, 255, 255)) if (x // 4 + y // 4) % 2 == 0 else bytes((0, 0, 0, 255))
                         for x in range(8)) for y in range(8)]

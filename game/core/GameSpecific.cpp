@@ -135,11 +135,11 @@ vyk::Array<LocaleEntry> s_locales(vyk::AllocKind::Game);
 
 // The model beside every language's row.
 constexpr const char* kLocaleModel = "hud/curser";
-// The locale, then its row's text as the menu font spells it ('A' and 'X' draw the accented letters).
+// The locale, then its row's text in the game's text encoding, Latin-1, whose letters the fonts draw.
 constexpr const char* kShippedLocales[][2] = {
     {"english", "english"},
-    {"french", "franAais"},
-    {"spanish", "espaXol"},
+    {"french", "fran\xE7" "ais"},
+    {"spanish", "espa\xF1" "ol"},
     {"german", "deutsch"},
     {"italian", "italiano"},
     {"dutch", "reserved_dutch_locale_menu_item_name"},

@@ -240,8 +240,9 @@ void RecordLevelBigFiles()
 
 void GameSpecific::StartLevel()
 {
-    vyk::BigFile::Close();
+    // The react rules' include is recorded into the code bigfile, and found there, while it is still open.
     BuildPlayerReactRules();
+    vyk::BigFile::Close();
     m_levelStarted = true;
     const vyk::GameBase* game = vyk::GameBase::Instance();
     // A build-only run exists to build the level's data; it never shows the front end.

@@ -64,17 +64,24 @@ constexpr KeyCodeEntry kKeyCodes[] = {
     {SDL_SCANCODE_MEDIASELECT, 0xED},
 };
 
-// The controller's buttons in the engine's numbering: face buttons, shoulders, the middle buttons and
-// the sticks, then the directions as up, right, down, left, as the default pad bindings expect them.
+// The controller's buttons in the engine's numbering, the layout of the pads the default bindings were
+// made for: the face buttons top, right, bottom, left; the triggers, which such pads have as buttons; the
+// shoulders; back and start; the sticks; the directions as up, right, down, left; then the rest. The
+// triggers have no SDL button: they are buttons 4 and 5 through their axes.
+constexpr SDL_GameControllerButton kTriggerButton = SDL_CONTROLLER_BUTTON_INVALID;
 constexpr SDL_GameControllerButton kPadButtons[] = {
-    SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y,
-    SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_BACK,
-    SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK,
-    SDL_CONTROLLER_BUTTON_GUIDE, SDL_CONTROLLER_BUTTON_MISC1, SDL_CONTROLLER_BUTTON_DPAD_UP,
-    SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-    SDL_CONTROLLER_BUTTON_PADDLE1, SDL_CONTROLLER_BUTTON_PADDLE2, SDL_CONTROLLER_BUTTON_PADDLE3,
-    SDL_CONTROLLER_BUTTON_PADDLE4, SDL_CONTROLLER_BUTTON_TOUCHPAD,
+    SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_X,
+    kTriggerButton, kTriggerButton, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+    SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_GUIDE,
+    SDL_CONTROLLER_BUTTON_MISC1, SDL_CONTROLLER_BUTTON_PADDLE1, SDL_CONTROLLER_BUTTON_PADDLE2,
+    SDL_CONTROLLER_BUTTON_PADDLE3, SDL_CONTROLLER_BUTTON_PADDLE4, SDL_CONTROLLER_BUTTON_TOUCHPAD,
 };
+constexpr int32_t kLeftTriggerButton = 4;
+constexpr int32_t kRightTriggerButton = 5;
+// A trigger pulled past half way is down.
+constexpr int32_t kTriggerDown = 16384;
 constexpr int kPadButtonCount = sizeof(kPadButtons) / sizeof(kPadButtons[0]);
 constexpr int kPadAxisCount = SDL_CONTROLLER_AXIS_MAX;
 static_assert(kPadButtonCount <= InputBackend::kMaxPadButtons);
@@ -94,8 +101,18 @@ constexpr uint8_t kMouseProductId[AttachedDevice::kProductIdSize] = {'v', 'y', '
 int32_t PadButtonIndex(int sdlButton)
 {
     for (int i = 0; i < kPadButtonCount; ++i)
-        if (kPadButtons[i] == sdlButton)
+        if (kPadButtons[i] != kTriggerButton && kPadButtons[i] == sdlButton)
             return i;
+    return -1;
+}
+
+// The button a trigger axis works; -1 for the other axes.
+int32_t TriggerButtonIndex(int axis)
+{
+    if (axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT)
+        return kLeftTriggerButton;
+    if (axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
+        return kRightTriggerButton;
     return -1;
 }
 
@@ -337,7 +354,19 @@ void SdlInputBackend::RefreshPad(Pad& pad)
     for (int axis = 0; axis < kPadAxisCount; ++axis)
         pad.axes[axis] = SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(axis));
     for (int i = 0; i < kPadButtonCount; ++i)
-        pad.buttons[i] = SDL_GameControllerGetButton(controller, kPadButtons[i]);
+        if (kPadButtons[i] != kTriggerButton)
+            pad.buttons[i] = SDL_GameControllerGetButton(controller, kPadButtons[i]);
+    for (int axis = 0; axis < kPadAxisCount; ++axis)
+        if (const int32_t button = TriggerButtonIndex(axis); button >= 0)
+            pad.buttons[button] = pad.axes[axis] >= kTriggerDown;
+}
+
+void SdlInputBackend::SetPadButton(Pad& pad, int32_t index, uint8_t down, uint32_t timestamp)
+{
+    if (pad.buttons[index] == down)
+        return;
+    pad.buttons[index] = down;
+    pad.buffer.Push({RawInputItem::kButton, index, down, timestamp});
 }
 
 // Input that arrives while the window lacks the focus is not the player's: what was held is let go,
@@ -434,6 +463,8 @@ void SdlInputBackend::FollowInput(const SDL_Event& e)
         if (Pad* pad = FindPad(e.caxis.which); pad && e.caxis.axis < kPadAxisCount) {
             pad->axes[e.caxis.axis] = e.caxis.value;
             pad->buffer.Push({RawInputItem::kAxis, e.caxis.axis, e.caxis.value, e.caxis.timestamp});
+            if (const int32_t button = TriggerButtonIndex(e.caxis.axis); button >= 0)
+                SetPadButton(*pad, button, e.caxis.value >= kTriggerDown, e.caxis.timestamp);
         }
         return;
     case SDL_CONTROLLERBUTTONDOWN:
@@ -442,9 +473,7 @@ void SdlInputBackend::FollowInput(const SDL_Event& e)
         const int32_t index = PadButtonIndex(e.cbutton.button);
         if (!pad || index < 0)
             return;
-        const uint8_t down = e.cbutton.state == SDL_PRESSED;
-        pad->buttons[index] = down;
-        pad->buffer.Push({RawInputItem::kButton, index, down, e.cbutton.timestamp});
+        SetPadButton(*pad, index, e.cbutton.state == SDL_PRESSED, e.cbutton.timestamp);
         return;
     }
     default:

@@ -67,6 +67,8 @@ private:
     void FollowInput(const SDL_Event& event);
     void LetGo();
     void RefreshPad(Pad& pad);
+    // A change of a button's state, buffered; the same state again is no change.
+    static void SetPadButton(Pad& pad, int32_t index, uint8_t down, uint32_t timestamp);
     Pad* FindPad(int32_t instance);
 
     bool m_open = false;

@@ -1,9 +1,9 @@
 // Writes the reels that the game makes rather than exports: the box creature's walk, a loop of one
 // second (31 frames, the last equal to the first); the figures' reels, poses of the jointed figures'
-// skeleton (tools/make_figures.py) whose root channel carries the player's ground motion in game units;
-// and the HUD bars' fill. Rotations are authored in degrees, as exporters write them; the reel is
-// compressed as the game compresses reels at load and written in the packed form, so that the game loads
-// it as it is.
+// skeleton (tools/make_figures.py) whose root channel carries the player's ground motion in game units,
+// the player's carrying its bone cameras too; and the HUD bars' fill. Rotations are authored in degrees, as
+// exporters write them; the reel is compressed as the game compresses reels at load and written in the
+// packed form, so that the game loads it as it is.
 //
 //   reelgen <repository folder>           writes <folder>/data/resources/animations/<name>/<name>.anc,
 //                                         where the game looks for the reel <name>: box_walk, the
@@ -1605,6 +1605,40 @@ std::vector<Track> WeaponStill()
     return tracks;
 }
 
+// The player's bone cameras: animation nodes 0x1000 | index, a position (field 7, units) and a turn (field 8,
+// degrees, as the joints' turns) beside the player, that every one of its reels carries, so that the player
+// has them from the start whatever it plays. A camera looks along its x. The camera script's sets name them
+// by index: 0 stands to the player's left and 1 to its right, a little ahead at head height, each looking
+// across at the player and at what it feeds on or strikes before it.
+struct BoneCameraNode {
+    uint16_t index;
+    float x, y, z;
+    Turn turn;
+};
+
+constexpr uint16_t kCameraNode = 0x1000;
+constexpr uint8_t kCameraPosition = 7;
+constexpr uint8_t kCameraTurn = 8;
+constexpr BoneCameraNode kPlayerBoneCameras[] = {
+    {0, 24.0f, 100.0f, 60.0f, {0.0f, 0.0f, -90.0f}},
+    {1, 24.0f, -100.0f, 60.0f, {0.0f, 0.0f, 90.0f}},
+};
+
+std::vector<Track> PlayerBoneCameras()
+{
+    std::vector<Track> tracks;
+    for (const BoneCameraNode& node : kPlayerBoneCameras) {
+        const uint16_t id = kCameraNode | node.index;
+        const float position[3] = {node.x, node.y, node.z};
+        const float turn[3] = {node.turn.roll, node.turn.pitch, node.turn.yaw};
+        for (uint8_t axis = 0; axis < 3; ++axis) {
+            tracks.push_back({id, kCameraPosition, axis, [value = position[axis]](float) { return value; }});
+            tracks.push_back({id, kCameraTurn, axis, [value = turn[axis]](float) { return value; }});
+        }
+    }
+    return tracks;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Writing.
 
@@ -1675,7 +1709,12 @@ public:
                     reel->GetFrameCount());
     }
 
-    void Figure(const FigureReel& reel) { Reel(reel.name, PoseTracks(reel.pose), reel.frames); }
+    void Figure(const FigureReel& reel, const std::vector<Track>& extra = {})
+    {
+        std::vector<Track> tracks = PoseTracks(reel.pose);
+        tracks.insert(tracks.end(), extra.begin(), extra.end());
+        Reel(reel.name, std::move(tracks), reel.frames);
+    }
 
     bool Failed() const { return m_failed; }
 
@@ -1698,7 +1737,7 @@ int main(int argc, char** argv)
     ReelWriter writer(argv[check ? 2 : 1], check);
     writer.Reel("box_walk", BoxWalk(), kFrames, {{"footfall_left", 0.25f}, {"footfall_right", 0.75f}});
     for (const FigureReel& reel : PlayerReels())
-        writer.Figure(reel);
+        writer.Figure(reel, PlayerBoneCameras());
     for (const FigureReel& reel : FigureReels())
         writer.Figure(reel);
     writer.Reel("weapon_still", WeaponStill());

@@ -36,6 +36,7 @@
 #include "game/player/lore/MalrekHealth.h"
 #include "game/player/lore/MalrekLore.h"
 #include "game/player/motion/PlayerMotion.h"
+#include "game/player/react/ReactRuleSet.h"
 #include "game/player/root/MalrekTopLevelBehavior.h"
 #include "game/player/state/MalrekTuning.h"
 #include "game/save/SavedGameManager.h"
@@ -944,7 +945,9 @@ TEST_F(GameTest, TheBundledTexturesAndFontsLoadThroughTheGamesOwnPathsAndTheDebu
                 vyk::PixmapFontManager::Instance()->GetFont(vyk::Symbol::FromText(name));
             ASSERT_TRUE(font) << name;
             EXPECT_STREQ(font->GetPixmap()->GetName().CText(), "fonts/debug") << name;
-            EXPECT_EQ(font->GlyphCount(), 94) << name;
+            // Printable ASCII and the Latin-1 letters and signs, less the special glyph codes and the soft
+            // hyphen.
+            EXPECT_EQ(font->GlyphCount(), 94 + 78) << name;
         }
         // The models cooked from their sources find their materials' textures.
         for (const char* name : {"boxcreature", "crate"}) {
@@ -1145,7 +1148,7 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
                              "creatures/watchman.vys", "creatures/cryptcp1.vys", "creatures/cryptintro.vys",
                              "creatures/crypttalk.vys", "creatures/yardgate.vys", "creatures/cryptlord.vys",
                              "creatures/monk.vys", "creatures/crypteye.vys", "creatures/cryptplate.vys",
-                             "creatures/cryptkeeper.vys"})
+                             "creatures/cryptkeeper.vys", "creatures/lever.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
@@ -2482,6 +2485,29 @@ TEST_F(GameTest, TheCryptLoadsItsShippedPlanningFileAndAPathFromTheYardToTheCryp
     EXPECT_EQ(PlanningGraphDifference(*reread, *shipped), "");
 }
 
+// A build-only run that records bigfiles takes along the files the level's load reads beside its
+// resources, the react rules' include and the crypt's vertex lighting among them: a build-only run from
+// those bigfiles, the disk closed to everything else, reads both without a complaint.
+TEST_F(GameTest, ABuildOnlyRunFromRecordedBigfilesReadsTheReactIncludeAndTheVertexLighting)
+{
+    const auto loadsCleanly = [](vyk::ProcessLayer*, LogCapture& log) {
+        ASSERT_NE(vyk::RegionManager::Instance()->Find(vyk::String::FromText("testcrypt")), nullptr) << log.All();
+        EXPECT_GT(ReactRuleSet::Instance()->TestCount(), 0) << log.All();
+        EXPECT_EQ(log.Count("Unable to open include file"), 0) << log.All();
+        EXPECT_EQ(log.Count("vertex lighting"), 0) << log.All();
+    };
+    UseCommandLine({"-b", "-r"});
+    UseBundledData("testcrypt");
+    WithTheMainLayer(loadsCleanly);
+    ASSERT_TRUE(std::filesystem::exists(home / "data/resources/levels/testcrypt/testcrypt.big"));
+
+    UseCommandLine({"-b", "-p"});
+    Args::SetString("basePath", vyk::String::FromText(""));
+    Args::SetString("Volume", vyk::String::FromText(""));
+    Args::SetString("Level", vyk::String::FromText("testcrypt"));
+    WithTheMainLayer(loadsCleanly);
+}
+
 // A forced generation of the crypt makes the shipped file's graph again, with its report; a build-only
 // run makes the same graph and reports nothing.
 TEST_F(GameTest, TheShippedPlanningFileIsWhatGenerationMakesNowLoudOrQuiet)
@@ -3754,7 +3780,14 @@ TEST_F(GameTest, TheLanguageDialogOfThreeLocalesTakesThePlayersChoiceAndTheFront
     Args::SetString("Locale", vyk::String::FromText(""));
     LanguageLoopKeys keys;
     WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
-        EXPECT_EQ(keys.rows, (Names{"franAais", "deutsch", "espaXol"})) << log.All();
+        EXPECT_EQ(keys.rows, (Names{"fran\xE7" "ais", "deutsch", "espa\xF1" "ol"})) << log.All();
+        // The menu's font draws every letter of the rows.
+        vyk::RefCountPtr<vyk::PixmapFont> font =
+            vyk::PixmapFontManager::Instance()->GetFont(vyk::Symbol::FromText("main/main.fnt"));
+        ASSERT_TRUE(font);
+        for (const std::string& row : keys.rows)
+            for (char letter : row)
+                EXPECT_NE(font->GetGlyph(letter), nullptr) << row << ": " << int(uint8_t(letter));
         ASSERT_FALSE(keys.selected.empty());
         EXPECT_EQ(keys.selected.front(), 0);
         EXPECT_EQ(*std::max_element(keys.selected.begin(), keys.selected.end()), 1) << "one press, one row";
@@ -5010,6 +5043,35 @@ TEST_F(GameTest, BesideTheCryptsVialTheFeedKeyDrainsItIntoHealthAndALoreLevel)
     CollectableBehavior::SetScriptHook(previous);
 }
 
+// Feeding asks the game camera for the set "blood_suck": it plays one of the player's own bone cameras,
+// standing beside the player and looking at it, rather than the setup kept for a creature without them.
+TEST_F(GameTest, FeedingPlaysOneOfThePlayersBoneCamerasLookingAtThePlayer)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* vial = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("vial"), nullptr);
+        ASSERT_NE(vial, nullptr);
+        root->Health()->TakeDamage(50.0f);
+        keys.StandBeside(player, vial, root);
+        GameCamera* camera = GetSingleCamView() ? GetSingleCamView()->GetGameCamera() : nullptr;
+        ASSERT_NE(camera, nullptr);
+        keys.PressFeed();
+        for (int32_t i = 0; i < 60 && !camera->GetBoneInstance(); ++i)
+            keys.Frame();
+        ASSERT_NE(camera->GetBoneInstance(), nullptr) << keys.Name();
+        EXPECT_EQ(camera->GetMode(), GameCamera::kBoneCamera);
+        vyk::Vec3 eye;
+        vyk::Vec3 ahead;
+        const vyk::Matrix view = camera->GetTransform();
+        view.Transform(&eye, {0.0f, 0.0f, 0.0f});
+        view.Transform(&ahead, {1.0f, 0.0f, 0.0f});
+        const vyk::Vec3 toPlayer = player->Position() + vyk::Vec3{0.0f, 0.0f, 60.0f} - eye;
+        EXPECT_GT(toPlayer.Length(), 60.0f);
+        EXPECT_GT((ahead - eye).Dot(toPlayer) / toPlayer.Length(), 0.9f) << "the camera looks at the player";
+    });
+}
+
 Creature*& CaptionedSpeaker()
 {
     static Creature* speaker = nullptr;
@@ -5441,6 +5503,46 @@ TEST_F(GameTest, TheGuardBlocksAnAnnouncedBlowFromTheFrontAndNotFromBehind)
     });
 }
 
+// One press of the block key (left Shift) raises the guard. Blocking automatically, letting the key go lowers
+// it at once; blocking by hand, the guard stays up for its hold time after the release and then drops, and
+// a key held on keeps it up past that time.
+TEST_F(GameTest, ThePressAndReleaseOfTheBlockKeyRaiseAndLowerTheGuardAsTheBlockingModeSays)
+{
+    constexpr int32_t kBlockKey = 0x2A;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        malrek::MalrekState& state = root->State();
+        const float hold = state.Tune()->blockHoldTime;
+        const int32_t holdFrames = int32_t(hold / PlayerKeys::kFrame);
+        // The frames the guard is up with the key held for the frames given, until it has been down for three
+        // frames after the release (at most 4 s). A guard raised again as it drops is down for a frame between.
+        const auto guardFrames = [&](int32_t assistedBlockingOff, int32_t heldFrames) {
+            state.assistedBlockingOff = assistedBlockingOff;
+            PlayerKeys::Key(kBlockKey, true);
+            EXPECT_TRUE(keys.FramesUntil("b_evade", 5)) << keys.Name();
+            int32_t up = 0;
+            for (int32_t frame = 0, down = 0; frame < 240 && down < 3; ++frame) {
+                if (frame == heldFrames)
+                    PlayerKeys::Key(kBlockKey, false);
+                keys.Frame();
+                const bool guard = keys.Is("b_evade");
+                up += guard;
+                down = guard || frame < heldFrames ? 0 : down + 1;
+            }
+            PlayerKeys::Key(kBlockKey, false);
+            EXPECT_TRUE(keys.Is("b_ready")) << keys.Name();
+            return up;
+        };
+        EXPECT_LE(guardFrames(0, 2), 4) << "automatic: the release lowers the guard";
+        const int32_t manual = guardFrames(1, 2);
+        EXPECT_GE(manual, holdFrames - 2) << "by hand: a press lasts the hold time";
+        EXPECT_LE(manual, holdFrames + 4);
+        EXPECT_GE(guardFrames(1, 2 * holdFrames), 2 * holdFrames - 2) << "by hand: held, the guard stays up";
+        EXPECT_GE(guardFrames(0, 2 * holdFrames), 2 * holdFrames) << "automatic: held, the guard stays up";
+    });
+}
+
 // At the crate the use key takes hold of it; "w" pushes it one cell (its size, 48) away from the player,
 // back to holding it; walking off it lets go.
 TEST_F(GameTest, AtTheCrateTheUseKeyTakesHoldAPushMovesItOneCellAndWalkingOffLetsGo)
@@ -5837,6 +5939,40 @@ bool BlurInstalled()
     auto* device = dynamic_cast<vyk::GlRenderDevice*>(vyk::RenderDevice::Instance());
     const vyk::FullScreenFx* effect = device ? device->CurrentEffect() : nullptr;
     return effect && effect->GetKind() == vyk::FullScreenFx::kBlur;
+}
+
+// Selecting a gift ready to use, rupture with its points there or the super jump, shows no powerup when its
+// tune names no powerup class; the super jump's marks and the preview's flyer, which the aim places itself,
+// are made from templates that name a behaviour. None of it complains.
+TEST_F(GameTest, SelectingGiftsAndMakingTheSuperJumpsMarksLogsNoWarning)
+{
+    UseBundledData("testcrypt");
+    WithTheMainLayer([&](vyk::ProcessLayer* layer, LogCapture& log) {
+        layer->Update(PlayerKeys::kFrame);
+        Creature* player = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("malrek"), nullptr);
+        ASSERT_NE(player, nullptr) << log.All();
+        auto* root = dynamic_cast<PlayerRoot*>(player->TopBehavior());
+        ASSERT_NE(root, nullptr);
+        malrek::MalrekState& state = root->State();
+        state.AddChargePoints(100.0f);
+        for (const int32_t kind : {kDarkGiftRupture, kDarkGiftSuperJump}) {
+            DarkGift* gift = state.GetGift(kind);
+            gift->SetAvailable(true);
+            state.SelectDarkGift(kind);
+            ASSERT_EQ(state.GetSelected(), kind);
+            ASSERT_TRUE(gift->CanUse()) << kind;
+            gift->SpawnDarkGiftPowerupParticles();
+            EXPECT_FALSE(gift->HasPowerupObject()) << kind;
+        }
+        for (const char* name : {"superjumpmarkera", "superjumpmarkerb", "superjumpmarkerc", "superjumppreview"}) {
+            Creature* made = SpawnCreatureScaled(vyk::String::FromText(name), {}, {}, {1.0f, 1.0f, 1.0f}, nullptr,
+                                                 vyk::String());
+            ASSERT_NE(made, nullptr) << name << log.All();
+            EXPECT_EQ(made->GetClass()->GetClassName(), name);
+        }
+        EXPECT_EQ(log.Count("empty resource name"), 0) << log.All();
+        EXPECT_EQ(log.Count("must have either a behavior or a script"), 0) << log.All();
+    });
 }
 
 // Super jump selected (motion blur on), the gift button held and the stick forward aim at the nave's floor
@@ -6815,7 +6951,7 @@ TEST_F(GameTest, AHintPushedThroughTheHUDsScriptClassesShowsUntilTheScriptLetsGo
     });
 }
 
-// The texts the crypt's eye and plate put up, in posting order, each frame's taken and cleared: malrek's
+// The texts the crypt's eye, plate and lever put up, in posting order, each frame's taken and cleared: malrek's
 // range event reads "in range malrek", the player's "player".
 class CryptTexts {
 public:
@@ -6829,7 +6965,7 @@ public:
                 frame.push_back("in range malrek");
             else if (text == "eye: player")
                 frame.push_back("player");
-            else if (text.rfind("plate: ", 0) == 0)
+            else if (text.rfind("plate: ", 0) == 0 || text.rfind("lever: ", 0) == 0)
                 frame.push_back(text);
         }
         vyk::DebugMessages::Reset();
@@ -6843,7 +6979,8 @@ public:
     {
         std::vector<std::string> out;
         for (const std::string& line : lines)
-            if (line == "in range malrek" || line == "player" || line.rfind("plate: ", 0) == 0)
+            if (line == "in range malrek" || line == "player" || line.rfind("plate: ", 0) == 0 ||
+                line.rfind("lever: ", 0) == 0)
                 out.push_back(line);
         lines.clear();
         return out;
@@ -6885,6 +7022,28 @@ TEST_F(GameTest, TheCryptsEyeTellsOfMalrekAtEachBandAndThenThatItWasThePlayer)
         }
         for (size_t i = 1; i < texts.batches.size(); ++i)
             EXPECT_GE(texts.batches[i] - texts.batches[i - 1], 0.25f - 1e-4f) << i;
+    });
+}
+
+// The player's use of the crypt's lever reaches the lever's own script, enabled, which hears it.
+TEST_F(GameTest, ThePlayersUseOfTheCryptsLeverReachesItsScript)
+{
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* lever = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("lever"), nullptr);
+        ASSERT_NE(lever, nullptr);
+        CryptTexts texts;
+        texts.Take(0.0f);
+        texts.lines.clear();
+        ActivateInteractableMsg use;
+        use.activator = player;
+        lever->HandleMsg(use);
+        for (int32_t frame = 0; frame < 10 && texts.lines.empty(); ++frame) {
+            keys.Frame();
+            texts.Take(0.0f);
+        }
+        EXPECT_EQ(texts.PlayerLines(), (std::vector<std::string>{"lever: pulled"}));
     });
 }
 

@@ -86,6 +86,9 @@ void DarkGift::EndPowerup()
 
 void DarkGift::SpawnDarkGiftPowerupParticles()
 {
+    // A gift whose tune names no powerup class shows none: there is no template to make it from.
+    if (m_powerupClass.IsEmpty())
+        return;
     const vyk::Vec3 unit{1.0f, 1.0f, 1.0f};
     m_powerupObject.Set(SpawnCreatureScaled(m_powerupClass, m_possessor->GetPosition(), m_possessor->GetRotation(),
                                             unit, nullptr, vyk::String::FromText(kPowerupName)));

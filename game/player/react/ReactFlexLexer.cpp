@@ -5,6 +5,7 @@
 #include "vykFile/fs/FileReader.h"
 #include "vykFile/fs/ScannerInput.h"
 #include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamedFileLoader.h"
 #include "vykSys/chars/CharClass.h"
 
 #include <cstdlib>
@@ -21,6 +22,8 @@ constexpr float kSecondsPerFrame = 0.033333335f;
 // One file being read: the main file or an include.
 struct reactFlexLexer::Source {
     std::unique_ptr<FileReader> reader;
+    // An include's whole text, held while it is read; text points into it.
+    vyk::RefCountPtr<vyk::FileBuffer> buffer;
     const char* text = nullptr;
     size_t size = 0;
     size_t position = 0;
@@ -73,6 +76,17 @@ int32_t reactFlexLexer::ReadInput(char* buffer, size_t size)
     if (source.reader) {
         return vyk::ScannerInput::Fill(*source.reader, buffer, size);
     }
+    if (source.buffer) {
+        // A file's carriage returns are left out, as the file reader leaves them out: the rules see "\n"
+        // line ends.
+        size_t count = 0;
+        while (count < size && source.position < source.size) {
+            const char c = source.text[source.position++];
+            if (c != '\r')
+                buffer[count++] = c;
+        }
+        return int32_t(count);
+    }
     const size_t count = source.size - source.position < size ? source.size - source.position : size;
     memcpy(buffer, source.text + source.position, count);
     source.position += count;
@@ -110,11 +124,21 @@ bool reactFlexLexer::Include(const char* name, size_t length)
     if (path.Length() > 0 && path[path.Length() - 1] != '/')
         path.AppendCText("/");
     path.AppendCText(name);
+    // Through the streamed file loader, which records the include into the bigfile being recorded and finds
+    // it in the bigfiles read, the disk being closed to it then; an empty file, or a run without the loader,
+    // reads it from the disk.
     auto source = std::make_unique<Source>();
-    source->reader = std::make_unique<FileReader>(path);
-    if (source->reader->Failed()) {
-        m_context.Fail("Unable to open include file %s\n", path.CText());
-        return Stop();
+    vyk::StreamedFileLoader* files = vyk::StreamedFileLoader::Instance();
+    source->buffer = vyk::RefCountPtr<vyk::FileBuffer>(files ? files->GetFile(path) : nullptr);
+    if (source->buffer) {
+        source->text = reinterpret_cast<const char*>(source->buffer->Data());
+        source->size = size_t(source->buffer->Size());
+    } else {
+        source->reader = std::make_unique<FileReader>(path);
+        if (source->reader->Failed()) {
+            m_context.Fail("Unable to open include file %s\n", path.CText());
+            return Stop();
+        }
     }
     source->file = path;
     m_sources[m_depth]->savedLine = m_context.Line();

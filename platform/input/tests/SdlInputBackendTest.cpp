@@ -183,4 +183,82 @@ TEST_F(SdlInputBackendTest, AControllerThatIsNotAttachedCannotBeOpened)
     EXPECT_FALSE(backend.TakeDevicesChanged());
 }
 
+// A controller of SDL's standard layout, attached as a virtual joystick, reads in the numbering the default
+// bindings were made for: the face buttons top, right, bottom, left; the triggers as buttons 4 and 5 once
+// pulled half way; the shoulders 6 and 7; back and start 8 and 9; the directions from 12.
+TEST_F(SdlInputBackendTest, AControllersButtonsAndTriggersReadInTheDefaultBindingsLayout)
+{
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.name = "test pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0)
+        GTEST_SKIP() << "no virtual joysticks: " << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    const int32_t handle = SDL_JoystickInstanceID(joystick);
+    ASSERT_TRUE(backend.OpenDevice(vyk::kPadDevice, handle));
+    RawInputItem items[16];
+    backend.ReadItems(vyk::kPadDevice, handle, items, 16);
+
+    // The buttons down after a press, or a pull of a trigger axis to the joystick value given (SDL turns the
+    // joystick's -32768 .. 32767 into the trigger's 0 .. 32767, so -16000 is a quarter pull).
+    struct Case {
+        int button;
+        int axis;
+        int16_t value;
+        std::vector<int32_t> down;
+    };
+    const Case cases[] = {
+        {SDL_CONTROLLER_BUTTON_Y, -1, 0, {0}},
+        {SDL_CONTROLLER_BUTTON_B, -1, 0, {1}},
+        {SDL_CONTROLLER_BUTTON_A, -1, 0, {2}},
+        {SDL_CONTROLLER_BUTTON_X, -1, 0, {3}},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, -1, 0, {6}},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, -1, 0, {7}},
+        {SDL_CONTROLLER_BUTTON_BACK, -1, 0, {8}},
+        {SDL_CONTROLLER_BUTTON_START, -1, 0, {9}},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, -1, 0, {12}},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, -1, 0, {15}},
+        {-1, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, {4}},
+        {-1, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, {5}},
+        {-1, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -16000, {}},
+    };
+    const auto set = [&](const Case& c, bool on) {
+        if (c.button >= 0)
+            SDL_JoystickSetVirtualButton(joystick, c.button, on);
+        else
+            SDL_JoystickSetVirtualAxis(joystick, c.axis, on ? c.value : -32768);
+        SDL_PumpEvents();
+    };
+    for (const Case& c : cases) {
+        set(c, true);
+        int32_t axes[InputBackend::kMaxPadAxes];
+        uint8_t buttons[InputBackend::kMaxPadButtons];
+        ASSERT_TRUE(backend.ReadPad(handle, axes, buttons));
+        std::vector<int32_t> down;
+        for (int32_t i = 0; i < InputBackend::kMaxPadButtons; ++i)
+            if (buttons[i])
+                down.push_back(i);
+        EXPECT_EQ(down, c.down) << c.button << " " << c.axis;
+        std::vector<int32_t> pressed;
+        const int32_t n = backend.ReadItems(vyk::kPadDevice, handle, items, 16);
+        for (int32_t i = 0; i < n; ++i)
+            if (items[i].kind == RawInputItem::kButton && items[i].value == 1)
+                pressed.push_back(items[i].index);
+        EXPECT_EQ(pressed, c.down) << c.button << " " << c.axis;
+        set(c, false);
+        backend.ReadItems(vyk::kPadDevice, handle, items, 16);
+    }
+    backend.CloseDevice(vyk::kPadDevice, handle);
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(index);
+}
+
 } // namespace

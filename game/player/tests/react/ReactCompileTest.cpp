@@ -9,6 +9,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedService.h"
 #include "vykFile/resource/ResourceManager.h"
+#include "vykFile/resource/StreamedFileLoader.h"
 #include "vykFile/tests/MemoryFiles.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,20 @@ TEST_F(ReactCompileTest, CommentsAndIncludesCountLines)
     WriteInclude("inc.react", "\n\n$x = ;");
     Compile("/* one\ntwo */\n// three\n#include inc.react\n$y = ;");
     EXPECT_TRUE(log.Has({"parse error", IncludePath("inc.react").c_str(), "at line 3"})) << log.All();
+}
+
+// An include comes through the streamed file loader, as the game runs: a recorded bigfile takes it along and
+// a run loading from bigfiles finds it there, with the disk closed to it. Its carriage returns are left out.
+TEST_F(ReactCompileTest, AnIncludeTheStreamedFileLoaderHoldsIsReadWithoutTheDisk)
+{
+    vyk::StreamedFileLoader* loader = vyk::StreamedFileLoader::Create();
+    WriteInclude("inc.react", "\r\n\r\n$x = ;");
+    ASSERT_NE(loader->GetFile(String::FromText(IncludePath("inc.react").c_str())), nullptr);
+    files.backEnd->files.erase(IncludePath("inc.react"));
+    Compile("#include inc.react\n");
+    EXPECT_TRUE(log.Has({"parse error", IncludePath("inc.react").c_str(), "at line 3"})) << log.All();
+    EXPECT_FALSE(log.Has({"Unable to open include file"})) << log.All();
+    vyk::StreamedFileLoader::Destroy();
 }
 
 TEST_F(ReactCompileTest, IntegerAssignmentsTakePrecedenceAndWrap)

@@ -7,6 +7,7 @@
 #include "vykFile/fs/File.h"
 #include "vykFile/fs/FileSystem.h"
 #include "vykFile/resource/SourceControl.h"
+#include "vykFile/resource/StreamedFileLoader.h"
 #include "vykRender/model/LightMapGeomManager.h"
 #include "vykRender/model/Model.h"
 #include "vykRender/placement/StaticModelInst.h"
@@ -14,6 +15,7 @@
 #include "vykScene/lighting/RMDManager.h"
 #include "vykScene/world/CellManager.h"
 #include "vykScene/world/Terrain.h"
+#include "vykSys/containers/RefCountPtr.h"
 #include "vykSys/log/DebugLog.h"
 
 #include <memory>
@@ -73,15 +75,21 @@ int32_t ReadTerrainRecords(CellGroup& group, const String& path, const char* kin
 {
     if (CountLitTerrains(group) == 0)
         return 0;
-    FileSystem* files = FileSystem::Default();
-    if (!files || files->FileSize(path) <= 0) {
-        DebugPrintString(String::FromText("Warning: can't read from ") + kind + " file " + path);
-        return -1;
-    }
+    // Through the streamed file loader, which records the file into the bigfile being recorded and finds it
+    // in the bigfile read with the level, the disk being closed to it then. The buffer goes once read.
+    StreamedFileLoader* streamed = StreamedFileLoader::Instance();
+    const RefCountPtr<FileBuffer> buffer(streamed && !path.IsEmpty() ? streamed->GetFile(path) : nullptr);
     Array<uint8_t> bytes(AllocKind::Cell);
-    if (!ReadWholeFile(path, bytes))
-        return -1;
-    MemResourceInput input(bytes.begin(), bytes.Count());
+    if (!buffer) {
+        FileSystem* files = FileSystem::Default();
+        if (!files || files->FileSize(path) <= 0) {
+            DebugPrintString(String::FromText("Warning: can't read from ") + kind + " file " + path);
+            return -1;
+        }
+        if (!ReadWholeFile(path, bytes))
+            return -1;
+    }
+    MemResourceInput input(buffer ? buffer->Data() : bytes.begin(), buffer ? buffer->Size() : bytes.Count());
     int32_t count = 0;
     if (!ReadLightingFileHeader(input, &count))
         return -1;

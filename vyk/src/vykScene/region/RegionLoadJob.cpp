@@ -372,6 +372,11 @@ void RegionLoadJob::FinalRegionCreation()
                 m_region->ExportScriptPackage();
             if (Args::HasSwitch(String::FromText("-scriptimport")))
                 ImportScriptPackage(*m_region);
+            // A build-only run reads the lighting of what it loaded, as the finished level will: within
+            // the load, so that the level's bigfile records the lighting files and a run loading from it
+            // finds them there.
+            if (LightingManager* lighting = LightingManager::Instance())
+                lighting->ReadVertexLightingChecked();
         }
     }
     if (TuneDataLoader* tunes = TuneDataLoader::Instance())

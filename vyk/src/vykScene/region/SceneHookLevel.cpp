@@ -1,14 +1,12 @@
 // The engine's bodies of the hook's level operations, which work on the regions, beside them.
 #include "vykScene/hook/GameSpecificSceneBase.h"
 
-#include "vykApp/frame/GameBase.h"
 #include "vykRender/device/RenderDevice.h"
 #include "vykRender/texture/PixmapManager.h"
 #include "vykScene/bigfile/BigFile.h"
 #include "vykScene/creature/Creature.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/creature/RegionDBase.h"
-#include "vykScene/lighting/LightingManager.h"
 #include "vykScene/region/CreatureReset.h"
 #include "vykScene/region/RegionManager.h"
 #include "vykSys/debug/Options.h"
@@ -31,11 +29,6 @@ void GameSpecificSceneBase::LoadRegionNow(const vyk::String& name)
         pixmaps->SetLastMissingResource(vyk::Symbol());
     vyk::RegionManager* regions = vyk::RegionManager::Instance();
     SetCurrentRegion(regions ? regions->LoadRegion(name, nullptr, false) : nullptr);
-    // A build-only run reads the lighting of what it loaded, as the finished level will.
-    const vyk::GameBase* game = vyk::GameBase::Instance();
-    if (game && game->IsQuitting())
-        if (vyk::LightingManager* lighting = vyk::LightingManager::Instance())
-            lighting->ReadVertexLightingChecked();
     AfterRegionLoad();
     if (vyk::RenderDevice* device = vyk::RenderDevice::Instance())
         device->RequestTextureResizeReport();

@@ -250,8 +250,14 @@ TEST_F(PixmapFontTest, TheBundledFontsAndDefaultTextureLoad)
         RefCountPtr<PixmapFont> font = fonts->GetFont(S(name));
         ASSERT_TRUE(font);
         EXPECT_STREQ(font->GetPixmap()->GetName().CText(), "fonts/debug");
-        EXPECT_EQ(font->GlyphCount(), 94) << "every printable character but the space";
+        EXPECT_EQ(font->GlyphCount(), 94 + 78)
+            << "every printable character but the space, of ASCII and of Latin-1 less the special glyph codes "
+               "and the soft hyphen";
         EXPECT_TRUE(font->GetGlyph('^'));
+        // The game's text is Latin-1: its letters have glyphs of their own, the special codes none.
+        EXPECT_TRUE(font->GetGlyph(char(0xE7)));
+        EXPECT_TRUE(font->GetGlyph(char(0xF1)));
+        EXPECT_FALSE(font->GetGlyph(char(200)));
     }
     EXPECT_EQ(log.All(), "");
 }

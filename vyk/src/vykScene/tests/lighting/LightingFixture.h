@@ -1,6 +1,7 @@
 #pragma once
 
-// The services static lighting works with, over files in memory, and cell groups of placed terrains.
+// The services static lighting works with (its files come through the streamed file loader), over files in
+// memory, and cell groups of placed terrains.
 
 #include "tests/support/CommandLineOptions.h"
 #include "tests/support/EngineScope.h"
@@ -27,7 +28,8 @@ protected:
     void SetUp() override
     {
         services = {EngineService::Lighting, EngineService::LightingData, EngineService::LightMapGeometry,
-                    EngineService::Collision, EngineService::DeferredDeletion};
+                    EngineService::Collision, EngineService::DeferredDeletion, EngineService::Streams,
+                    EngineService::StreamedFiles};
         settings.dataPath = "c:/game/data/";
         settings.loadOverrideFile = false;
         m_previousStore = Args::SetStore(&options);
