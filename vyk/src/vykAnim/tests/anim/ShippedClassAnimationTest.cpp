@@ -55,6 +55,8 @@ TEST_F(ShippedClassAnimationTest, EveryClassScriptCompilesOverItsReelsAndTheFigu
 {
     // The joint that makes a model a figure: the grip of the right hand.
     constexpr int32_t kGrip = 201;
+    // Channels of camera nodes (0x1000 | index) are the creature's bone cameras, not joints.
+    constexpr uint16_t kCameraNode = 0x1000;
     const std::vector<ClassAnimation> classes = ShippedClassesWithScripts();
     std::set<std::string> names;
     for (const ClassAnimation& c : classes)
@@ -75,6 +77,8 @@ TEST_F(ShippedClassAnimationTest, EveryClassScriptCompilesOverItsReelsAndTheFigu
             ASSERT_TRUE(reel) << name;
             for (int32_t i = 0; i < reel->GetChannelCount(); ++i) {
                 const uint16_t joint = reel->GetIndex()[i].BoneId();
+                if (joint & kCameraNode)
+                    continue;
                 EXPECT_NE(skeleton.FindJoint(joint), nullptr) << name << " moves joint " << joint;
             }
         }
