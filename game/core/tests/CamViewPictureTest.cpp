@@ -162,6 +162,27 @@ protected:
                                    vyk::String());
     }
 
+    // The game's view, made as the game makes it, and its free-fly camera's creature; null (the test failed)
+    // without them.
+    Creature* FreeFlyCamera()
+    {
+        hook.RegisterDebugBehaviors();
+        hook.CreateCamView();
+        GameCamView* view = GetSingleCamView();
+        EXPECT_NE(view, nullptr);
+        Creature* fly = view ? view->FlythroughCreature() : nullptr;
+        EXPECT_NE(fly, nullptr);
+        return fly;
+    }
+    // How many pixels of two frames differ in colour.
+    static int32_t DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        int32_t count = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            count += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+        return count;
+    }
+
     MsgTypeScope msgTypes;
     GameSpecific hook;
     bool boxClassMade = false;
@@ -170,11 +191,7 @@ protected:
 
 TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNavesLitTexturedWalls)
 {
-    hook.RegisterDebugBehaviors();
-    hook.CreateCamView();
-    GameCamView* view = GetSingleCamView();
-    ASSERT_NE(view, nullptr);
-    Creature* fly = view->FlythroughCreature();
+    Creature* fly = FreeFlyCamera();
     ASSERT_NE(fly, nullptr);
     // In the nave, where the world's own picture test stands.
     const Vec3 position{0, 384, 64};
@@ -217,10 +234,7 @@ TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNavesLitText
     render->BeginFrame();
     vyk::RenderView(&viewport, &camera, CommonSpaceManager::Common(), nullptr, nullptr, true, nullptr);
     DrawFrame();
-    int differing = 0;
-    for (size_t i = 0; i < frame.size(); ++i)
-        differing += (frame[i] & 0xFFFFFF) != (throughView[i] & 0xFFFFFF);
-    EXPECT_EQ(differing, 0) << "the view draws what its camera sees";
+    EXPECT_EQ(DifferingPixels(frame, throughView), 0) << "the view draws what its camera sees";
 }
 
 TEST_F(CamViewPictureTest, InModeOneTheGameCameraBehindABoxCreatureSeesTheBox)
@@ -336,18 +350,8 @@ TEST_F(CamViewPictureTest, TheWorldsAndTheCreaturesOpaqueTexturesWriteDepth)
 // changes nothing.
 TEST_F(CamViewPictureTest, ABoxCreatureInTheNaveIsSeenFromTheYardThroughTheDoorOnly)
 {
-    hook.RegisterDebugBehaviors();
-    hook.CreateCamView();
-    GameCamView* view = GetSingleCamView();
-    ASSERT_NE(view, nullptr);
-    Creature* fly = view->FlythroughCreature();
+    Creature* fly = FreeFlyCamera();
     ASSERT_NE(fly, nullptr);
-    const auto differingPixels = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-        int32_t count = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            count += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
-        return count;
-    };
     const auto drawWithAndWithoutBox = [&](float heading, std::vector<uint32_t>* with, std::vector<uint32_t>* without) {
         // In the yard, 200 units from the wall to the nave, level with the box's head.
         SetCameraPosMsg place(Vec3{0, -200, 64}, Vec3{0, 0, heading});
@@ -383,7 +387,7 @@ TEST_F(CamViewPictureTest, ABoxCreatureInTheNaveIsSeenFromTheYardThroughTheDoorO
 
     // Turned away from the door: the same box draws nothing.
     drawWithAndWithoutBox(-std::numbers::pi_v<float> / 2, &with, &without);
-    EXPECT_EQ(differingPixels(with, without), 0) << "the box beyond the unseen door";
+    EXPECT_EQ(DifferingPixels(with, without), 0) << "the box beyond the unseen door";
     EXPECT_EQ(log.Count("Error"), 0) << log.All();
 }
 
@@ -436,10 +440,7 @@ TEST_F(CamViewPictureTest, DebugTextAtAWorldPointStandsWhereTheViewSeesIt)
     EXPECT_EQ(changedElsewhere, 0);
 
     drawWithText(from - ahead);
-    int32_t differing = 0;
-    for (size_t i = 0; i < frame.size(); ++i)
-        differing += (frame[i] & 0xFFFFFF) != (plain[i] & 0xFFFFFF);
-    EXPECT_EQ(differing, 0) << "nothing for a point behind the camera";
+    EXPECT_EQ(DifferingPixels(frame, plain), 0) << "nothing for a point behind the camera";
     EXPECT_EQ(log.Count("Error"), 0) << log.All();
 }
 
