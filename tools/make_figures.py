@@ -45,7 +45,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from make_test_models import (  # noqa: E402  (the model source layout's writers)
-    DETECTOR_KIND, FACES, SOLID_KIND, chunk_file, run, texture_file, tga, write, write_attributes,
+    DETECTOR_KIND, FACES, SOLID_KIND, chunk_file, dds_rgb, run, texture_file, write, write_attributes,
     write_color_groups, write_joints, write_materials, write_prim_group, write_sphere, write_uv_groups,
     write_vertex)
 
@@ -306,8 +306,8 @@ def colours_used(pieces):
     return used
 
 
-# The palette's width: the most colours a model may use. A texture without mipmaps (as the game makes them
-# of TGA images) sampled at a texel's middle gives that texel's colour alone, near or far.
+# The palette's width: the most colours a model may use. A texture without mipmaps (as the palette's one
+# level is) sampled at a texel's middle gives that texel's colour alone, near or far.
 PALETTE_WIDTH = 16
 
 
@@ -428,12 +428,15 @@ def bow():
 
 
 def write_model(name, joints, pieces, colours, sphere=None):
-    """The model resources/models/<name>/<name>.chn and its palette, four rows of its colours' texels."""
+    """The model resources/models/<name>/<name>.chn and its palette, four rows of its colours' texels. The
+    palette is an opaque DDS, so that a figure writes depth as it draws: over a TGA it would not, and world
+    geometry queued before it in a frame (a cell seen first, through whose portal the figure stands) would
+    be drawn over it."""
     write(f"resources/models/{name}/{name}.chn",
           chunk_file(lambda w, syms: mesh_model(w, syms, name, joints, pieces, sphere)))
     row = [(*colours[colour], 255) for colour in colours_used(pieces)]
     row += [(0, 0, 0, 255)] * (PALETTE_WIDTH - len(row))
-    write(texture_file(f"{name}_palette"), tga(PALETTE_WIDTH, 4, [row] * 4, False))
+    write(texture_file(f"{name}_palette"), dds_rgb(PALETTE_WIDTH, 4, [row] * 4))
 
 
 def write_figure(name, build, sphere=None):

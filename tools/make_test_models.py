@@ -3,7 +3,7 @@
 
 The box creature: a body box and a head box, a skeleton of three joints (root, body, head) whose vertex
 ranges group the vertices, the head's bottom vertices also weighted to the body joint, two materials with
-one texture each (a 24-bit opaque TGA for the body, a 32-bit TGA with alpha for the head) and one model
+one texture each (an opaque 24-bit DDS for the body, a 32-bit DDS with alpha for the head) and one model
 attribute. The crate: one box, no skeleton, one vertex colour set, its mesh stored inline, and collision data
 of the same box (its 8 corners and 12 triangles); the pressure plate, a flat crate whose model
 attributes name it a plate. The menu cursor: one quad facing +z, coloured by its
@@ -373,14 +373,20 @@ def write_plain_mesh(w, syms, vertices, uvs, indices, colours):
 
 
 def crate(w, syms, side=1.0, height=1.0, keywords=()):
-    vertices, uvs, indices = box((0.0, 0.0, height / 2), (side / 2, side / 2, height / 2), 0)
+    block(w, syms, (0.0, 0.0, height / 2), (side / 2, side / 2, height / 2), keywords)
+
+
+def block(w, syms, centre, half, keywords=()):
+    """A model of one box of the crate's planks, its collision the same box: centre and half sizes (x, y, z)
+    in the model's own units."""
+    vertices, uvs, indices = box(centre, half, 0)
     w.begin("model", 5)
     w.i32(4)
     w.begin("default", 0)
     shade = [(200 - 20 * face, 180 - 20 * face, 140 - 15 * face, 255) for pos, normal, face, corner in vertices]
     write_plain_mesh(w, syms, vertices, uvs, indices, shade)
     w.begin("collmodl", 2)
-    write_collision(w, syms, *box_collision((0.0, 0.0, height / 2), (side / 2, side / 2, height / 2)))
+    write_collision(w, syms, *box_collision(centre, half))
     w.end()
     # The model's attributes are its collision's too.
     w.begin("mdlattr", 0)
@@ -493,6 +499,23 @@ def tga(width, height, pixels, alpha, bottom_first=False):
     return header + bytes(body)
 
 
+def dds_rgba(width, height, pixels):
+    """An uncompressed 32-bit RGBA DDS of one level, top row first; pixels are (r, g, b, a) rows. Surfaces
+    with see-through texels take this form: a material over it is blended and drawn depth-sorted after the
+    frame's opaque batches, which therefore never cover it."""
+    header = bytearray(128)
+    struct.pack_into("<4sIIII", header, 0, b"DDS ", 124, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000, height, width)
+    struct.pack_into("<I", header, 20, width * 4)
+    # The pixel format: RGB with alpha pixels, 32 bits, the red, green, blue and alpha masks.
+    struct.pack_into("<IIIIIIII", header, 76, 32, 0x40 | 0x1, 0, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000)
+    struct.pack_into("<I", header, 108, 0x1000)
+    body = bytearray()
+    for row in pixels:
+        for r, g, b, a in row:
+            body += bytes((b, g, r, a))
+    return bytes(header) + bytes(body)
+
+
 def dds_rgb(width, height, pixels):
     """An uncompressed 24-bit RGB DDS of one level, top row first; pixels are (r, g, b, a) rows, the alpha
     dropped. Opaque surfaces take this form: a material over a DDS texture writes depth as it draws, one
@@ -561,6 +584,10 @@ def main():
     # attributes say it is a plate.
     write("resources/models/cryptplate/cryptplate.chn",
           chunk_file(lambda w, syms: crate(w, syms, 48.0, 4.0, ["PressurePlate"])))
+    # The yard gate's leaf: a plank door hinged at its origin, lying along +y (the door's hinge side) across
+    # the gate's doorway, 88 units wide and 128 high as the doorway is, and 8 thick.
+    write("resources/models/cryptgate/cryptgate.chn",
+          chunk_file(lambda w, syms: block(w, syms, (0.0, 44.0, 64.0), (4.0, 44.0, 64.0))))
     write("resources/models/camera/exportedcamerainstance.chn", chunk_file(camera_instance))
     write("resources/models/hud/curser.chn", chunk_file(curser))
     # The super jump's markers: where it lands (green), that it cannot (red), and the creature it lands on
@@ -570,11 +597,13 @@ def main():
     write("resources/models/superjump/markerc.chn", chunk_file(marker((235, 190, 60))))
     write("resources/models/superjump/previewflyer.chn", chunk_file(marker((170, 200, 255), False, 10)))
     dark, light = (90, 60, 40, 255), (140, 100, 60, 255)
+    # Opaque, so a DDS: the body writes depth as it draws, and world geometry queued before it in the frame
+    # is not drawn over it.
     write(texture_file("boxcreature_body"),
-          tga(4, 4, [[dark if (x + y) % 2 else light for x in range(4)] for y in range(4)], False))
+          dds_rgb(4, 4, [[dark if (x + y) % 2 else light for x in range(4)] for y in range(4)]))
     # A pale face whose outer ring is half see-through.
     head = [[(230, 200, 180, 255 if 0 < x < 3 and 0 < y < 3 else 128) for x in range(4)] for y in range(4)]
-    write(texture_file("boxcreature_head"), tga(4, 4, head, True))
+    write(texture_file("boxcreature_head"), dds_rgba(4, 4, head))
     plank = [[(150, 110, 60, 255) if y % 2 else (120, 85, 45, 255) for x in range(4)] for y in range(4)]
     write(texture_file("crate"), dds_rgb(4, 4, plank))
     write(texture_file("curser"), tga(4, 4, [[(255, 255, 255, 255)] * 4] * 4, False))

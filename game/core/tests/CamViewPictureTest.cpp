@@ -62,6 +62,15 @@ protected:
             std::filesystem::create_directories(to.parent_path());
             std::filesystem::copy_file(std::string(VYK_GAME_DATA) + file, to);
         }
+        // The figures' palettes, which the texture checks below read.
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(VYK_GAME_DATA) + "/assets/textures")) {
+            const std::string name = entry.path().filename().string();
+            if (!name.ends_with("_palette"))
+                continue;
+            const std::string file = "/assets/textures/" + name + "/pc/" + name + ".dds";
+            std::filesystem::create_directories(std::filesystem::path(scratch.Path() + "/data" + file).parent_path());
+            std::filesystem::copy_file(std::string(VYK_GAME_DATA) + file, scratch.Path() + "/data" + file);
+        }
         for (const char* package : {"/assets/scripts/native", "/assets/scripts/camera"}) {
             std::filesystem::create_directories(scratch.Path() + "/data" + package);
             std::filesystem::copy(std::string(VYK_GAME_DATA) + package, scratch.Path() + "/data" + package);
@@ -124,18 +133,65 @@ protected:
         DrawViews();
     }
 
+    // A box creature standing at the point, turned about z, of a class posed by its walk taken from the
+    // reel alone; null (the test failed) when the class cannot be made.
+    Creature* SpawnBox(const Vec3& at, float heading)
+    {
+        if (!boxClassMade) {
+            vyk::BehaviorManager::Instance()->Register("donothing", vyk::CreateDoNothingBehavior);
+            const vyk::RefCountPtr<vyk::Model> boxModel =
+                vyk::ModelManager::Instance()->GetModel(vyk::Symbol::FromText("boxcreature"));
+            EXPECT_TRUE(boxModel) << log.All();
+            vyk::AnimationSystem* animations = vyk::AnimationSystem::Instance();
+            vyk::AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
+            reels.Add(animations->LoadReel(vyk::Symbol::FromText("box_walk")));
+            EXPECT_TRUE(reels[0]) << log.All();
+            if (!boxModel || !reels[0])
+                return nullptr;
+            const vyk::RefCountPtr<vyk::Animation> walk = animations->GetAnimation(
+                reels, boxModel->GetSkeleton(), vyk::String(), vyk::Symbol::FromText("box"), nullptr);
+            EXPECT_TRUE(walk) << log.All();
+            if (!walk)
+                return nullptr;
+            new CreatureFactory(vyk::String::FromText("boxcreature"), boxModel.Get(), walk.Get(),
+                                vyk::String::FromText("donothing"), nullptr, vyk::String(), vyk::String(), {},
+                                nullptr, {});
+            boxClassMade = true;
+        }
+        return SpawnCreatureScaled(vyk::String::FromText("boxcreature"), at, {0, 0, heading}, {1, 1, 1}, nullptr,
+                                   vyk::String());
+    }
+
+    // The game's view, made as the game makes it, and its free-fly camera's creature; null (the test failed)
+    // without them.
+    Creature* FreeFlyCamera()
+    {
+        hook.RegisterDebugBehaviors();
+        hook.CreateCamView();
+        GameCamView* view = GetSingleCamView();
+        EXPECT_NE(view, nullptr);
+        Creature* fly = view ? view->FlythroughCreature() : nullptr;
+        EXPECT_NE(fly, nullptr);
+        return fly;
+    }
+    // How many pixels of two frames differ in colour.
+    static int32_t DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        int32_t count = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            count += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+        return count;
+    }
+
     MsgTypeScope msgTypes;
     GameSpecific hook;
+    bool boxClassMade = false;
     vyk::RefCountPtr<vyk::DirectedLight> lights[vyk::MainLayer::kLightCount];
 };
 
 TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNavesLitTexturedWalls)
 {
-    hook.RegisterDebugBehaviors();
-    hook.CreateCamView();
-    GameCamView* view = GetSingleCamView();
-    ASSERT_NE(view, nullptr);
-    Creature* fly = view->FlythroughCreature();
+    Creature* fly = FreeFlyCamera();
     ASSERT_NE(fly, nullptr);
     // In the nave, where the world's own picture test stands.
     const Vec3 position{0, 384, 64};
@@ -178,33 +234,15 @@ TEST_F(CamViewPictureTest, TheFreeFlyCameraPlacedByItsMessageSeesTheNavesLitText
     render->BeginFrame();
     vyk::RenderView(&viewport, &camera, CommonSpaceManager::Common(), nullptr, nullptr, true, nullptr);
     DrawFrame();
-    int differing = 0;
-    for (size_t i = 0; i < frame.size(); ++i)
-        differing += (frame[i] & 0xFFFFFF) != (throughView[i] & 0xFFFFFF);
-    EXPECT_EQ(differing, 0) << "the view draws what its camera sees";
+    EXPECT_EQ(DifferingPixels(frame, throughView), 0) << "the view draws what its camera sees";
 }
 
 TEST_F(CamViewPictureTest, InModeOneTheGameCameraBehindABoxCreatureSeesTheBox)
 {
-    // The box creature's class: its model, posed by its walk taken from the reel alone.
-    vyk::BehaviorManager::Instance()->Register("donothing", vyk::CreateDoNothingBehavior);
-    const vyk::RefCountPtr<vyk::Model> boxModel =
-        vyk::ModelManager::Instance()->GetModel(vyk::Symbol::FromText("boxcreature"));
-    ASSERT_TRUE(boxModel) << log.All();
-    vyk::AnimationSystem* animations = vyk::AnimationSystem::Instance();
-    vyk::AnimationSystem::ReelList reels(vyk::AllocKind::Animation);
-    reels.Add(animations->LoadReel(vyk::Symbol::FromText("box_walk")));
-    ASSERT_TRUE(reels[0]) << log.All();
-    const vyk::RefCountPtr<vyk::Animation> walk = animations->GetAnimation(
-        reels, boxModel->GetSkeleton(), vyk::String(), vyk::Symbol::FromText("box"), nullptr);
-    ASSERT_TRUE(walk) << log.All();
-    new CreatureFactory(vyk::String::FromText("boxcreature"), boxModel.Get(), walk.Get(),
-                        vyk::String::FromText("donothing"), nullptr, vyk::String(), vyk::String(), {}, nullptr, {});
     // Against the nave's west wall, turned so that the game camera 320 units behind it stands inside the
     // nave near the east wall.
     const Vec3 boxAt{-160, 320, 0};
-    Creature* box = SpawnCreatureScaled(vyk::String::FromText("boxcreature"), boxAt,
-                                        {0, 0, std::numbers::pi_v<float>}, {1, 1, 1}, nullptr, vyk::String());
+    Creature* box = SpawnBox(boxAt, std::numbers::pi_v<float>);
     ASSERT_NE(box, nullptr) << log.All();
 
     // The game's view, and its game camera with the camera package's script, following the box with a
@@ -278,16 +316,79 @@ TEST_F(CamViewPictureTest, InModeOneTheGameCameraBehindABoxCreatureSeesTheBox)
     EXPECT_EQ(log.Count("Error"), 0) << log.All();
 }
 
-// The crypt's walls and floors, and the crates, are drawn with the crate texture. It ships as a DDS file of
-// opaque RGB pixels, so that materials over it write depth as they draw: the walls then hide what stands
-// behind them, whatever order the frame draws them in (over a texture of another format they would not).
-TEST_F(CamViewPictureTest, TheWorldsTextureWritesDepth)
+// The crypt's walls and floors, and the crates, are drawn with the crate texture; the creatures with the box
+// creature's textures and the figures' palettes. The opaque ones ship as DDS files of opaque RGB pixels, so
+// that materials over them write depth as they draw: the walls then hide what stands behind them, and a
+// creature is not covered by world geometry that the frame queued before it (a cell drawn first, through
+// whose portal the creature is seen), whatever order the frame draws them in. Over a texture of another
+// format they would not write depth. The box creature's head, half see-through at its rim, is blended, and
+// so drawn after every opaque batch.
+TEST_F(CamViewPictureTest, TheWorldsAndTheCreaturesOpaqueTexturesWriteDepth)
 {
-    const vyk::RefCountPtr<vyk::Pixmap> crate =
-        vyk::PixmapManager::Instance()->GetPixmap(vyk::Symbol::FromText("crate"));
-    ASSERT_TRUE(crate) << log.All();
-    EXPECT_TRUE(crate->WritesDepth());
-    EXPECT_FALSE(crate->IsTranslucent());
+    std::vector<std::string> opaque = {"crate", "boxcreature_body"};
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.Path() + "/data/assets/textures")) {
+        if (entry.path().filename().string().ends_with("_palette"))
+            opaque.push_back(entry.path().filename().string());
+    }
+    ASSERT_GT(opaque.size(), 8u) << "the figures' palettes, malrek's among them";
+    for (const std::string& name : opaque) {
+        const vyk::RefCountPtr<vyk::Pixmap> pixmap =
+            vyk::PixmapManager::Instance()->GetPixmap(vyk::Symbol::FromText(name.c_str()));
+        ASSERT_TRUE(pixmap) << name << log.All();
+        EXPECT_TRUE(pixmap->WritesDepth()) << name;
+        EXPECT_FALSE(pixmap->IsTranslucent()) << name;
+    }
+    const vyk::RefCountPtr<vyk::Pixmap> head =
+        vyk::PixmapManager::Instance()->GetPixmap(vyk::Symbol::FromText("boxcreature_head"));
+    ASSERT_TRUE(head) << log.All();
+    EXPECT_TRUE(head->IsTranslucent());
+}
+
+// The yard and the nave, joined by the yard door's portal. From the yard, looking through the door, the
+// view walks into the nave and a box creature standing there is seen in the doorway, though the yard's
+// floor and walls were queued before it; with the door behind the camera the nave is not drawn and the box
+// changes nothing.
+TEST_F(CamViewPictureTest, ABoxCreatureInTheNaveIsSeenFromTheYardThroughTheDoorOnly)
+{
+    Creature* fly = FreeFlyCamera();
+    ASSERT_NE(fly, nullptr);
+    const auto drawWithAndWithoutBox = [&](float heading, std::vector<uint32_t>* with, std::vector<uint32_t>* without) {
+        // In the yard, 200 units from the wall to the nave, level with the box's head.
+        SetCameraPosMsg place(Vec3{0, -200, 64}, Vec3{0, 0, heading});
+        fly->HandleMsg(place);
+        DrawViewsSettled();
+        *without = frame;
+        Creature* box = SpawnBox({0, 96, 0}, -std::numbers::pi_v<float> / 2);
+        ASSERT_NE(box, nullptr);
+        DrawViews();
+        *with = frame;
+        vyk::CreatureTick::Instance()->ScheduleCreatureForDeletion(box);
+        vyk::CreatureTick::Instance()->DeleteScheduledCreatures();
+    };
+
+    std::vector<uint32_t> with, without;
+    drawWithAndWithoutBox(std::numbers::pi_v<float> / 2, &with, &without);
+    // Seen through the door: its brown body and pale head about the frame's middle columns.
+    int32_t body = 0, face = 0, outside = 0;
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
+            const size_t at = size_t(y * kFrameWidth + x);
+            if ((with[at] & 0xFFFFFF) == (without[at] & 0xFFFFFF))
+                continue;
+            const Rgb c = RgbOf(with[at]);
+            body += c.red >= 60 && c.red <= 130 && c.red > c.green && c.green > c.blue;
+            face += c.red >= 140 && c.red >= c.green && c.green >= c.blue;
+            outside += std::abs(x - kFrameWidth / 2) > 80;
+        }
+    }
+    EXPECT_GT(body, 200) << "the box's body through the door";
+    EXPECT_GT(face, 50) << "the box's head through the door";
+    EXPECT_EQ(outside, 0) << "the box stands in the doorway, straight ahead";
+
+    // Turned away from the door: the same box draws nothing.
+    drawWithAndWithoutBox(-std::numbers::pi_v<float> / 2, &with, &without);
+    EXPECT_EQ(DifferingPixels(with, without), 0) << "the box beyond the unseen door";
+    EXPECT_EQ(log.Count("Error"), 0) << log.All();
 }
 
 // A creature's debug text stands where the view's camera sees its point, in the text's colour, and the
@@ -339,10 +440,7 @@ TEST_F(CamViewPictureTest, DebugTextAtAWorldPointStandsWhereTheViewSeesIt)
     EXPECT_EQ(changedElsewhere, 0);
 
     drawWithText(from - ahead);
-    int32_t differing = 0;
-    for (size_t i = 0; i < frame.size(); ++i)
-        differing += (frame[i] & 0xFFFFFF) != (plain[i] & 0xFFFFFF);
-    EXPECT_EQ(differing, 0) << "nothing for a point behind the camera";
+    EXPECT_EQ(DifferingPixels(frame, plain), 0) << "nothing for a point behind the camera";
     EXPECT_EQ(log.Count("Error"), 0) << log.All();
 }
 

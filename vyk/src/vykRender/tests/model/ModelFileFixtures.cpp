@@ -85,10 +85,17 @@ std::string BundledTexture(const std::string& name)
 
 void AddTexture(FakePixmaps& pixmaps, const char* name)
 {
-    std::string tga = FileBytes(BundledTexture(name));
-    ASSERT_GE(tga.size(), 18u) << name;
-    // Byte 16: bits per pixel; byte 17, low nibble: alpha bits.
-    bool alpha = uint8_t(tga[16]) == 32 && (uint8_t(tga[17]) & 0x0F) == 8;
+    const std::string bytes = FileBytes(BundledTexture(name));
+    ASSERT_GE(bytes.size(), 18u) << name;
+    bool alpha = false;
+    if (bytes.starts_with("DDS ")) {
+        ASSERT_GE(bytes.size(), 128u) << name;
+        // The pixel format's flags (byte 80): 0x1, alpha pixels.
+        alpha = (uint8_t(bytes[80]) & 0x1) != 0;
+    } else {
+        // A TGA. Byte 16: bits per pixel; byte 17, low nibble: alpha bits.
+        alpha = uint8_t(bytes[16]) == 32 && (uint8_t(bytes[17]) & 0x0F) == 8;
+    }
     pixmaps.Add(name, alpha);
 }
 
