@@ -6661,10 +6661,12 @@ TEST_F(GameTest, TheCryptsMonkStandingStillCastsItsShadowOnTheFloor)
         const float height = middle.z - monk->Position().z;
         const vyk::Vec3 ground{middle.x - offset.x / offset.z * height, middle.y - offset.y / offset.z * height,
                                monk->Position().z};
-        // The free-fly camera above the ground, on the side the shadow falls, looking at it.
+        // The free-fly camera high above the ground, a little to the side the shadow falls, looking steeply
+        // down at it: from lower down on that side the warden's sentry, which stands on that side of the monk,
+        // would hide the ground behind it.
         vyk::Vec3 away{-offset.x, -offset.y, 0.0f};
         away.Normalize();
-        const vyk::Vec3 eye = ground + away * 90.0f + vyk::Vec3{0.0f, 0.0f, 110.0f};
+        const vyk::Vec3 eye = ground + away * 40.0f + vyk::Vec3{0.0f, 0.0f, 150.0f};
         const vyk::Vec3 look = ground - eye;
         const vyk::Vec3 angles{0.0f, std::atan2(-look.z, std::sqrt(look.x * look.x + look.y * look.y)),
                                std::atan2(look.y, look.x)};
