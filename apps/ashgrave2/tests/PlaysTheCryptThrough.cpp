@@ -254,7 +254,8 @@ private:
     bool TurnTo(const vyk::Vec3& place);
     // Stands within reach of the place, facing it to within the angle; true once so. Malrek turns only by
     // running, and a run that turns round a near place circles it: from too near, or facing away, he runs
-    // off a little way and comes back straight at it.
+    // off a little way and comes back straight at it. Running off into a wall or a closed door makes no
+    // headway: he comes back from where it stopped him, and runs off again only a while later.
     bool Face(const vyk::Vec3& place, float reach, float angle);
     // The open page of the front end's menu, or of the pause pages, or null.
     const GameMenu* MenuPage() const;
@@ -272,8 +273,12 @@ private:
     int32_t m_stepFrames = 0;
     float m_gameTime = 0.0f;
     bool m_failed = false;
-    // Running off from a place, to come back facing it.
+    // Running off from a place, to come back facing it: where the run last made headway and when, and the
+    // game time before which it is not begun again once a wall has stopped it.
     bool m_backingOff = false;
+    vyk::Vec3 m_headwayAt;
+    float m_headwayTime = 0.0f;
+    float m_noBackingOffUntil = 0.0f;
     Keys m_keys;
     Seen m_seen;
 };
@@ -384,7 +389,16 @@ bool Player::Face(const vyk::Vec3& place, float reach, float angle)
     const float off = WrapAngle(std::atan2(place.y - at.y, place.x - at.x) - player->Rotation().z);
     if (apart < reach && std::fabs(off) < angle && !m_backingOff)
         return true;
-    m_backingOff = (m_backingOff || apart < reach) && apart < 2.0f * reach;
+    const bool wasBackingOff = m_backingOff;
+    m_backingOff =
+        (m_backingOff || (apart < reach && m_gameTime >= m_noBackingOffUntil)) && apart < 2.0f * reach;
+    if (m_backingOff && (!wasBackingOff || Horizontal(at, m_headwayAt) > 16.0f)) {
+        m_headwayAt = at;
+        m_headwayTime = m_gameTime;
+    } else if (m_backingOff && m_gameTime - m_headwayTime > 0.5f) {
+        m_backingOff = false;
+        m_noBackingOffUntil = m_gameTime + 1.5f;
+    }
     if (m_backingOff)
         RunTo(at + (at - place) * (2.5f * reach / std::max(apart, 1.0f)), 1.0f);
     else
