@@ -6,9 +6,9 @@ ranges group the vertices, the head's bottom vertices also weighted to the body 
 one texture each (an opaque 24-bit DDS for the body, a 32-bit DDS with alpha for the head) and one model
 attribute. The crate: one box, no skeleton, one vertex colour set, its mesh stored inline, and collision data
 of the same box (its 8 corners and 12 triangles); the pressure plate, a flat crate whose model
-attributes name it a plate. The menu cursor: one quad facing +z, coloured by its
-vertices over a plain white texture. The UI's other models are tools/make_ui_models.py's, which writes them
-with the chunk layout written here.
+attributes name it a plate, and the stealth shadow, a flat crate the size of the crypt's floor. The menu
+cursor: one quad facing +z, coloured by its vertices over a plain white texture. The UI's other models are
+tools/make_ui_models.py's, which writes them with the chunk layout written here.
 
 The bytes come from the model source layout alone (chunk headers, alignment and padding written here), so
 that the engine's readers are checked against a producer that shares no code with its writers.
@@ -588,6 +588,10 @@ def main():
     # the gate's doorway, 88 units wide and 128 high as the doorway is, and 8 thick.
     write("resources/models/cryptgate/cryptgate.chn",
           chunk_file(lambda w, syms: block(w, syms, (0.0, 44.0, 64.0), (4.0, 44.0, 64.0))))
+    # The crypt's stealth shadow: a flat crate over the whole crypt floor below the stair, 384 units a side
+    # and 4 high, never drawn; its behaviour makes it stealth ground.
+    write("resources/models/stealthshadow/stealthshadow.chn",
+          chunk_file(lambda w, syms: crate(w, syms, 384.0, 4.0, ["StealthShadow"])))
     write("resources/models/camera/exportedcamerainstance.chn", chunk_file(camera_instance))
     write("resources/models/hud/curser.chn", chunk_file(curser))
     # The super jump's markers: where it lands (green), that it cannot (red), and the creature it lands on

@@ -12,6 +12,7 @@
 #include "game/world/missiles/TurretTrackBehavior.h"
 #include "game/world/platforms/ConveyorBehavior.h"
 #include "game/world/platforms/PlatformMoveBehavior.h"
+#include "game/world/stealth/StealthShadowBehavior.h"
 #include "game/world/wardgates/WardgateBehavior.h"
 #include "game/world/weapons/WeaponBehavior.h"
 #include "vykScene/behavior/BehaviorManager.h"
@@ -36,4 +37,5 @@ void RegisterWorldBehaviors()
     behaviors->Register(ConveyorBehavior::kBehaviorName, vyk::CreateBehaviorOf<ConveyorBehavior>);
     behaviors->Register(PushGridBehavior::kBehaviorName, vyk::CreateBehaviorOf<PushGridBehavior>);
     behaviors->Register(WardgateBehavior::kBehaviorName, vyk::CreateBehaviorOf<WardgateBehavior>);
+    behaviors->Register(StealthShadowBehavior::kBehaviorName, vyk::CreateBehaviorOf<StealthShadowBehavior>);
 }

@@ -1,5 +1,6 @@
 // The class data of the player's class "malrek": the class record (health, lore, the dark gifts' rows,
-// the sensor, sounds, stealth) and then the tuning values of movement, targets, jumps, lighting and gifts.
+// the sensor, sounds, stealth) and then the tuning values of movement, targets, jumps, lighting and gifts,
+// the last of them the weapons' damage table.
 // The normal jump's profiles are forward, backward and sideways; the combat jumps are up, forward, back,
 // side, forward dash and back dash, and their profiles those of all but the up jump.
 // The fields follow each other without padding, four bytes each, in the order the game reads them.
@@ -452,6 +453,23 @@ struct MalrekRangedTune
 float boltSpeed;
 float crossbowTime;
 };
+struct MalrekAttackDamage
+{
+char* attack;
+float damage;
+};
+struct MalrekWeaponDamage
+{
+char* weapon;
+MalrekAttackDamage* attacks;
+int32 attackCount; // sizeof=attacks
+};
+struct MalrekWeaponTune
+{
+MalrekWeaponDamage* weapons;
+int32 weaponCount; // sizeof=weapons
+float empoweredFactor;
+};
 struct malrekTune
 {
 int32 applied;
@@ -632,4 +650,5 @@ MalrekDefenceTune defence;
 MalrekDarkGiftTune darkGift;
 MalrekSuperJumpTune superJump;
 MalrekRangedTune ranged;
+MalrekWeaponTune weapons;
 };

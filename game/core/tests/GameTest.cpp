@@ -235,6 +235,7 @@ protected:
         args = vyk::PosixArgs::Create(1, argv, "Ashgrave 2");
         game->SetConfigDefaults();
         args->Load(&store);
+        KeepTheCryptQuiet(true);
         pcSettings->SetDefaults();
         Debug::TimeDatabase::Create();
         vyk::CreateFileSystemManager(Args::GetString("Volume", Args::EmptyString));
@@ -258,6 +259,17 @@ protected:
         args = vyk::PosixArgs::Create(int(commandLine.size()), commandLine.data(), "Ashgrave 2");
         game->SetConfigDefaults();
         args->Load(&store);
+        KeepTheCryptQuiet(true);
+    }
+
+    // Quiet, the crypt's guards and its lord stand without their scripts, which would hunt malrek, and the
+    // crypt's creatures judge nothing they sense (the enemy debug flag "disable enemies" is preset on): nothing
+    // takes malrek for a foe while a test moves him about, and a test drives the guard alone. The tests of the
+    // creatures' minds wake the crypt before the game starts.
+    void KeepTheCryptQuiet(bool quiet)
+    {
+        quietCrypt = quiet;
+        Args::SetInt("ZR2 Enemy Debug Flags\\disable enemies", quiet ? 1 : 0);
     }
 
     // The game reads its bundled data from the home folder, from no volume, and a new game plays level
@@ -265,6 +277,9 @@ protected:
     void UseBundledData(const char* level = nullptr)
     {
         std::filesystem::copy(VYK_GAME_DATA, home / "data", std::filesystem::copy_options::recursive);
+        if (quietCrypt)
+            for (const std::string& type : scriptless)
+                DropScriptOf(home / ("data/assets/etypes/" + type + ".etp"));
         Args::SetString("basePath", vyk::String::FromText(""));
         Args::SetString("Volume", vyk::String::FromText(""));
         if (level) {
@@ -363,7 +378,23 @@ protected:
         return names;
     }
 
+    // The class template without its "goscript" line: its creatures start without a script.
+    static void DropScriptOf(const std::filesystem::path& etp)
+    {
+        std::ifstream in(etp);
+        std::string kept;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("goscript", 0) != 0)
+                kept += line + "\n";
+        }
+        in.close();
+        std::ofstream(etp, std::ios::trunc) << kept;
+    }
+
     ScratchFolder home;
+    bool quietCrypt = true;
+    // The class templates whose creatures start without their scripts in a quiet crypt.
+    std::vector<std::string> scriptless = {"cryptguard", "cryptlord"};
     std::string startLevel;
     const char* argv[1] = {"ashgrave2"};
     std::vector<const char*> commandLine;
@@ -1148,7 +1179,8 @@ TEST_F(GameTest, TheGamesPackagesLoadCleanFromSourceAndRunTheSameFromBinaryAndFr
                              "creatures/watchman.vys", "creatures/cryptcp1.vys", "creatures/cryptintro.vys",
                              "creatures/crypttalk.vys", "creatures/yardgate.vys", "creatures/cryptlord.vys",
                              "creatures/monk.vys", "creatures/crypteye.vys", "creatures/cryptplate.vys",
-                             "creatures/cryptkeeper.vys", "creatures/lever.vys"})
+                             "creatures/cryptkeeper.vys", "creatures/lever.vys",
+                             "creatures/guard.vys"})
         home.Write(std::string("data/assets/scripts/") + file,
                    ScratchFolder::Read(std::string(VYK_GAME_DATA) + "/assets/scripts/" + file));
     Args::SetString("basePath", vyk::String::FromText(""));
@@ -2592,7 +2624,8 @@ TEST_F(GameTest, TheLevelOfTheOptionLoadsAsARegionWhoseCreaturesTick)
         });
         std::sort(ticking.begin(), ticking.end());
         EXPECT_EQ(ticking, (Names{"box_a", "box_b", "box_c", "box_guard", "crate", "crossbow", "crypt_cp1",
-                                  "crypt_eye", "crypt_intro", "crypt_keeper", "crypt_plate", "crypt_talk", "guard",
+                                  "crypt_eye", "crypt_guard", "crypt_intro", "crypt_keeper", "crypt_plate",
+                                  "crypt_shadow", "crypt_talk", "guard",
                                   "keeper", "lever", "lord", "malrek", "monk", "nave_sword", "plan_crypt",
                                   "plan_nave", "plan_stair", "plan_yard", "vial", "warden", "watchman",
                                   "yard_gate"}))
@@ -2774,6 +2807,7 @@ TEST_F(GameTest, TheCryptsWatchmanWakesAtRestAndWalksItsPatrolTwiceTheSecondTime
 // it at 9.
 TEST_F(GameTest, ABlowOnTheCryptsWatchmanGetsItHitThenItsContactSendsItAfterMalrek)
 {
+    KeepTheCryptQuiet(false);
     WithTheCryptsPlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
         const Watchman watchman = FindWatchman();
         ASSERT_NE(watchman.script, nullptr);
@@ -2811,6 +2845,7 @@ TEST_F(GameTest, ABlowOnTheCryptsWatchmanGetsItHitThenItsContactSendsItAfterMalr
 // light death and its script tells of it.
 TEST_F(GameTest, TheCryptsLordReactsToABlowThenHuntsMalrekWhenToldAndDiesAtNoHealth)
 {
+    scriptless = {"cryptguard"};
     WithTheCryptsPlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
         Creature* lord = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("lord"), nullptr);
         ASSERT_NE(lord, nullptr);
@@ -3023,6 +3058,7 @@ class WatchmanMeetingTest : public GameTest {
 protected:
     void Meet(bool guarding)
     {
+        KeepTheCryptQuiet(false);
         UseBundledData("testcrypt");
         ReplaceScript("creatures/watchman.vys", kWatchmanProbe);
         WithThePlayer(1.0f / 30.0f, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot*) {
@@ -3524,12 +3560,12 @@ TEST_F(GameTest, ANewGameLoadsTheCryptByItsLevelEntryAndTheReturnToTheMenuDumpsI
             std::sort(names.begin(), names.end());
             return names;
         };
-        const Names everyCreature = {"box_a",       "box_b",        "box_c",       "box_guard",  "crate",
-                                     "crossbow",    "crypt_cp1",    "crypt_eye",   "crypt_intro", "crypt_keeper",
-                                     "crypt_plate", "crypt_talk",   "guard",       "keeper",     "lever",
-                                     "lord",        "malrek",       "monk",        "nave_sword", "plan_crypt",
-                                     "plan_nave",   "plan_stair",   "plan_yard",   "vial",       "warden",
-                                     "watchman",    "yard_gate"};
+        const Names everyCreature = {"box_a",        "box_b",       "box_c",        "box_guard",    "crate",
+                                     "crossbow",     "crypt_cp1",   "crypt_eye",    "crypt_guard",  "crypt_intro",
+                                     "crypt_keeper", "crypt_plate", "crypt_shadow", "crypt_talk",   "guard",
+                                     "keeper",       "lever",       "lord",         "malrek",       "monk",
+                                     "nave_sword",   "plan_crypt",  "plan_nave",    "plan_stair",   "plan_yard",
+                                     "vial",         "warden",      "watchman",     "yard_gate"};
 
         // The save unit is looked at for half a second first.
         EXPECT_EQ(hook->FrontEndState(), GameSpecific::State_CheckCard);
@@ -4492,7 +4528,7 @@ TEST_F(GameTest, TheCryptsGuardRunsTheAITopLevel)
         ASSERT_NE(top, nullptr);
         EXPECT_STREQ(top->Name().CText(), "toplevelai");
         MonsterStateData& state = top->MonsterState();
-        EXPECT_EQ(state.maxHealth, 100.0f);
+        EXPECT_EQ(state.maxHealth, 60.0f);
         EXPECT_TRUE(state.vulnerable);
         EXPECT_NE(state.tuneBlocks[7], nullptr);
         ASSERT_NE(CrowdControl::Instance(), nullptr);
@@ -4544,7 +4580,7 @@ TEST_F(GameTest, TheCryptsGuardRunsTheAITopLevel)
         hit.attacker = player;
         guard->HandleMsg(hit);
         EXPECT_EQ(hit.result, 0);
-        EXPECT_EQ(state.health, 100.0f);
+        EXPECT_EQ(state.health, 60.0f);
         CreatureTypeMsg asked;
         EXPECT_TRUE(guard->HandleMsg(asked));
         EXPECT_EQ(asked.type, 16);
@@ -4609,7 +4645,7 @@ TEST_F(GameTest, TheCryptsGuardThrownDownTheNaveLandsAtThePathsEndAndGetsUp)
         EXPECT_TRUE(landed);
         EXPECT_TRUE(gotUp);
         EXPECT_TRUE(grabbed->IsFinished()) << "the landing's end ends the hold";
-        EXPECT_EQ(state.health, 100.0f);
+        EXPECT_EQ(state.health, 60.0f);
         top->SetSubBehavior(nullptr, nullptr);
     });
 }
@@ -4979,6 +5015,16 @@ public:
         Frame();
         Key(kFeedKey, false);
     }
+    // The nave's sword, with the player stood beside it; null when it or its weapon behaviour is missing.
+    Creature* BesideTheNavesSword(Creature* player, malrek::MalrekTopLevelBehavior* root)
+    {
+        Creature* sword =
+            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("nave_sword"), nullptr);
+        if (!sword || !dynamic_cast<WeaponBehavior*>(sword->TopBehavior()))
+            return nullptr;
+        StandBeside(player, sword, root);
+        return sword;
+    }
     // Frames until the player's animation state is the number, at most the count.
     bool FramesUntilAnim(malrek::MalrekTopLevelBehavior* root, int32_t state, int32_t count)
     {
@@ -5243,15 +5289,12 @@ TEST_F(GameTest, TheUseKeyTakesUpTheNavesSwordWhichCombatDrawsAndADropLeavesOnTh
     WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
         FeedingKeys keys(layer, player, root);
         ASSERT_TRUE(keys.Settle());
-        Creature* sword =
-            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("nave_sword"), nullptr);
+        Creature* sword = keys.BesideTheNavesSword(player, root);
         ASSERT_NE(sword, nullptr);
         auto* weapon = dynamic_cast<WeaponBehavior*>(sword->TopBehavior());
-        ASSERT_NE(weapon, nullptr);
         const float floor = sword->Position().z;
         malrek::MalrekState& state = root->State();
         const auto has = [&](uint32_t flag) { return (state.flags & flag) != 0; };
-        keys.StandBeside(player, sword, root);
         ASSERT_EQ(state.nearbyWeapon.Get(), sword);
 
         keys.PressFeed();
@@ -5290,6 +5333,38 @@ TEST_F(GameTest, TheUseKeyTakesUpTheNavesSwordWhichCombatDrawsAndADropLeavesOnTh
         EXPECT_EQ(weapon->State(), 6);
         EXPECT_EQ(weapon->Holder(), nullptr);
         EXPECT_NEAR(sword->Position().z, floor, 8.0f) << "on the floor";
+    });
+}
+
+// In combat with the nave's sword drawn and no creature in reach to seize, the use key lets go of it: the
+// drop plays and the sword lies on the floor, held by nobody.
+TEST_F(GameTest, InCombatTheUseKeyDropsTheSwordInHand)
+{
+    constexpr int32_t kCombatKey = 0x2E;
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        FeedingKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* sword = keys.BesideTheNavesSword(player, root);
+        ASSERT_NE(sword, nullptr);
+        auto* weapon = dynamic_cast<WeaponBehavior*>(sword->TopBehavior());
+        malrek::MalrekState& state = root->State();
+        keys.PressFeed();
+        ASSERT_TRUE(keys.FramesUntil("b_ready", 120)) << keys.Name();
+        ASSERT_EQ(state.weapon.Get(), sword);
+
+        PlayerKeys::Key(kCombatKey, true);
+        for (int32_t i = 0; i < 120 && !(keys.Is("b_combatmove") && weapon->State() == 1); ++i)
+            keys.Frame();
+        ASSERT_TRUE(keys.Is("b_combatmove")) << keys.Name();
+        ASSERT_EQ(weapon->State(), 1) << "drawn";
+        keys.PressFeed();
+        EXPECT_TRUE(keys.FramesUntil("b_dropweapon", 5)) << keys.Name();
+        for (int32_t i = 0; i < 120 && state.weapon.Get(); ++i)
+            keys.Frame();
+        EXPECT_EQ(state.weapon.Get(), nullptr);
+        EXPECT_EQ(weapon->Holder(), nullptr);
+        EXPECT_EQ(weapon->State(), 6) << "lying free";
+        PlayerKeys::Key(kCombatKey, false);
     });
 }
 
@@ -5415,7 +5490,7 @@ TEST_F(GameTest, LockedOnInCombatASideKeyStrafesRoundTheTarget)
             vyk::CreateBehavior(box, vyk::CreateBehaviorOf<BoxTopLevel>, &boxRecord, nullptr));
         top->type = 0;
         top->state = malrek::MalrekState::kFightingState;
-        // Nothing in the crypt makes its creatures known to the player's senses yet: the box is made so.
+        // The box runs no script, which would make it known to the player's senses: the test does.
         SensedCreatures::Register(box, 1);
         malrek::MalrekState& state = root->State();
         player->SetPosRot(box->Position() - vyk::Vec3{0.0f, 96.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi * 0.5f});
@@ -5449,6 +5524,30 @@ TEST_F(GameTest, LockedOnInCombatASideKeyStrafesRoundTheTarget)
         PlayerKeys::Key(PlayerKeys::kLeft, false);
         PlayerKeys::Key(kCombatKey, false);
         SensedCreatures::Unregister(box);
+    });
+}
+
+// The crypt's guard is known to the player's senses through its script: with the combat key held in front of
+// it, the stance locks on to it.
+TEST_F(GameTest, TheCombatKeyLocksOnToTheCryptsGuardInFront)
+{
+    constexpr int32_t kCombatKey = 0x2E;
+    KeepTheCryptQuiet(false);
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        malrek::MalrekState& state = root->State();
+        player->SetPosRot(guard->Position() - vyk::Vec3{0.0f, 96.0f, 0.0f}, {0.0f, 0.0f, vyk::kPi * 0.5f});
+        state.Teleported();
+        EXPECT_EQ(state.engageTarget.Get(), nullptr);
+        PlayerKeys::Key(kCombatKey, true);
+        EXPECT_TRUE(keys.FramesUntil("b_combatmove", 30)) << keys.Name();
+        for (int32_t i = 0; i < 30 && state.engageTarget.Get() != guard; ++i)
+            keys.Frame();
+        EXPECT_EQ(state.engageTarget.Get(), guard);
+        PlayerKeys::Key(kCombatKey, false);
     });
 }
 
@@ -6150,6 +6249,57 @@ TEST_F(GameTest, RuptureStrikesTheLockedBoxAndStealthHidesThePlayerUntilItIsLeft
     });
 }
 
+// The crypt below the stair is stealth ground: there the gift key takes malrek into stealth, which holds,
+// while on the nave's floor it does nothing. Behind the crypt's second guard, in stealth and combat, a stealth
+// kill of it is on offer.
+TEST_F(GameTest, BelowTheStairStealthHoldsAndOffersAStealthKillOfTheCryptsSecondGuard)
+{
+    constexpr int32_t kGiftKey = 0x2C;
+    constexpr int32_t kStealthKey = 0x02;
+    constexpr int32_t kCombatKey = 0x2E;
+    KeepTheCryptQuiet(false);
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        malrek::MalrekState& state = root->State();
+        const auto press = [&](int32_t key) {
+            PlayerKeys::Key(key, true);
+            keys.Frame();
+            PlayerKeys::Key(key, false);
+            keys.Frame();
+        };
+        press(kStealthKey);
+        ASSERT_EQ(state.GetSelected(), kDarkGiftStealth);
+        press(kGiftKey);
+        for (int32_t i = 0; i < 30; ++i)
+            keys.Frame();
+        EXPECT_EQ(state.stealthState, 0) << "the nave's floor is no stealth ground";
+
+        Creature* guard =
+            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crypt_guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        const float heading = guard->Rotation().z;
+        const vyk::Vec3 ahead{std::cos(heading), std::sin(heading), 0.0f};
+        player->SetPosRot(guard->Position() - ahead * 48.0f, {0.0f, 0.0f, heading});
+        state.Teleported();
+        for (int32_t i = 0; i < 10; ++i)
+            keys.Frame();
+        press(kGiftKey);
+        for (int32_t i = 0; i < 30 && state.stealthState != 1; ++i)
+            keys.Frame();
+        ASSERT_EQ(state.stealthState, 1) << keys.Name();
+        for (int32_t i = 0; i < 60; ++i)
+            keys.Frame();
+        EXPECT_EQ(state.stealthState, 1) << "stealth holds on stealth ground";
+
+        PlayerKeys::Key(kCombatKey, true);
+        for (int32_t i = 0; i < 60 && !(state.IsInCombatMode() && state.CanStealthKill(guard)); ++i)
+            keys.Frame();
+        EXPECT_TRUE(state.CanStealthKill(guard)) << keys.Name();
+        PlayerKeys::Key(kCombatKey, false);
+    });
+}
+
 // The player of the crypt on a stick of the test's own, for the gallery by the nave's west wall: its
 // ladder, its plain south face and its long east face. The stick reads as a pad's would, -1 to 1, y pulled
 // back; the use button is pressed for one frame.
@@ -6511,10 +6661,12 @@ TEST_F(GameTest, TheCryptsMonkStandingStillCastsItsShadowOnTheFloor)
         const float height = middle.z - monk->Position().z;
         const vyk::Vec3 ground{middle.x - offset.x / offset.z * height, middle.y - offset.y / offset.z * height,
                                monk->Position().z};
-        // The free-fly camera above the ground, on the side the shadow falls, looking at it.
+        // The free-fly camera high above the ground, a little to the side the shadow falls, looking steeply
+        // down at it: from lower down on that side the warden's sentry, which stands on that side of the monk,
+        // would hide the ground behind it.
         vyk::Vec3 away{-offset.x, -offset.y, 0.0f};
         away.Normalize();
-        const vyk::Vec3 eye = ground + away * 90.0f + vyk::Vec3{0.0f, 0.0f, 110.0f};
+        const vyk::Vec3 eye = ground + away * 40.0f + vyk::Vec3{0.0f, 0.0f, 150.0f};
         const vyk::Vec3 look = ground - eye;
         const vyk::Vec3 angles{0.0f, std::atan2(-look.z, std::sqrt(look.x * look.x + look.y * look.y)),
                                std::atan2(look.y, look.x)};

@@ -46,6 +46,12 @@ bool MalrekBehavior::SwitchEngageTarget()
     return selected;
 }
 
+void MalrekBehavior::UpdateLockTarget()
+{
+    if (m_state && GetPlayer())
+        SwitchEngageTarget();
+}
+
 float MalrekBehavior::TargetDistanceScale(vyk::Vec3* scale) const
 {
     *scale = {1.0f, 1.0f, 1.0f};

@@ -254,6 +254,10 @@ public:
     // >= 0 position is where the player should stand that far from the target.
     void TurnTowardTarget(float rateScale, float keepDistance, float* heading, vyk::Vec3* position,
                           bool turnAnimation);
+    // The same turn written to the player: only the rotation about z changes; with keepDistance >= 0 the
+    // player is also put on the line to the target at that distance, at its own height, so that sideways
+    // steps circle it.
+    void FaceLockTarget(float rateScale, float keepDistance = -1.0f);
     // Turns by the angle at once (snap) or by a turn animation.
     void TurnInPlace(bool snap, float angle);
     // While the player's probe debug flag is on, the probe's segment joins the render device's debug lines.
@@ -308,6 +312,9 @@ public:
     // A new engage target in the direction the switch actions give (a target out of the fight is dropped
     // first); a manual switch holds its target for the state's switch hold.
     bool SwitchEngageTarget();
+    // The end of a combat tick's lock update: the switch the react actions ask for, a lock target out of the
+    // fight dropped.
+    void UpdateLockTarget();
     // The distance to the engage target (-1 without one); scale is (1, 1, 1), its second component falling
     // with the distance inside the tuning's approach distance, not below its minimum.
     float TargetDistanceScale(vyk::Vec3* scale) const;

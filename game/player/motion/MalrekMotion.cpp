@@ -284,6 +284,22 @@ void MalrekBehavior::TurnTowardTarget(float rateScale, float keepDistance, float
     }
 }
 
+void MalrekBehavior::FaceLockTarget(float rateScale, float keepDistance)
+{
+    Creature* player = GetPlayer();
+    float heading = 0.0f;
+    vyk::Vec3 position;
+    TurnTowardTarget(rateScale, keepDistance, &heading, &position, false);
+    vyk::Vec3 rotation = player->Rotation();
+    rotation.z = heading;
+    if (keepDistance < 0.0f) {
+        player->SetRotation(rotation);
+        return;
+    }
+    position.z = player->Position().z;
+    player->SetPosRot(position, rotation);
+}
+
 void MalrekBehavior::TurnInPlace(bool snap, float angle)
 {
     if (snap) {

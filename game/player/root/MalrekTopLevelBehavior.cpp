@@ -626,6 +626,10 @@ void MalrekTopLevelBehavior::ApplyRangedTune(const void* image, int32_t size)
     const MalrekRangedTune ranged = ReadMalrekRangedTune(image, size);
     tune.boltSpeed = ranged.boltSpeed;
     tune.crossbowTime = ranged.crossbowTime;
+    m_weaponDamages.Read(image, size);
+    m_state.weaponDamages = m_weaponDamages.Weapons();
+    m_state.weaponDamageCount = m_weaponDamages.WeaponCount();
+    m_state.weaponDamageFactor = m_weaponDamages.EmpoweredFactor();
 }
 
 void MalrekTopLevelBehavior::ApplyClimbTune(const void* image, int32_t size)

@@ -3,6 +3,7 @@
 #include "game/player/behaviors/JumpController.h"
 #include "game/player/behaviors/PlayerBehavior.h"
 #include "game/player/classdata/MalrekTuneRecord.h"
+#include "game/player/classdata/MalrekWeaponTune.h"
 #include "game/player/state/EffectCreatureSlot.h"
 #include "game/player/state/MalrekState.h"
 #include "game/save/SavedGameManager.h"
@@ -83,6 +84,7 @@ public:
     void ApplyAttackTune(const void* image, int32_t size);
     // The dark gifts' values, and the super jump's and telekinesis' after them.
     void ApplyDarkGiftTune(const void* image, int32_t size);
+    // The crossbow's values and the weapons' damage table, which the state's attacks look their damage up in.
     void ApplyRangedTune(const void* image, int32_t size);
     // The tuning's feeding values from the class data's feed record.
     void ApplyFeedTune(const void* image, int32_t size);
@@ -413,6 +415,8 @@ private:
     float m_combatTimeout = 0.0f;
     // Before the health and the lore, which refer to it, so that it goes after them.
     MalrekState m_state;
+    // The damage table the state points at; its names lie in the class data image.
+    MalrekWeaponDamages m_weaponDamages;
     SaveLink m_saveLink{*this};
     std::unique_ptr<MalrekHealth> m_health;
     std::unique_ptr<MalrekLore> m_lore;

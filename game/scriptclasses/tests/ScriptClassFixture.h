@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +55,13 @@ public:
             out << "Teleport " << m->position.x << " " << m->position.y << " " << m->heading;
         } else if (auto* m = dynamic_cast<CheckpointMsg*>(&msg)) {
             out << "Checkpoint " << (m->checkpoint ? m->checkpoint->checkpoint.CText() : "null");
+            if (m->transform) {
+                vyk::Vec3 at;
+                m->transform->GetTranslation(&at);
+                // The heading the x axis (the first row) points along.
+                const float heading = std::atan2(m->transform->m[0][1], m->transform->m[0][0]);
+                out << " at " << at.x << " " << at.y << " " << at.z << " heading " << heading;
+            }
         } else if (auto* m = dynamic_cast<vyk::RequestAnimSeqMsg*>(&msg)) {
             out << "Sequence " << (m->sequenceName ? m->sequenceName : "");
         } else if (auto* m = dynamic_cast<CreatureStateMsg*>(&msg)) {

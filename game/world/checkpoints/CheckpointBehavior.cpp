@@ -56,8 +56,12 @@ void CheckpointBehavior::Reach()
     if (!checkpoint || !player)
         return;
     const CheckpointID id = IdOf(*checkpoint);
+    // The player restarts where the checkpoint stands, facing its way: a game saved here loads here.
+    vyk::Matrix restart;
+    restart.SetEulerTranslation(checkpoint->Rotation(), checkpoint->Position());
     CheckpointMsg reached;
     reached.checkpoint = &id;
+    reached.transform = &restart;
     player->HandleMsg(reached);
     Close(kReachedColumn);
 }

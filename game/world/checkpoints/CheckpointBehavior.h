@@ -5,9 +5,9 @@
 struct CheckpointID;
 
 // A checkpoint ("checkpoint"): a detector that the player reaches once. The player is handed the
-// checkpoint's id, the script's "reached" method runs and the detector goes. A restored game at this
-// checkpoint or a later one counts it as reached without telling the player; its script's "restored"
-// method runs instead.
+// checkpoint's id and its transform, where a game saved from here restarts; the script's "reached" method
+// runs and the detector goes. A restored game at this checkpoint or a later one counts it as reached without
+// telling the player; its script's "restored" method runs instead.
 class CheckpointBehavior : public ZR2CreatureBehavior {
 public:
     static constexpr const char* kBehaviorName = "checkpoint";

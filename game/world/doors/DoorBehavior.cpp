@@ -5,9 +5,11 @@
 #include "vykScene/creature/CreatureFactory.h"
 #include "vykScene/creature/CreatureTick.h"
 #include "vykScene/message/CommonMsgs.h"
+#include "vykScene/query/CreatureQueries.h"
 #include "vykScene/template/StructImage.h"
 #include "vykSys/log/DebugLog.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -72,15 +74,57 @@ void DoorBehavior::HandleProcess(vyk::ProcessMsg& msg)
             DebugPrint("%s : has door behavior but no script\n", creature->Name().CText());
         RaiseScriptEvent(kClosedEvent);
     }
-    if (m_state != kOpening || !creature)
+    if (!creature || m_state == kClosed)
         return;
-    m_swingTime += msg.dt;
-    const float share = m_swingTime >= kSwingTime ? 1.0f : m_swingTime / kSwingTime;
+    if (m_state == kOpen) {
+        m_clearTime = DoorwayTaken() ? 0.0f : m_clearTime + msg.dt;
+        if (m_clearTime >= kStayOpenTime)
+            m_state = kClosing;
+        return;
+    }
+    if (m_state == kClosing && DoorwayTaken())
+        m_state = kOpening;
+    if (m_state == kOpening) {
+        m_swingTime = std::min(m_swingTime + msg.dt, kSwingTime);
+        if (m_swingTime >= kSwingTime) {
+            m_state = kOpen;
+            m_clearTime = 0.0f;
+        }
+    } else {
+        m_swingTime = std::max(m_swingTime - msg.dt, 0.0f);
+        if (m_swingTime <= 0.0f)
+            m_state = kClosed;
+    }
+    PlaceLeaf();
+    if (m_state == kClosed)
+        RaiseScriptEvent(kClosedEvent);
+}
+
+void DoorBehavior::PlaceLeaf()
+{
+    Creature* creature = static_cast<Creature*>(GetCreature());
+    if (!creature)
+        return;
     vyk::Vec3 rotation = creature->Rotation();
-    rotation.z = m_closedHeading + share * kQuarterTurn * (m_counterClockwise ? 1.0f : -1.0f);
+    rotation.z = m_closedHeading + m_swingTime / kSwingTime * kQuarterTurn * (m_counterClockwise ? 1.0f : -1.0f);
     creature->SetRotation(rotation);
-    if (share >= 1.0f)
-        m_state = kOpen;
+}
+
+bool DoorBehavior::DoorwayTaken() const
+{
+    auto* creature = static_cast<Creature*>(GetCreature());
+    if (!creature)
+        return false;
+    // The leaf's middle, shut: the doorway's middle.
+    const vyk::Vec3 middle = creature->Position() + Turned({0.0f, kHalfWidth * kHingeSide, 0.0f}, m_closedHeading);
+    vyk::CreatureListOut near;
+    // The hinge lies a half leaf from the middle: what stands within the reach of the middle lies within that
+    // much more of the hinge.
+    vyk::CollectCreaturesNearCreature(&near, creature, kDoorwayReach + kHalfWidth);
+    for (Creature* other : near)
+        if ((other->Position() - middle).LengthSquared() < kDoorwayReach * kDoorwayReach)
+            return true;
+    return false;
 }
 
 bool DoorBehavior::HandlePlanPortal(vyk::PlanPortalMsg& msg)
@@ -97,7 +141,7 @@ bool DoorBehavior::HandlePlanPortal(vyk::PlanPortalMsg& msg)
 
 bool DoorBehavior::HandleStartInteract(StartInteractMsg& msg)
 {
-    if (m_state != kClosed)
+    if (m_state != kClosed && m_state != kClosing)
         return true;
     Creature* creature = static_cast<Creature*>(GetCreature());
     Creature* opener = msg.interactor;
@@ -110,7 +154,6 @@ bool DoorBehavior::HandleStartInteract(StartInteractMsg& msg)
         return true;
     }
     m_state = kOpening;
-    m_swingTime = 0.0f;
     RaiseScriptEvent(kOpeningEvent);
     return true;
 }

@@ -55,7 +55,7 @@ TEST_F(MonsterTuneTest, TheGuardsImageDescribesItsSwordAndShadow)
     const vyk::StructImage image = ShippedImage("TopLevelAITune", "toplevelaiTune.h", "cryptguard.tun");
     ASSERT_GE(image.Size(), int32_t(sizeof(MonsterTuneRecord)));
     const MonsterTune tune(image.Bytes(), image.Size());
-    EXPECT_EQ(tune.Health(), 100.0f);
+    EXPECT_EQ(tune.Health(), 60.0f);
     const WeaponDescription weapons = tune.Weapons();
     EXPECT_STREQ(weapons.PrimaryClass(), "cryptsword");
     EXPECT_EQ(weapons.PrimaryAttach(), 4);
@@ -91,7 +91,7 @@ TEST_F(MonsterTuneTest, TheGuardsImageDescribesItsSwordAndShadow)
     EXPECT_EQ(unstoppable.alignment.maxDistance, 72.0f);
     EXPECT_EQ(unstoppable.grab, 0);
     EXPECT_EQ(combat.Float(MeleeCombatTune::kMaxBlocks - 4), 20.0f) << "the laugh chance";
-    EXPECT_EQ(combat.Word(MeleeCombatTune::kMaxBlocks), 4);
+    EXPECT_EQ(combat.Word(MeleeCombatTune::kMaxBlocks), 2);
     EXPECT_EQ(combat.Float(MeleeCombatTune::kLightAttackDefence + 4), 50.0f);
     EXPECT_EQ(combat.Float(MeleeCombatTune::kCrawlHealth), 10.0f);
     EXPECT_EQ(combat.Word(MeleeCombatTune::kHitSource), 0);

@@ -218,12 +218,13 @@ TEST_F(CamViewTest, UpdatePlacesTheCameraFromItsCreatureOrTheFixedPlacement)
     EXPECT_EQ(cull, (Vec3{1.0f, 2.0f, 3.0f}));
 }
 
-// Each update hands the creature scheduler where the open views see from; a closed view, and a manager
-// that has gone, no longer count.
+// Each update hands the creature scheduler where the open views see from, and the positions move with the
+// cameras; before the first update no view counts, nor does a closed view or a manager that has gone.
 TEST_F(CamViewTest, TheViewsCameraPositionsReachTheCreatureScheduler)
 {
     vyk::Random random;
     vyktest::ScopedService<vyk::CreatureSimLod> simLod{random};
+    EXPECT_EQ(simLod->NearestViewDistanceSq({0.0f, 0.0f, 0.0f}), vyk::CreatureSimLod::kNoViewDistanceSq);
     auto* fixed = new CamView(true);
     Manager().AddView(fixed);
     auto* game = new GameCamView;
@@ -232,6 +233,10 @@ TEST_F(CamViewTest, TheViewsCameraPositionsReachTheCreatureScheduler)
     Manager().Update(0.1f);
     EXPECT_FLOAT_EQ(simLod->NearestViewDistanceSq({-200.0f, 0.0f, 60.0f}), 100.0f) << "the fixed placement";
     EXPECT_FLOAT_EQ(simLod->NearestViewDistanceSq({10.0f, 20.0f, 34.0f}), 16.0f) << "the free-fly camera";
+    game->FlythroughCreature()->SetPosition({10.0f, 50.0f, 70.0f});
+    Manager().Update(0.1f);
+    EXPECT_FLOAT_EQ(simLod->NearestViewDistance({10.0f, 20.0f, 30.0f}), 50.0f) << "the view moved with its camera";
+    game->FlythroughCreature()->SetPosition({10.0f, 20.0f, 30.0f});
 
     fixed->MarkClosed();
     Manager().Update(0.1f);

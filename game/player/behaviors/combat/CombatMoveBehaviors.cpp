@@ -41,22 +41,6 @@ bool IsOutOfFight(int32_t state)
            std::end(MalrekState::kOutOfFightStates);
 }
 
-// Turns the player toward the lock target with the frame's time as the turn's scale; sideways, it is also
-// put on the line to the target at the distance the step reached, so that strafing circles the target.
-void FaceTarget(MalrekBehavior& behavior, Creature* player, float dt, bool circle)
-{
-    Creature* target = behavior.GetState()->engageTarget.Get();
-    const float keep = circle && target ? HorizontalDistance(player->Position(), target->Position()) : -1.0f;
-    float heading = 0.0f;
-    vyk::Vec3 position;
-    behavior.TurnTowardTarget(dt, keep, &heading, &position, false);
-    vyk::Vec3 rotation = player->Rotation();
-    rotation.z = heading;
-    if (keep >= 0.0f)
-        position.z = player->Position().z;
-    player->SetPosRot(position, rotation);
-}
-
 } // namespace
 
 vyk::Behavior* CreateCombatMoveBehavior()
@@ -189,7 +173,11 @@ void CombatMoveBehavior::HandleProcess(vyk::ProcessMsg& msg)
     float used = 0.0f;
     const int32_t events = Animate(msg, &used, true);
     msg.dt -= used;
-    FaceTarget(*this, player, used, IsSideways(m_state->stickDirection));
+    // Sideways, the player keeps the distance its step reached, so that strafing circles the lock target.
+    Creature* lock = m_state->engageTarget.Get();
+    FaceLockTarget(used, lock && IsSideways(m_state->stickDirection)
+                             ? HorizontalDistance(player->Position(), lock->Position())
+                             : -1.0f);
     if (m_state->stealthState == 1) {
         if (m_state->walkers[1].IsWalking()) {
             const vyk::Vec3 move = player->Position() - before;
@@ -216,8 +204,7 @@ void CombatMoveBehavior::HandleProcess(vyk::ProcessMsg& msg)
 
 void CombatMoveBehavior::HandleEndOfTickProcess(vyk::EndOfTickProcessMsg&)
 {
-    if (m_state && GetPlayer())
-        SwitchEngageTarget();
+    UpdateLockTarget();
 }
 
 float CombatJumpBehavior::SideJumpScale(float d, const MalrekTuning& tune)
@@ -296,15 +283,14 @@ void CombatJumpBehavior::HandleProcess(vyk::ProcessMsg& msg)
     float used = 0.0f;
     const int32_t events = Animate(msg, &used, false, &translationScale);
     msg.dt -= used;
-    FaceTarget(*this, player, vyk::kPi * 1000.0f, false);
+    FaceLockTarget(vyk::kPi * 1000.0f);
     if (events & kAnimStateFinished)
         ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
 }
 
 void CombatJumpBehavior::HandleEndOfTickProcess(vyk::EndOfTickProcessMsg&)
 {
-    if (m_state && GetPlayer())
-        SwitchEngageTarget();
+    UpdateLockTarget();
 }
 
 } // namespace malrek

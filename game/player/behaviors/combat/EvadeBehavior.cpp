@@ -299,13 +299,7 @@ void EvadeBehavior::HandleProcess(vyk::ProcessMsg& msg)
     result = Animate(msg, &used, false);
     msg.dt -= used;
     RunTimers(used, true);
-    float heading = 0.0f;
-    vyk::Vec3 position;
-    TurnTowardTarget(msg.dt + used, -1.0f, &heading, &position, false);
-    Creature* player = GetPlayer();
-    vyk::Vec3 rotation = player->Rotation();
-    rotation.z = heading;
-    player->SetRotation(rotation);
+    FaceLockTarget(msg.dt + used);
 
     const bool ended = (result & kAnimStateFinished) != 0;
     switch (mode) {

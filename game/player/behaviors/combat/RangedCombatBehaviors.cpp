@@ -142,6 +142,7 @@ void RangedCombatAimBehavior::HandleProcess(vyk::ProcessMsg& msg)
     float consumed = 0.0f;
     Animate(msg, &consumed, true);
     msg.dt -= consumed;
+    UpdateLockTarget();
     float stickX = 0.0f, stickY = 0.0f;
     ReadLeftStick(&stickX, &stickY);
     vyk::Vec3 rotation = player->Rotation();
@@ -325,15 +326,8 @@ void RangedCombatReloadBehavior::HandleProcess(vyk::ProcessMsg& msg)
         return;
     }
     const bool ended = StepAnimationEnded(*this, msg);
-    if (m_state->engageTarget.Get()) {
-        float heading = 0.0f;
-        vyk::Vec3 position;
-        // At the tuned rate: the player core's turn takes a scale of it, not a rate of its own.
-        TurnTowardTarget(1.0f, -1.0f, &heading, &position, false);
-        vyk::Vec3 rotation = player->Rotation();
-        rotation.z = heading;
-        player->SetPosRot(position, rotation);
-    }
+    // At the tuned rate: the player core's turn takes a scale of it, not a rate of its own.
+    FaceLockTarget(1.0f);
     if (ended)
         ChangeRanged("b_combatmove");
 }

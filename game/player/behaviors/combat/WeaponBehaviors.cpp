@@ -18,13 +18,7 @@ void FaceTargetInCombat(MalrekBehavior& behavior)
     MalrekState* state = behavior.GetState();
     if (!state->IsInCombatMode())
         return;
-    Creature* player = behavior.GetPlayer();
-    float heading = 0.0f;
-    vyk::Vec3 position;
-    behavior.TurnTowardTarget(1.0f, -1.0f, &heading, &position, false);
-    vyk::Vec3 rotation = player->Rotation();
-    rotation.z = heading;
-    player->SetRotation(rotation);
+    behavior.FaceLockTarget(1.0f);
 }
 
 // The weapon's interaction with the player: the sequence it answers played on the player; false, with a
@@ -159,8 +153,7 @@ void CombatDrawWeaponBehavior::HandleProcess(vyk::ProcessMsg& msg)
 
 void CombatDrawWeaponBehavior::HandleEndOfTickProcess(vyk::EndOfTickProcessMsg&)
 {
-    if (m_state && GetPlayer())
-        SwitchEngageTarget();
+    UpdateLockTarget();
 }
 
 void CombatAwayWeaponBehavior::Init(const void* initData)
@@ -189,8 +182,7 @@ void CombatAwayWeaponBehavior::HandleProcess(vyk::ProcessMsg& msg)
 
 void CombatAwayWeaponBehavior::HandleEndOfTickProcess(vyk::EndOfTickProcessMsg&)
 {
-    if (m_state && GetPlayer())
-        SwitchEngageTarget();
+    UpdateLockTarget();
 }
 
 PickupWeaponBehavior::~PickupWeaponBehavior()

@@ -18,6 +18,7 @@
 #include "vykScene/message/CommonMsgs.h"
 #include "vykScene/query/CreatureQueries.h"
 #include "vykSound/core/SoundManager.h"
+#include "vykSys/math/Geometry.h"
 #include "vykSys/log/DebugLog.h"
 #include "vykSys/memory/Allocator.h"
 #include "vykSys/text/Symbol.h"
@@ -313,8 +314,16 @@ void ResurrectBehavior::TakeSavedGame(const SavedGameData& game)
     m_state->checkpointReached = true;
     m_state->lastCheckpoint = game.checkpoint;
     CopyMatrixByKind(game.respawnTransform, m_state->checkpointTransform);
-    if (Creature* player = GetPlayer())
-        player->SetTransform(game.respawnTransform);
+    // Put there at once, as a teleport: a solid body moved by its transform would be swept from where it
+    // stood and stop against whatever lay between.
+    if (Creature* player = GetPlayer()) {
+        vyk::Vec3 scale;
+        vyk::Vec3 rotation;
+        vyk::Vec3 position;
+        vyk::DecomposeTransform(game.respawnTransform, &scale, &rotation, &position);
+        player->SetPosRot(position, rotation);
+        m_state->Teleported();
+    }
     if (MalrekTopLevelBehavior* root = m_state->TopLevelBehavior())
         root->motion.velocity = vyk::Vec3();
     if (MalrekLore* lore = m_state->GetLore())

@@ -10,6 +10,7 @@
 #include "game/player/classdata/MalrekDarkGiftTune.h"
 #include "game/player/classdata/MalrekSuperJumpTune.h"
 #include "game/player/classdata/MalrekRangedTune.h"
+#include "game/player/classdata/MalrekWeaponTune.h"
 #include "game/player/classdata/MalrekHUDTune.h"
 #include "game/player/classdata/MalrekHarmTune.h"
 #include "game/player/classdata/MalrekMoveTune.h"
@@ -315,6 +316,30 @@ TEST_F(MalrekHeaderTest, TheDemoDarkGiftsAndRangedValuesReadWhole)
     EXPECT_EQ(ReadMalrekDarkGiftTune(image.Bytes(), int32_t(kMalrekDarkGiftTuneOffset + 8), nullptr).ruptureDamage,
               0.0f)
         << "a short image reads zeros";
+}
+
+TEST_F(MalrekHeaderTest, TheDemoWeaponDamageTableReadsWholeAndAShortImageReadsNone)
+{
+    std::ifstream in(Cat(VYK_GAME_DATA, "/assets/etypes/malrek.tun"), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    vyk::TemplateValues values;
+    ASSERT_TRUE(vyk::TuneDataLoader::ReadValuesFile(reinterpret_cast<const uint8_t*>(file.data()),
+                                                    int32_t(file.size()), values, vyk::String::FromText("malrek.tun")));
+    const vyk::StructImage image =
+        vyk::BuildStructImage(vyk::String::FromText("malrekTune"), ReadHeader("malrekTune.h"), values, nullptr, nullptr);
+    ASSERT_GE(image.Size(), int32_t(kMalrekWeaponTuneOffset + sizeof(MalrekWeaponTune)));
+    malrek::MalrekWeaponDamages damages;
+    damages.Read(image.Bytes(), image.Size());
+    EXPECT_EQ(damages.EmpoweredFactor(), 1.5f);
+    const malrek::MalrekAttackDamage* bolt =
+        malrek::FindAttackDamage(damages.Weapons(), damages.WeaponCount(), "Crossbow", "1stattack");
+    ASSERT_NE(bolt, nullptr) << "the crossbow's bolt has its damage";
+    EXPECT_EQ(bolt->damage, 25.0f);
+
+    damages.Read(image.Bytes(), int32_t(kMalrekWeaponTuneOffset + 4));
+    EXPECT_EQ(damages.WeaponCount(), 0);
+    EXPECT_EQ(damages.Weapons(), nullptr);
+    EXPECT_EQ(damages.EmpoweredFactor(), 1.0f) << "a short image reads no table";
 }
 
 TEST_F(MalrekHeaderTest, TheDemoSuperJumpReadsWhole)

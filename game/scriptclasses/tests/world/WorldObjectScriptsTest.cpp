@@ -140,11 +140,13 @@ TEST_F(WorldObjectScriptsTest, TheCheckpointIsReachedOnceByThePlayersContactOrIt
     Recorder* player = MakePlayer();
     Creature* wolf = Make("wolf", nullptr, CreateRecorder);
     Creature* cp = MakeObject<CheckpointBehavior>("cp1", "test/cp");
+    cp->SetPosRot({40.0f, -24.0f, 8.0f}, {0.0f, 0.0f, 1.5f});
     Touch(cp, wolf);
     EXPECT_TRUE(player->received.empty()) << "only the player reaches it";
     Touch(cp, Named("malrek"));
     Touch(cp, Named("malrek"));
-    EXPECT_EQ(player->received, (std::vector<std::string>{"Checkpoint cp1"}));
+    EXPECT_EQ(player->received, (std::vector<std::string>{"Checkpoint cp1 at 40 -24 8 heading 1.5"}))
+        << "the player restarts where the checkpoint stands, the way it faces";
     EXPECT_EQ(ScriptMember<int32_t>(*cp->Script(), "reached"), 1);
     EXPECT_TRUE(dynamic_cast<CheckpointBehavior*>(cp->TopBehavior())->IsTriggered());
 
@@ -156,7 +158,7 @@ TEST_F(WorldObjectScriptsTest, TheCheckpointIsReachedOnceByThePlayersContactOrIt
     EXPECT_EQ(log.Count("cp2 : shouldn't try to call HiddenTrigger() on a hidden checkpoint that is already "
                         "triggered.  Checkpoint should be in Wait state."),
               1);
-    EXPECT_EQ(player->received, (std::vector<std::string>{"Checkpoint cp2"}));
+    EXPECT_EQ(player->received, (std::vector<std::string>{"Checkpoint cp2 at 0 0 0 heading 0"}));
     EXPECT_EQ(ScriptMember<int32_t>(*hidden->Script(), "reached"), 1);
 
     // A hidden one in its wait state says nothing.

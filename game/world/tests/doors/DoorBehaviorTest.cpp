@@ -85,8 +85,8 @@ protected:
     std::vector<Creature*> made;
 };
 
-// Closed until used, opening for a second, then open for good; the leaf turns a quarter about its hinge
-// the way its class says, and a second use changes nothing.
+// Closed until used, opening for a second, then open; the leaf turns a quarter about its hinge the way its
+// class says, and a second use changes nothing.
 TEST_F(DoorBehaviorTest, AnInteractionSwingsTheLeafAQuarterTurnInASecondTheWayItsClassSays)
 {
     for (const bool counterClockwise : {false, true}) {
@@ -114,6 +114,56 @@ TEST_F(DoorBehaviorTest, AnInteractionSwingsTheLeafAQuarterTurnInASecondTheWayIt
         EXPECT_EQ(door->GetState(), DoorBehavior::kOpen);
         EXPECT_NEAR(leaf->Rotation().z, 0.5f + sign * kQuarterTurn, 1e-4f);
     }
+}
+
+// An open door waits while a creature stands in its doorway; once the doorway has been clear for the stay,
+// the leaf swings back the way it came in a second and the door is closed again. A creature stepping into
+// the doorway while it closes, or a use, opens it again from where the leaf is.
+TEST_F(DoorBehaviorTest, AnOpenDoorSwingsShutOnceItsDoorwayHasBeenClearAWhileAndOpensAgainForACreatureInIt)
+{
+    DoorBehavior* door = MakeDoor({100, 0, 0}, 0.0f, false);
+    Creature* leaf = static_cast<Creature*>(door->GetCreature());
+    // The doorway's middle: half a leaf along the shut leaf from its hinge.
+    Creature* walker = Make("walker", {100, DoorBehavior::kHalfWidth, 0}, 0.0f);
+    StartInteractMsg use;
+    leaf->HandleMsg(use);
+    Frame(leaf, 1.0f);
+    ASSERT_EQ(door->GetState(), DoorBehavior::kOpen);
+    Frame(leaf, DoorBehavior::kStayOpenTime + 1.0f);
+    EXPECT_EQ(door->GetState(), DoorBehavior::kOpen) << "a creature stands in the doorway";
+
+    walker->SetPosition({100, DoorBehavior::kHalfWidth + DoorBehavior::kDoorwayReach + 1.0f, 0});
+    Frame(leaf, DoorBehavior::kStayOpenTime - 0.5f);
+    EXPECT_EQ(door->GetState(), DoorBehavior::kOpen);
+    Frame(leaf, 0.5f);
+    EXPECT_EQ(door->GetState(), DoorBehavior::kClosing);
+    Frame(leaf, 0.5f);
+    EXPECT_EQ(door->GetState(), DoorBehavior::kClosing);
+    EXPECT_NEAR(leaf->Rotation().z, -kQuarterTurn / 2.0f, 1e-4f) << "half way back";
+
+    walker->SetPosition({100, DoorBehavior::kHalfWidth + DoorBehavior::kDoorwayReach - 1.0f, 0});
+    Frame(leaf, 0.25f);
+    EXPECT_EQ(door->GetState(), DoorBehavior::kOpening);
+    EXPECT_NEAR(leaf->Rotation().z, -kQuarterTurn * 0.75f, 1e-4f) << "opening again from where it was";
+    walker->SetPosition({400, 0, 0});
+    Frame(leaf, 0.25f);
+    EXPECT_EQ(door->GetState(), DoorBehavior::kOpen);
+    Frame(leaf, DoorBehavior::kStayOpenTime);
+    Frame(leaf, 0.75f);
+    ASSERT_EQ(door->GetState(), DoorBehavior::kClosing);
+    leaf->HandleMsg(use);
+    Frame(leaf, 0.25f);
+    EXPECT_EQ(door->GetState(), DoorBehavior::kOpening) << "a use while it closes opens it again";
+    EXPECT_NEAR(leaf->Rotation().z, -kQuarterTurn * 0.5f, 1e-4f);
+
+    Frame(leaf, 0.5f);
+    Frame(leaf, DoorBehavior::kStayOpenTime);
+    Frame(leaf, 1.5f);
+    EXPECT_EQ(door->GetState(), DoorBehavior::kClosed);
+    EXPECT_FLOAT_EQ(leaf->Rotation().z, 0.0f) << "shut as it was";
+    GetDoorStateMsg asked;
+    leaf->HandleMsg(asked);
+    EXPECT_EQ(asked.doorState, DoorBehavior::kClosed);
 }
 
 // The planner's portal: the door itself and the points 30 in front and behind, 44 along the leaf from the

@@ -160,6 +160,23 @@ TEST_F(RangedCombatBehaviorsTest, TheAimPicksTheCreatureMostNearlyAheadAndPitche
     EXPECT_EQ(attack.target, ahead);
 }
 
+// Aiming keeps the lock up to date each frame: a creature locked on to that falls out of the fight is let go.
+TEST_F(RangedCombatBehaviorsTest, AimingLetsGoOfALockTargetThatLeftTheFight)
+{
+    Crossbow();
+    Creature* locked = nullptr;
+    Foe* foe = FoeAt({300.0f, 0.0f, 0.0f}, &locked);
+    foe->type = 1;
+    state->engageTarget.Set(locked);
+    state->switchCountdown = 10.0f; // switched to by hand, so held
+    Begin<RangedCombatAimBehavior>();
+    Frame();
+    EXPECT_EQ(state->engageTarget.Get(), locked) << "a creature in the fight stays locked on to";
+    foe->state = 24;
+    Frame();
+    EXPECT_NE(state->engageTarget.Get(), locked);
+}
+
 // Full stick for a second turns the aiming player by 30 degrees.
 TEST_F(RangedCombatBehaviorsTest, FullStickForASecondTurnsThirtyDegrees)
 {
