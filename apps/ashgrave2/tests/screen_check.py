@@ -5,6 +5,7 @@ would look at it.
   screen_check.py frame <capture.ppm>    the game's frame: the test crypt seen through the game camera,
                                           with the frame statistics over it at the top left and no
                                           other text there (no script prints)
+  screen_check.py text <capture.ppm>     the frame statistics at the top left and no other text there
   screen_check.py world <capture.ppm>    the game shows its world: neither its menu nor a black frame
   screen_check.py lit <capture.ppm> <reference.ppm>
                                          the crypt lit as in the reference capture (its first frame): the
@@ -107,7 +108,13 @@ def check_frame(picture):
             failures.append(f'the nave\'s {side} wall is not in the middle region\'s {side} sixth')
     if share < 0.4:
         failures.append(f'only {share:.0%} of the middle region shows the crypt\'s walls and floor')
+    return failures + check_text(picture)
 
+
+def check_text(picture):
+    """The frame statistics at the top left, and no other text there: no script's print."""
+    width, height, _ = picture
+    failures = []
     # The frame statistics ("FPS: ..."): pale text in the top left corner, and nowhere else near the top.
     corner = [(x, y) for y in range(0, 40) for x in range(0, 200) if min(pixel(picture, x, y)) >= 100]
     elsewhere = sum(min(pixel(picture, x, y)) >= 100 for y in range(0, 40) for x in range(200, width))
@@ -241,7 +248,7 @@ def check_menu(picture):
 
 
 def main():
-    checks = {'frame': check_frame, 'world': check_world, 'dialog': check_dialog, 'menu': check_menu,
+    checks = {'frame': check_frame, 'text': check_text, 'world': check_world, 'dialog': check_dialog, 'menu': check_menu,
               'figure': check_figure}
     compared = {'lit': check_lit}
     if len(sys.argv) == 3 and sys.argv[1] in checks:

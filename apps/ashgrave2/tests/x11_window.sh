@@ -8,14 +8,16 @@
 # later ("crypt-1s", "crypt-5s"), and after the player runs, turns and runs on with the keys held down
 # ("run-turn"); the captures stay in the test's home, as .ppm files, for further checks of what they show.
 # Each shows the crypt lit as in its first frame (screen_check.py lit) and malrek's figure in the middle
-# third of its columns (screen_check.py figure); five seconds on, the crypt is seen through the game camera
-# down the nave, with the frame statistics over it and no script's print (the shipped options silence them;
-# screen_check.py frame). Then the game is closed; it ends with code 0 and has said only its three start-up
-# lines, the graphics device drawing "in the window".
+# third of its columns (screen_check.py figure). A second on, the crypt is seen through the game camera down
+# the nave, with the frame statistics over it (screen_check.py frame); by five seconds the guard, who comes
+# at malrek on sight, may have turned the fight, and the frame statistics are still the only text at the
+# top left: no script's print (the shipped options silence them; screen_check.py text). Then the game is
+# closed; it ends with code 0 and has said only its three start-up lines, the graphics device drawing "in
+# the window".
 #
-# With X11_WINDOW_SHOT naming a file, the capture five seconds on (the nave through the game camera, with
-# the HUD and the frame statistics) is also written there as a PNG once every check has passed: the
-# README's picture of the crypt in play is made so.
+# With X11_WINDOW_SHOT naming a file, the capture five seconds on (the crypt through the game camera, the
+# guard at malrek, with the HUD and the frame statistics) is also written there as a PNG once every check
+# has passed: the README's picture of the crypt in play is made so.
 set -euo pipefail
 program=$1
 home=$2
@@ -107,7 +109,8 @@ for shot in crypt-1s crypt-5s run-turn; do
     fail "the crypt is not lit in '$shot' as in its first frame"
   python3 "$here/screen_check.py" figure "$home/$shot.ppm" || fail "'$shot' does not show malrek's figure"
 done
-python3 "$here/screen_check.py" frame "$home/crypt-5s.ppm" || fail "the game's window does not show the crypt"
+python3 "$here/screen_check.py" frame "$home/crypt-1s.ppm" || fail "the game's window does not show the crypt"
+python3 "$here/screen_check.py" text "$home/crypt-5s.ppm" || fail "the game's window shows text besides its frame statistics"
 if [ -n "${X11_WINDOW_SHOT:-}" ]; then
   convert "$home/crypt-5s.ppm" -strip "PNG:$X11_WINDOW_SHOT" || fail "the capture could not be written to '$X11_WINDOW_SHOT'"
 fi
