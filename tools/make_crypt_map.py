@@ -2,7 +2,7 @@
 """Draws the map of the demo level, the test crypt, seen from above: its rooms, the pit, the gallery with its
 ladder, the stair and the wall between yard and nave with its two doorways, as tools/cellgroupgen lays
 them, and the actors of the region text data/src/regions/testcrypt.txt that a player meets, each a numbered
-dot with a tick for the way it faces, named in a legend below. North (+y, from the yard towards the crypt)
+dot with a tick for the way it faces, named in a legend below, and the stealth ground, tinted. North (+y, from the yard towards the crypt)
 is to the right, east (+x) down.
 
 The actors come from the region text; the rooms are copied from tools/cellgroupgen, so a change to the
@@ -55,7 +55,10 @@ ACTORS = [
     ('yard_gate', 'yard gate'),
     ('crypt_eye', 'eye (undrawn)'),
     ('crypt_plate', 'pressure plate'),
+    ('crypt_guard', 'second guard, at its post'),
 ]
+# The stealth ground: the stealth shadow's square (its centre's actor, half its side), drawn tinted.
+STEALTH = ('crypt_shadow', 192)
 
 SCALE = 0.6
 MARGIN = 24
@@ -106,6 +109,10 @@ def draw_commands(actors):
     draw = []
     for name, x0, y0, x1, y1 in ROOMS:
         draw += rectangle(x0, y0, x1, y1, floor)
+    shadow, half = STEALTH
+    sx, sy, _ = actors[shadow]
+    draw += rectangle(sx - half, sy - half, sx + half, sy + half, '#c8d0e0')
+    draw += label(sx + half - 16, sy, 'stealth ground', '#6070a0', 12)
     # The stair's steps, each 8 deep.
     for y in range(648, 832, 8):
         draw += line(-64, y, 64, y, '#c8c0b0', 1)
@@ -147,7 +154,7 @@ def legend_commands(top):
 def main():
     out = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / 'docs/crypt-map.png'
     actors = read_actors()
-    missing = [name for name, _ in ACTORS if name not in actors]
+    missing = [name for name, _ in ACTORS + [STEALTH] if name not in actors]
     if missing:
         sys.exit(f'make_crypt_map.py: {REGION} has no actor {", ".join(missing)}')
     width = int(2 * MARGIN + 1536 * SCALE)
