@@ -35,12 +35,11 @@ from what it writes.
 """
 
 import math
-import os
 import sys
 
 # The chunk layout's writer is imported from beside this script; nothing of it is cached in the tree.
 sys.dont_write_bytecode = True
-from make_test_models import (CORNER_UVS, ROOT, chunk_file, texture_file, tga, write_attributes,
+from make_test_models import (CORNER_UVS, chunk_file, run, texture_file, tga, write, write_attributes,
                               write_color_groups, write_joints, write_materials, write_prim_group, write_uv_groups,
                               write_vertex)
 
@@ -757,27 +756,9 @@ def files():
 
 
 def main():
-    check = sys.argv[1:] == ["--check"]
-    if sys.argv[1:] and not check:
-        sys.exit("usage: make_ui_models.py [--check]")
-    stale = 0
     for relative, data in files().items():
-        path = os.path.join(ROOT, relative)
-        if check:
-            try:
-                with open(path, "rb") as f:
-                    same = f.read() == data
-            except OSError:
-                same = False
-            if not same:
-                print(f"make_ui_models: '{relative}' is not what make_ui_models writes", file=sys.stderr)
-                stale += 1
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-    sys.exit(1 if stale else 0)
+        write(relative, data)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(run(main, "tools/make_ui_models.py"))
