@@ -221,6 +221,26 @@ bool CanMissAttackBehavior::HandleNotifyEnemyOfAttack(NotifyEnemyOfAttackMsg& ms
     return true;
 }
 
+bool CanMissAttackBehavior::LandOnTargetAlone(const NotifyEnemyThatAttackHitMsg& msg, GetHitMsg& hit)
+{
+    Creature* main = Target();
+    if (!m_state || !main || !anyInReach || !InReach(main, false))
+        return false;
+    static_cast<GameMsgFields<0>&>(hit) = msg.hit;
+    main->HandleMsg(hit);
+    ReportHitToMusic(hit);
+    return true;
+}
+
+bool KeepsAnnouncementAttackBehavior::HandleNotifyEnemyOfAttack(NotifyEnemyOfAttackMsg& msg)
+{
+    if (!m_state)
+        return true;
+    CanMissAttackBehavior::HandleNotifyEnemyOfAttack(msg);
+    static_cast<GameMsgFields<8>&>(lastAnnouncement) = msg.attack;
+    return true;
+}
+
 bool MustHitAttackBehavior::HandleNotifyEnemyOfAttack(NotifyEnemyOfAttackMsg& msg)
 {
     Creature* main = Target();

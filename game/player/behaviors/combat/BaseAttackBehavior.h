@@ -78,8 +78,22 @@ public:
     // extended) and cone. A creature right above or below the player is out of reach.
     bool InReach(Creature* creature = nullptr, bool extended = false) const;
 
+    // Delivers the blow to the main target alone, when it stands in reach (not the extended reach) of an
+    // attack that reached anyone; the target's answer is in hit. False when nothing was delivered.
+    bool LandOnTargetAlone(const NotifyEnemyThatAttackHitMsg& msg, GetHitMsg& hit);
+
     uint8_t anyInReach = 0;
     uint8_t anyUnblocked = 0;
+};
+
+// An announced attack that keeps a copy of its announcement: the strength it announced picks the rumble of
+// each hit it lands.
+class KeepsAnnouncementAttackBehavior : public CanMissAttackBehavior {
+public:
+    // The relay, then a copy of the announcement kept; nothing without the player's state.
+    bool HandleNotifyEnemyOfAttack(NotifyEnemyOfAttackMsg& msg) override;
+
+    AttackStartingMsg lastAnnouncement;
 };
 
 // An attack announced to, and landing on, its main target alone, whatever the distance.

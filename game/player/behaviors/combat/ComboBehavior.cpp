@@ -323,15 +323,6 @@ bool ComboBehavior::HandleAnimCheckpoint(vyk::AnimCheckpointMsg& msg)
     return true;
 }
 
-bool ComboBehavior::HandleNotifyEnemyOfAttack(NotifyEnemyOfAttackMsg& msg)
-{
-    if (!m_state)
-        return true;
-    CanMissAttackBehavior::HandleNotifyEnemyOfAttack(msg);
-    static_cast<GameMsgFields<8>&>(lastAnnouncement) = msg.attack;
-    return true;
-}
-
 const vyk::String* ComboBehavior::RumbleKey(int32_t result, int32_t strength)
 {
     if (result != kBlocked && (result < kFirstHit || result > kLastHit))

@@ -15,7 +15,7 @@ namespace malrek {
 // from behind) and the ground attack (a blow at a creature lying down). Every blow is announced to the hit
 // list, lands on those of it in reach and can shake the camera.
 class ComboBehavior final : public CanHitMultipleBehavior,
-                            public CanMissAttackBehavior,
+                            public KeepsAnnouncementAttackBehavior,
                             public ShakeCamAttackBehavior {
 public:
     static constexpr int32_t kComboReaction = 7;
@@ -59,14 +59,13 @@ public:
     vyk::BehaviorCreator ClassKind() override;
     void HandleProcess(vyk::ProcessMsg& msg) override;
 
-    // "shake camera" shakes the camera when the target is in reach.
-    bool HandleAnimCheckpoint(vyk::AnimCheckpointMsg& msg) override;
-    // The relay, then a copy of the announcement kept.
-    bool HandleNotifyEnemyOfAttack(NotifyEnemyOfAttackMsg& msg) override;
     // Lands the blow on every creature of the hit list in reach.
     bool HandleNotifyEnemyThatAttackHit(NotifyEnemyThatAttackHitMsg& msg) override;
-    // "end" stops the attack for the hit list; another name queues that blow after a press.
+
+    // The blow's animation: "end" stops the attack for the hit list, another name queues that blow after
+    // a press; "shake camera" shakes the camera when the target is in reach.
     bool HandleAttackComboTest(AttackComboTestMsg& msg) override;
+    bool HandleAnimCheckpoint(vyk::AnimCheckpointMsg& msg) override;
     // -1 stops aligning, 0 lines the player up for the stealth kill; others are refused.
     bool HandleAlignMe(AlignMeMsg& msg) override;
     bool HandleNotifyEnemyOfStealthKillFinish(NotifyEnemyOfStealthKillFinishMsg& msg) override;
@@ -84,7 +83,6 @@ public:
     uint8_t stopSent = 0;
     // The flag of the target's type answer: the stealth kill's layer part plays.
     uint8_t targetFlag = 0;
-    AttackStartingMsg lastAnnouncement;
 
 private:
     // Chooses and plays the opening; false when it changed behaviour instead.

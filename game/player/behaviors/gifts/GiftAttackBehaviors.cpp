@@ -138,21 +138,13 @@ void FuryBehavior::HandleProcess(vyk::ProcessMsg& msg)
         ChangeBehaviorNow(GetBehaviorCreator("b_ready"), nullptr);
 }
 
-bool FuryBehavior::HandleNotifyEnemyOfAttack(NotifyEnemyOfAttackMsg& msg)
-{
-    return CanMissAttackBehavior::HandleNotifyEnemyOfAttack(msg);
-}
-
 bool FuryBehavior::HandleNotifyEnemyThatAttackHit(NotifyEnemyThatAttackHitMsg& msg)
 {
-    Creature* main = Target();
-    if (!m_state || !main || !anyInReach || !InReach(main, false))
-        return true;
-    msg.hit.source = -3;
+    // The charge's blow reaches its target as a combo's blow does.
+    msg.hit.source = kChargeSource;
     GetHitMsg hit;
-    static_cast<GameMsgFields<0>&>(hit) = msg.hit;
-    main->HandleMsg(hit);
-    ReportHitToMusic(hit);
+    if (!LandOnTargetAlone(msg, hit))
+        return true;
     if (hit.result == kHitBlocked)
         RumbleManager::PlayEffect(vyk::String::FromText("CM_attack_fury_blocked"));
     else if (IsHit(hit.result))
@@ -241,11 +233,7 @@ void SpeedAttackBehavior::StepTimeScale(float dt)
 bool SpeedAttackBehavior::HandleNotifyEnemyOfAttack(NotifyEnemyOfAttackMsg& msg)
 {
     connected = 0;
-    if (!m_state)
-        return true;
-    CanMissAttackBehavior::HandleNotifyEnemyOfAttack(msg);
-    static_cast<GameMsgFields<8>&>(lastAnnouncement) = msg.attack;
-    return true;
+    return KeepsAnnouncementAttackBehavior::HandleNotifyEnemyOfAttack(msg);
 }
 
 const char* SpeedAttackBehavior::RumbleKey(int32_t result, int32_t strength)
@@ -259,13 +247,9 @@ const char* SpeedAttackBehavior::RumbleKey(int32_t result, int32_t strength)
 
 bool SpeedAttackBehavior::HandleNotifyEnemyThatAttackHit(NotifyEnemyThatAttackHitMsg& msg)
 {
-    Creature* main = Target();
-    if (!m_state || !main || !anyInReach || !InReach(main, false))
-        return true;
     GetHitMsg hit;
-    static_cast<GameMsgFields<0>&>(hit) = msg.hit;
-    main->HandleMsg(hit);
-    ReportHitToMusic(hit);
+    if (!LandOnTargetAlone(msg, hit))
+        return true;
     connected = IsHit(hit.result) ? 1 : 0;
     if (const char* rumble = RumbleKey(hit.result, lastAnnouncement.strength))
         RumbleManager::PlayEffect(vyk::String::FromText(rumble));

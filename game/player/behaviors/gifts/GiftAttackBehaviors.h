@@ -26,6 +26,8 @@ public:
     static constexpr const char* kWeaponKey = "CHARGE_MOVE::MALREK";
     // The walker's clearance and ground masks.
     static constexpr uint32_t kWalkerMask = 0x200000;
+    // Where the charge's hit comes from, as the receivers read it.
+    static constexpr int32_t kChargeSource = -3;
 
     ~FuryBehavior() override;
     void Init(const void* initData) override;
@@ -33,7 +35,6 @@ public:
     vyk::BehaviorCreator ClassKind() override;
     void HandleProcess(vyk::ProcessMsg& msg) override;
     bool HandleAnimCheckpoint(vyk::AnimCheckpointMsg& msg) override;
-    bool HandleNotifyEnemyOfAttack(NotifyEnemyOfAttackMsg& msg) override;
     bool HandleNotifyEnemyThatAttackHit(NotifyEnemyThatAttackHitMsg& msg) override;
 };
 
@@ -41,7 +42,7 @@ public:
 // after a connected blow (the player's own time classes stay at 1), or slow the player's animation when
 // the blow missed, and bring everything back to normal speed; it can show a bone camera and line the
 // player up with the victim. Every time scale is 1 again when it ends.
-class SpeedAttackBehavior final : public CanHitMultipleBehavior, public CanMissAttackBehavior {
+class SpeedAttackBehavior final : public CanHitMultipleBehavior, public KeepsAnnouncementAttackBehavior {
 public:
     static constexpr int32_t kSpeedReaction = 25;
     static constexpr int32_t kBareHandedAnim = 33;
@@ -71,7 +72,6 @@ public:
     // is at its goal.
     void StepTimeScale(float dt);
 
-    AttackStartingMsg lastAnnouncement;
     uint8_t connected = 0;
     float timeScale = 1.0f;
     float timeScaleGoal = 1.0f;
