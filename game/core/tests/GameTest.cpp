@@ -6362,6 +6362,61 @@ TEST_F(GameTest, BelowTheStairStealthHoldsAndOffersAStealthKillOfTheCryptsSecond
     }
 }
 
+// The crypt's first guard is the one the game keeper's blocked-attack hint names, in the crypt's region.
+// Malrek holds the block key in front of it while it hunts him: its swings are blocked, and the blow that
+// brings its blocked count to the hint's count puts the region's blocked-swings hint on the HUD's popup,
+// which the crypt's eye takes down again a few seconds later.
+TEST_F(GameTest, BlockingTheCryptsGuardsSwingsTheTunedNumberOfTimesShowsTheBlockedHint)
+{
+    constexpr int32_t kBlockKey = 0x2A;
+    KeepTheCryptQuiet(false);
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
+        ASSERT_NE(guard, nullptr);
+        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        const GameKeeperHint hint = GameKeeper::GetTuneData().BlockedAttackHint();
+        EXPECT_EQ(hint.creature, guard->Name());
+        ASSERT_NE(guard->HomeRegion(), nullptr);
+        EXPECT_EQ(hint.region, guard->HomeRegion()->Name());
+        ASSERT_GT(hint.count, 1);
+        GameUI* ui = GetGameUI();
+        auto* hud = ui ? dynamic_cast<HUD*>(ui->GetHUD()) : nullptr;
+        ASSERT_NE(hud, nullptr);
+        HUDHintPopup* popup = hud->HintPopup();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_EQ(popup->Depth(), 0);
+
+        const float heading = guard->Rotation().z;
+        const vyk::Vec3 ahead{std::cos(heading), std::sin(heading), 0.0f};
+        player->SetPosRot(guard->Position() + ahead * 90.0f, {0.0f, 0.0f, heading + vyk::kPi});
+        root->State().Teleported();
+        PlayerKeys::Key(kBlockKey, true);
+        MonsterStateData& state = top->MonsterState();
+        std::vector<int32_t> countsSeen;
+        int32_t frames = 0;
+        for (; frames < 60 * 60 && popup->Depth() == 0; ++frames) {
+            keys.Frame();
+            if (countsSeen.empty() || countsSeen.back() != state.attackChoiceCount)
+                countsSeen.push_back(state.attackChoiceCount);
+        }
+        ASSERT_EQ(popup->Depth(), 1) << "blocked counts seen: " << ::testing::PrintToString(countsSeen);
+        EXPECT_EQ(state.attackChoiceCount, hint.count) << "the hint waits for the tuned count of blocked swings";
+        EXPECT_EQ(countsSeen.front(), 0);
+        ASSERT_NE(popup->Top(), nullptr);
+        EXPECT_STREQ(popup->Top()->GetText()->Source().CText(), "Blocked! Strike back while its swing recovers.");
+        EXPECT_GT(root->State().GetHealth()->Health(), 0.0f);
+
+        PlayerKeys::Key(kBlockKey, false);
+        for (int32_t i = 0; i < 60 * 8 && popup->GetFadeState() != HUDHintPopup::kHidden; ++i)
+            keys.Frame();
+        EXPECT_EQ(popup->Depth(), 0) << "the hint is taken down";
+        EXPECT_EQ(popup->GetFadeState(), HUDHintPopup::kHidden);
+    });
+}
+
 // The player of the crypt on a stick of the test's own, for the gallery by the nave's west wall: its
 // ladder, its plain south face and its long east face. The stick reads as a pad's would, -1 to 1, y pulled
 // back; the use button is pressed for one frame.
