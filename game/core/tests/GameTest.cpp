@@ -6252,9 +6252,9 @@ TEST_F(GameTest, RuptureStrikesTheLockedBoxAndStealthHidesThePlayerUntilItIsLeft
 // The crypt below the stair is stealth ground: there the gift key takes malrek into stealth, which holds,
 // while on the nave's floor it does nothing. Behind the crypt's second guard, in stealth, the combat key
 // takes the combat stance, which locks on to the guard and offers its stealth kill, and the attack key
-// then kills it: malrek plays the kill (standing, or on the move when walked in) and the guard dies; once
-// combat is over malrek moves hidden again. Each approach is tried from a fresh crypt; the attack key comes
-// a frame or more after the combat key.
+// then kills it: malrek plays the kill (standing, or on the move when walked in) and the guard dies of a
+// snapped neck; once combat is over malrek moves hidden again. Each approach is tried from a fresh crypt;
+// the attack key comes a frame or more after the combat key.
 TEST_F(GameTest, BelowTheStairStealthHoldsAndOffersAStealthKillOfTheCryptsSecondGuard)
 {
     constexpr int32_t kGiftKey = 0x2C;
@@ -6354,6 +6354,9 @@ TEST_F(GameTest, BelowTheStairStealthHoldsAndOffersAStealthKillOfTheCryptsSecond
                 keys.Frame();
             EXPECT_TRUE(guardTop->MonsterState().dead) << approach.name << ": the guard dies of the kill";
             EXPECT_EQ(guardTop->MonsterState().health, 0.0f) << approach.name;
+            ASSERT_NE(guard->GetAnimationInst(), nullptr);
+            EXPECT_STREQ(guard->GetAnimationInst()->GetStateName(0), "stealth_killed_claw_neck_snap")
+                << approach.name << ": it falls of a snapped neck";
             // Combat over, malrek moves hidden again.
             PlayerKeys::Key(kCombatKey, false);
             EXPECT_TRUE(keys.FramesUntil("b_stealth", 300)) << approach.name << ": " << keys.Name();
