@@ -91,7 +91,7 @@ const char* const kEventFunctions[] = {
     "notifyenemyofattack_b()", "notifyenemyofattack_c()", "notifyenemyofattack_d()", "notifyenemyofattack_e()",
     "notifyenemythatattackhit(float)", "notifyenemywhichattackhit()", "notifyenemyofunstoppable()",
     "attackcombotest(string)", "attackcombotestend()", "handtohandinfo()", "alignmestop()",
-    "alignforstealthkill()", "notifyenemyofstealthkillfinish()", "alignforspeedattack()",
+    "alignforstealthkill()", "notifyenemyofstealthkillfinish(int)", "alignforspeedattack()",
     "camera_setcurrentsetupbyname()", "camera_playbonecamera()", "camera_playbonecamerasetbyname()",
     "camera_followmastercreature()", "camera_setshake_simple()", "activateinteractable()", "controlboneorient()",
     "throwenemy(string, string, float, float)", "sethitlevel()", "pushpullobject(int)", "loopinteractiontest()",
@@ -132,9 +132,11 @@ const Row kRows[] = {
      "at 0.05 notifyenemyofattack_a(1, 1, 1, 1, 0.0) at 0.15 notifyenemythatattackhit(10.0) "
      "at 0.16 animcheckpoint(\"shake camera\")"},
     {40, "groundattack", "groundattack", kOnce},
-    {41, "stealthkill", "stealthkill", kOnce},
+    // The stealth kill, standing or on the move: at the twist the victim is told it died of a snapped neck
+    // (the first of the victims' stealth deaths).
+    {41, "stealthkill", "stealthkill", kOnce, "at 0.4 notifyenemyofstealthkillfinish(0)"},
     {42, "stealthkilllayer", "stealthexit", kOverlay},
-    {43, "stealthkillmove", "stealthkill", kOnce},
+    {43, "stealthkillmove", "stealthkill", kOnce, "at 0.4 notifyenemyofstealthkillfinish(0)"},
     {44, "stealthkillmovelayer", "stealthexit", kOverlay},
     {59, "walkback", "walkback", kLoop},
     // The grab: the seize links the held creature's neck (its joint 15) to the right hand's grip (joint

@@ -6250,53 +6250,173 @@ TEST_F(GameTest, RuptureStrikesTheLockedBoxAndStealthHidesThePlayerUntilItIsLeft
 }
 
 // The crypt below the stair is stealth ground: there the gift key takes malrek into stealth, which holds,
-// while on the nave's floor it does nothing. Behind the crypt's second guard, in stealth and combat, a stealth
-// kill of it is on offer.
+// while on the nave's floor it does nothing. Behind the crypt's second guard, in stealth, the combat key
+// takes the combat stance, which locks on to the guard and offers its stealth kill, and the attack key
+// then kills it: malrek plays the kill (standing, or on the move when walked in) and the guard dies of a
+// snapped neck; once combat is over malrek moves hidden again. Each approach is tried from a fresh crypt;
+// the attack key comes a frame or more after the combat key.
 TEST_F(GameTest, BelowTheStairStealthHoldsAndOffersAStealthKillOfTheCryptsSecondGuard)
 {
     constexpr int32_t kGiftKey = 0x2C;
     constexpr int32_t kStealthKey = 0x02;
     constexpr int32_t kCombatKey = 0x2E;
+    constexpr int32_t kAttackKey = 0x39;
+    constexpr int32_t kStillKill = 41;
+    constexpr int32_t kMoveKill = 43;
+    struct Approach {
+        const char* name;
+        float behind;    // from the guard, along its heading
+        float aside;     // to its left
+        float turned;    // malrek's heading from the guard's, degrees
+        bool walkIn;     // walks up in stealth and strikes on the move
+        int32_t waited;  // frames between the combat key and the attack key
+        int32_t kill;    // malrek's kill state
+    };
+    const Approach approaches[] = {
+        {"still, straight behind", 48.0f, 0.0f, 0.0f, false, 60, kStillKill},
+        {"still, behind to the left, turned to it", 40.0f, 18.0f, -15.0f, false, 60, kStillKill},
+        {"still, attack a frame after the combat key", 48.0f, -15.0f, 10.0f, false, 1, kStillKill},
+        {"walked in from the stair's side", 130.0f, 0.0f, 0.0f, true, 2, kMoveKill},
+    };
+    KeepTheCryptQuiet(false);
+    for (const Approach& approach : approaches) {
+        std::filesystem::remove_all(home / "data");
+        WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+            PlayerKeys keys(layer, player, root);
+            ASSERT_TRUE(keys.Settle());
+            malrek::MalrekState& state = root->State();
+            const auto press = [&](int32_t key) {
+                PlayerKeys::Key(key, true);
+                keys.Frame();
+                PlayerKeys::Key(key, false);
+                keys.Frame();
+            };
+            press(kStealthKey);
+            ASSERT_EQ(state.GetSelected(), kDarkGiftStealth);
+            press(kGiftKey);
+            for (int32_t i = 0; i < 30; ++i)
+                keys.Frame();
+            EXPECT_EQ(state.stealthState, 0) << "the nave's floor is no stealth ground";
+
+            Creature* guard =
+                vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crypt_guard"), nullptr);
+            ASSERT_NE(guard, nullptr);
+            auto* guardTop = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+            ASSERT_NE(guardTop, nullptr);
+            const float heading = guard->Rotation().z;
+            const vyk::Vec3 ahead{std::cos(heading), std::sin(heading), 0.0f};
+            const vyk::Vec3 left{-ahead.y, ahead.x, 0.0f};
+            player->SetPosRot(guard->Position() - ahead * approach.behind + left * approach.aside,
+                              {0.0f, 0.0f, heading + approach.turned * vyk::kPi / 180.0f});
+            state.Teleported();
+            for (int32_t i = 0; i < 10; ++i)
+                keys.Frame();
+            press(kGiftKey);
+            for (int32_t i = 0; i < 30 && state.stealthState != 1; ++i)
+                keys.Frame();
+            ASSERT_EQ(state.stealthState, 1) << approach.name << ": " << keys.Name();
+            for (int32_t i = 0; i < 60; ++i)
+                keys.Frame();
+            EXPECT_EQ(state.stealthState, 1) << approach.name << ": stealth holds on stealth ground";
+
+            if (approach.walkIn) {
+                PlayerKeys::Key(PlayerKeys::kForward, true);
+                const auto distance = [&] {
+                    const vyk::Vec3 d = guard->Position() - player->Position();
+                    return std::sqrt(d.x * d.x + d.y * d.y);
+                };
+                for (int32_t i = 0; i < 240 && distance() > 50.0f; ++i)
+                    keys.Frame();
+                ASSERT_LE(distance(), 50.0f) << approach.name << ": " << keys.Name();
+                EXPECT_EQ(state.stealthState, 1) << approach.name;
+            }
+            PlayerKeys::Key(kCombatKey, true);
+            for (int32_t i = 0; i < approach.waited; ++i)
+                keys.Frame();
+            if (approach.waited >= 60) {
+                EXPECT_EQ(state.engageTarget.Get(), guard) << approach.name << ": " << keys.Name();
+                EXPECT_TRUE(state.CanStealthKill(state.engageTarget.Get())) << approach.name << ": " << keys.Name();
+            }
+            PlayerKeys::Key(kAttackKey, true);
+            bool killing = false;
+            int32_t killState = -1;
+            for (int32_t i = 0; i < 6 && !killing; ++i) {
+                keys.Frame();
+                killing = keys.Is("b_combo") && state.stealthKill;
+                killState = state.animState;
+            }
+            PlayerKeys::Key(kAttackKey, false);
+            if (approach.walkIn)
+                PlayerKeys::Key(PlayerKeys::kForward, false);
+            EXPECT_TRUE(killing) << approach.name << ": " << keys.Name();
+            EXPECT_EQ(killState, approach.kill) << approach.name;
+            for (int32_t i = 0; i < 120 && !guardTop->MonsterState().dead; ++i)
+                keys.Frame();
+            EXPECT_TRUE(guardTop->MonsterState().dead) << approach.name << ": the guard dies of the kill";
+            EXPECT_EQ(guardTop->MonsterState().health, 0.0f) << approach.name;
+            ASSERT_NE(guard->GetAnimationInst(), nullptr);
+            EXPECT_STREQ(guard->GetAnimationInst()->GetStateName(0), "stealth_killed_claw_neck_snap")
+                << approach.name << ": it falls of a snapped neck";
+            // Combat over, malrek moves hidden again.
+            PlayerKeys::Key(kCombatKey, false);
+            EXPECT_TRUE(keys.FramesUntil("b_stealth", 300)) << approach.name << ": " << keys.Name();
+            EXPECT_EQ(state.stealthState, 1) << approach.name;
+        });
+    }
+}
+
+// The crypt's first guard is the one the game keeper's blocked-attack hint names, in the crypt's region.
+// Malrek holds the block key in front of it while it hunts him: its swings are blocked, and the blow that
+// brings its blocked count to the hint's count puts the region's blocked-swings hint on the HUD's popup,
+// which the crypt's eye takes down again a few seconds later.
+TEST_F(GameTest, BlockingTheCryptsGuardsSwingsTheTunedNumberOfTimesShowsTheBlockedHint)
+{
+    constexpr int32_t kBlockKey = 0x2A;
     KeepTheCryptQuiet(false);
     WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
         PlayerKeys keys(layer, player, root);
         ASSERT_TRUE(keys.Settle());
-        malrek::MalrekState& state = root->State();
-        const auto press = [&](int32_t key) {
-            PlayerKeys::Key(key, true);
-            keys.Frame();
-            PlayerKeys::Key(key, false);
-            keys.Frame();
-        };
-        press(kStealthKey);
-        ASSERT_EQ(state.GetSelected(), kDarkGiftStealth);
-        press(kGiftKey);
-        for (int32_t i = 0; i < 30; ++i)
-            keys.Frame();
-        EXPECT_EQ(state.stealthState, 0) << "the nave's floor is no stealth ground";
-
-        Creature* guard =
-            vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("crypt_guard"), nullptr);
+        Creature* guard = vyk::CreatureTick::Instance()->FindCreatureByName(vyk::String::FromText("guard"), nullptr);
         ASSERT_NE(guard, nullptr);
+        auto* top = dynamic_cast<TopLevelAIBehavior*>(guard->TopBehavior());
+        ASSERT_NE(top, nullptr);
+        const GameKeeperHint hint = GameKeeper::GetTuneData().BlockedAttackHint();
+        EXPECT_EQ(hint.creature, guard->Name());
+        ASSERT_NE(guard->HomeRegion(), nullptr);
+        EXPECT_EQ(hint.region, guard->HomeRegion()->Name());
+        ASSERT_GT(hint.count, 1);
+        GameUI* ui = GetGameUI();
+        auto* hud = ui ? dynamic_cast<HUD*>(ui->GetHUD()) : nullptr;
+        ASSERT_NE(hud, nullptr);
+        HUDHintPopup* popup = hud->HintPopup();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_EQ(popup->Depth(), 0);
+
         const float heading = guard->Rotation().z;
         const vyk::Vec3 ahead{std::cos(heading), std::sin(heading), 0.0f};
-        player->SetPosRot(guard->Position() - ahead * 48.0f, {0.0f, 0.0f, heading});
-        state.Teleported();
-        for (int32_t i = 0; i < 10; ++i)
+        player->SetPosRot(guard->Position() + ahead * 90.0f, {0.0f, 0.0f, heading + vyk::kPi});
+        root->State().Teleported();
+        PlayerKeys::Key(kBlockKey, true);
+        MonsterStateData& state = top->MonsterState();
+        std::vector<int32_t> countsSeen;
+        int32_t frames = 0;
+        for (; frames < 60 * 60 && popup->Depth() == 0; ++frames) {
             keys.Frame();
-        press(kGiftKey);
-        for (int32_t i = 0; i < 30 && state.stealthState != 1; ++i)
-            keys.Frame();
-        ASSERT_EQ(state.stealthState, 1) << keys.Name();
-        for (int32_t i = 0; i < 60; ++i)
-            keys.Frame();
-        EXPECT_EQ(state.stealthState, 1) << "stealth holds on stealth ground";
+            if (countsSeen.empty() || countsSeen.back() != state.attackChoiceCount)
+                countsSeen.push_back(state.attackChoiceCount);
+        }
+        ASSERT_EQ(popup->Depth(), 1) << "blocked counts seen: " << ::testing::PrintToString(countsSeen);
+        EXPECT_EQ(state.attackChoiceCount, hint.count) << "the hint waits for the tuned count of blocked swings";
+        EXPECT_EQ(countsSeen.front(), 0);
+        ASSERT_NE(popup->Top(), nullptr);
+        EXPECT_STREQ(popup->Top()->GetText()->Source().CText(), "Blocked! Strike back while its swing recovers.");
+        EXPECT_GT(root->State().GetHealth()->Health(), 0.0f);
 
-        PlayerKeys::Key(kCombatKey, true);
-        for (int32_t i = 0; i < 60 && !(state.IsInCombatMode() && state.CanStealthKill(guard)); ++i)
+        PlayerKeys::Key(kBlockKey, false);
+        for (int32_t i = 0; i < 60 * 8 && popup->GetFadeState() != HUDHintPopup::kHidden; ++i)
             keys.Frame();
-        EXPECT_TRUE(state.CanStealthKill(guard)) << keys.Name();
-        PlayerKeys::Key(kCombatKey, false);
+        EXPECT_EQ(popup->Depth(), 0) << "the hint is taken down";
+        EXPECT_EQ(popup->GetFadeState(), HUDHintPopup::kHidden);
     });
 }
 
