@@ -1,6 +1,6 @@
-// The fuzz targets' one program: it runs the target it is started as, fuzzers/<name> being a link to it.
-// The target is chosen once, before the first input, so that an input costs one call more than in a
-// program of its own.
+// The main part of a program of fuzz targets: it runs the target it is started as, fuzzers/<name> being a
+// link to it. The target is chosen once, before the first input, so that an input costs one call more
+// than in a program of its own.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,7 @@ struct FuzzTarget {
 
 } // namespace
 
-#include "fuzz/FuzzTargetTable.h"
+#include "fuzz/FuzzTargetTable.h" // the program's own, written by fuzz/CMakeLists.txt
 
 namespace {
 
