@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+namespace AnimEventFuzz {
+
 namespace {
 
 using vyk::ArgData;
@@ -75,7 +77,7 @@ struct World {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     static World world;
     if (size < 2)
@@ -132,3 +134,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tick->ResetTimeScales();
     return 0;
 }
+
+} // namespace AnimEventFuzz

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace AnimReelFuzz {
+
 namespace {
 
 vyk::AnimReel* Load(const uint8_t* data, size_t size, vyk::AnimationSystem& system)
@@ -137,7 +139,7 @@ void WriteSeeds(const char* folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -145,7 +147,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
 
     {
@@ -160,3 +162,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace AnimReelFuzz

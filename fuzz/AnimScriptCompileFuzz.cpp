@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace AnimScriptCompileFuzz {
+
 namespace {
 
 // The engine's functions and two event functions, so that events are kept.
@@ -36,13 +38,13 @@ void Check(const vyk::AnimTables& data)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::UseSymbols();
     {
@@ -58,3 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace AnimScriptCompileFuzz

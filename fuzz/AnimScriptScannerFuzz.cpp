@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace AnimScriptScannerFuzz {
+
 namespace {
 
 using vyk::AnimScriptCompiler;
@@ -134,13 +136,13 @@ void Define(AnimScriptCompiler& compiler, int32_t token, const char* text, uint3
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::UseSymbols();
     {
@@ -175,3 +177,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace AnimScriptScannerFuzz

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace AnimStreamFuzz {
+
 namespace {
 
 constexpr int32_t kFrames = 200;
@@ -34,13 +36,13 @@ void EvaluateAll(vyk::AnimStream& stream, const vyk::AnimReelWindow& window)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;
@@ -87,3 +89,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace AnimStreamFuzz

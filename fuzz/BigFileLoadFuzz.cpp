@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace BigFileLoadFuzz {
+
 namespace {
 
 const char* const kFileName = "fuzz.big";
@@ -231,7 +233,7 @@ void WriteSeeds(const char* folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     TheWorld();
     fuzz::WriteSeedsWhenAsked("VYK_BIGFILE_SEEDS", WriteSeeds);
@@ -239,7 +241,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     World& world = TheWorld();
     world.files.backEnd->files[kFileName].assign(reinterpret_cast<const char*>(data), size);
@@ -272,3 +274,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     return 0;
 }
+
+} // namespace BigFileLoadFuzz

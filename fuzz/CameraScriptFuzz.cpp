@@ -44,6 +44,8 @@
 #include <string>
 #include <vector>
 
+namespace CameraScriptFuzz {
+
 namespace {
 
 using scriptfuzz::Bytes;
@@ -215,7 +217,7 @@ void CallNative(Scene& scene, Bytes& bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     MakeWorld();
     {
@@ -250,3 +252,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace CameraScriptFuzz

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace CameraTransitionFuzz {
+
 namespace {
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
@@ -129,7 +131,7 @@ void CheckSegment(Bytes& bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     Bytes bytes(data, size);
@@ -137,3 +139,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckTransition(bytes);
     return 0;
 }
+
+} // namespace CameraTransitionFuzz

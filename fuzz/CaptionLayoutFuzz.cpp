@@ -20,6 +20,8 @@
 #include <cstring>
 #include <string>
 
+namespace CaptionLayoutFuzz {
+
 namespace {
 
 constexpr size_t kScriptBytes = 8;
@@ -64,14 +66,14 @@ void CheckRows(const CaptionRecord& record, float room)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size < kScriptBytes)
         return 0;
@@ -128,3 +130,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vyk::RenderDevice::SetInstance(nullptr);
     return 0;
 }
+
+} // namespace CaptionLayoutFuzz

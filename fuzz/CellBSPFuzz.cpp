@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+namespace CellBSPFuzz {
+
 namespace {
 
 std::string Written(const vyk::MemChunkOutput& output)
@@ -55,7 +57,7 @@ void Exercise(const vyk::CellBSP& tree)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     fuzz::WriteSeedsWhenAsked("VYK_CELLBSP_SEEDS", [](const char* folder) {
@@ -65,7 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;
@@ -75,3 +77,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Exercise(*tree);
     return 0;
 }
+
+} // namespace CellBSPFuzz

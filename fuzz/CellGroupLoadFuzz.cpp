@@ -30,6 +30,8 @@
 #include <memory>
 #include <string>
 
+namespace CellGroupLoadFuzz {
+
 namespace {
 
 // Far more steps than any input of the size limit needs: more is a load that does not end.
@@ -117,7 +119,7 @@ void Load(vyk::ResourceInput& input)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     g_files = fuzz::UseMemoryFiles();
@@ -131,7 +133,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;
@@ -154,3 +156,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace CellGroupLoadFuzz

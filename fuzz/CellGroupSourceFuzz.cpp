@@ -29,6 +29,8 @@
 #include <memory>
 #include <string>
 
+namespace CellGroupSourceFuzz {
+
 namespace {
 
 MemoryFileSystem* g_files = nullptr;
@@ -209,7 +211,7 @@ void ReadRecords(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     g_files = fuzz::UseMemoryFiles();
@@ -226,7 +228,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;
@@ -245,3 +247,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace CellGroupSourceFuzz

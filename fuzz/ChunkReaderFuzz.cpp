@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <string>
 
+namespace ChunkReaderFuzz {
+
 namespace {
 
 void ReadPayload(vyk::ResourceInput& input, const vyk::ChunkHeader& header)
@@ -141,14 +143,14 @@ void WriteSeeds(const char* folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::UseSymbols();
     fuzz::WriteSeedsWhenAsked("VYK_CHUNK_SEEDS", WriteSeeds);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::UseSymbols();
     int32_t length = static_cast<int32_t>(size);
@@ -167,3 +169,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Walk(memory);
     return 0;
 }
+
+} // namespace ChunkReaderFuzz

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <memory>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace ClipBoneChunkFuzz {
+
+int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool silenced = (fuzz::SilenceDebugLog(), true);
     (void)silenced;
@@ -47,3 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace ClipBoneChunkFuzz

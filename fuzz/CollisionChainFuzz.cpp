@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+namespace CollisionChainFuzz {
+
 namespace {
 
 // Tables and models no larger than the bytes could hold.
@@ -147,7 +149,7 @@ void SweepModel(const vyk::CollisionModel& model)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -155,7 +157,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     {
         vyk::MemResourceInput in(data, int32_t(size));
@@ -182,3 +184,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace CollisionChainFuzz

@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+namespace CollisionSourceFuzz {
+
 namespace {
 
 std::string Written(const vyk::DataBuffer& buffer)
@@ -84,7 +86,7 @@ void CheckRoundTrip(const vyk::CollisionModel* chain, const vyk::CollisionData& 
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -92,7 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     {
         vyk::MemResourceInput in(data, int32_t(size));
@@ -115,3 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace CollisionSourceFuzz

@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 
+namespace CompiledAnimFuzz {
+
 namespace {
 
 // A small standard animation with a record of most tables: a state whose test runs an action and plays
@@ -168,7 +170,7 @@ void WriteSeeds(const char* folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -176,7 +178,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     {
         vyk::AnimationSystem::Create(nullptr);
@@ -195,3 +197,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace CompiledAnimFuzz

@@ -13,15 +13,17 @@
 #include <cstdlib>
 #include <memory>
 
+namespace CookedModelFuzz {
+
 // The collision hook is installed for the whole run, so that collision chunks are read (and cooked) as the
 // game reads them.
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     vyk::ModelCollision::Create();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     const int32_t namesAtStart = fuzz::NamesAliveAtStart();
@@ -36,3 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     return 0;
 }
+
+} // namespace CookedModelFuzz

@@ -55,6 +55,8 @@
 #include <string>
 #include <vector>
 
+namespace CreatureScriptFuzz {
+
 namespace {
 
 using scriptfuzz::Bytes;
@@ -380,7 +382,7 @@ void CallNative(Scene& scene, Bytes& bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     MakeWorld();
     {
@@ -404,3 +406,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace CreatureScriptFuzz

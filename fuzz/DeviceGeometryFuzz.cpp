@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace DeviceGeometryFuzz {
+
 namespace {
 
 class AnyPixmap : public vyk::Pixmap {
@@ -89,7 +91,7 @@ void CheckGeometry(const vyk::DeviceGeometry& g)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     const int32_t namesAtStart = fuzz::NamesAliveAtStart();
@@ -120,3 +122,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     return 0;
 }
+
+} // namespace DeviceGeometryFuzz

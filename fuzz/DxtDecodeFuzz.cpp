@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+namespace DxtDecodeFuzz {
+
 namespace {
 
 const vyk::GfxFormat kFormats[] = {vyk::kFormatA8R8G8B8, vyk::kFormatR5G6B5, vyk::kFormatA1R5G5B5,
@@ -17,7 +19,7 @@ const vyk::GfxFormat kFormats[] = {vyk::kFormatA8R8G8B8, vyk::kFormatR5G6B5, vyk
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 4)
         return 0;
@@ -39,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace DxtDecodeFuzz

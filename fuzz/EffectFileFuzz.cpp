@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <string>
 
+namespace EffectFileFuzz {
+
 namespace {
 
 MemoryFileSystem* g_files = nullptr;
@@ -77,7 +79,7 @@ void CheckRoundTrip(vyk::ParticleType& type)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     g_files = fuzz::UseMemoryFiles();
@@ -85,7 +87,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     vyk::CreateEffectManager();
     vyk::CreateParticleManager();
@@ -109,3 +111,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vyk::DestroyEffectManager();
     return 0;
 }
+
+} // namespace EffectFileFuzz

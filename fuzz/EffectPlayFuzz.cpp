@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+namespace EffectPlayFuzz {
+
 namespace {
 
 MemoryFileSystem* g_files = nullptr;
@@ -23,14 +25,14 @@ constexpr int32_t kParticleLimit = 2000;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     g_files = fuzz::UseMemoryFiles();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     vyk::CreateEffectManager();
     vyk::CreateParticleManager();
@@ -61,3 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vyk::DestroyEffectManager();
     return 0;
 }
+
+} // namespace EffectPlayFuzz

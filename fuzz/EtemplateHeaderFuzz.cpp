@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace EtemplateHeaderFuzz {
+
 namespace {
 
 using LoaderService = vyk::Service<vyk::StreamedFileLoader, vyk::AllocKind::TqCommon, "StreamedFileLoader">;
@@ -61,7 +63,7 @@ void BuildWithValues(const vyk::String& text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -78,3 +80,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace EtemplateHeaderFuzz

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace EtpFileFuzz {
+
 namespace {
 
 // The templates an input may include, and the list file that names them.
@@ -30,7 +32,7 @@ MemoryFileSystem* UseTemplates()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     static MemoryFileSystem* files = UseTemplates();
@@ -41,3 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     files->files.erase("/out/fuzz.etp");
     return 0;
 }
+
+} // namespace EtpFileFuzz

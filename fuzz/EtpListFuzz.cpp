@@ -11,13 +11,15 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace EtpListFuzz {
+
 namespace {
 
 const char* const kNames[] = {"guard", "GUARD", "a", "+a", "list"};
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     static MemoryFileSystem* files = fuzz::UseMemoryFiles();
@@ -30,3 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vyk::EtpFileNames::Clear();
     return 0;
 }
+
+} // namespace EtpListFuzz

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace FontFileFuzz {
+
 namespace {
 
 class FuzzPixmap : public vyk::Pixmap {
@@ -72,7 +74,7 @@ void LoadChunk(const uint8_t* data, int32_t size, vyk::SymbolTable& symbols)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     static Fonts fonts;
@@ -101,3 +103,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     return 0;
 }
+
+} // namespace FontFileFuzz

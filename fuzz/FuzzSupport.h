@@ -207,7 +207,7 @@ inline int32_t NamesAliveAtStart()
 
 // Seed corpora (corpus/<target>) are written by the targets themselves, with the program's own writers
 // where it has them: run a target with its seed variable naming a folder (VYK_BIGFILE_SEEDS, for
-// example), and LLVMFuzzerInitialize calls this, which writes the seeds there through write(folder) and
+// example), and the target's Initialize calls this, which writes the seeds there through write(folder) and
 // ends the program.
 template <typename Write>
 void WriteSeedsWhenAsked(const char* variable, Write write)

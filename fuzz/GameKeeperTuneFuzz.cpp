@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace GameKeeperTuneFuzz {
+
 namespace {
 
 constexpr size_t kScriptBytes = 24;
@@ -25,13 +27,13 @@ void LookUp(const GameKeeperTune& tune, const vyk::String& path)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size < kScriptBytes)
         return 0;
@@ -69,3 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LookUp(tune, vyk::String::FromText(path));
     return 0;
 }
+
+} // namespace GameKeeperTuneFuzz

@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace GeoFileFuzz {
+
 namespace {
 
 MemoryFileSystem* g_files = nullptr;
@@ -54,7 +56,7 @@ void WriteSeeds(const char* folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     g_files = fuzz::UseMemoryFiles();
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;
@@ -101,3 +103,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace GeoFileFuzz

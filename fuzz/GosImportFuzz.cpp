@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace GosImportFuzz {
+
 namespace {
 
 constexpr const char* kPackage = "nodelete script Front : door\n{\n    data waypoints route = \"0100000000000000"
@@ -33,13 +35,13 @@ vyk::String Written(const vyk::PackageSource& source)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     const std::unique_ptr<char[]> text = fuzz::TextOf(data, size);
     fuzz::ScriptManagerScope manager;
@@ -59,3 +61,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     manager->Messages().Flush(&silent);
     return 0;
 }
+
+} // namespace GosImportFuzz

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+namespace InputBindingsFuzz {
+
 namespace {
 
 using vyk::InputBinding;
@@ -88,7 +90,7 @@ void CheckProductId(const uint8_t* data, size_t size, const uint8_t* productId)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     // The contents in a block of exactly their size, so that a read past the end is caught.
@@ -110,3 +112,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace InputBindingsFuzz

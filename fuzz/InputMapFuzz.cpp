@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace InputMapFuzz {
+
 namespace {
 
 // A device whose inputs are all down, so that every logical channel bound to it reads down.
@@ -41,7 +43,7 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     vyk::InputSystem::Create<Devices>();
@@ -57,3 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vyk::InputSystem::Destroy();
     return 0;
 }
+
+} // namespace InputMapFuzz

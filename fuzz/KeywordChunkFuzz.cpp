@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace KeywordChunkFuzz {
+
 namespace {
 
 bool SameFields(const vyk::KeywordTable& a, const vyk::KeywordTable& b)
@@ -50,7 +52,7 @@ void CheckRoundTrip(const vyk::KeywordTable& loaded)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -73,3 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace KeywordChunkFuzz

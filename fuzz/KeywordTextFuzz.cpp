@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace KeywordTextFuzz {
+
 namespace {
 
 // Every call consumes at least one unit or ends the statement or the table, so a text of n units needs
@@ -98,7 +100,7 @@ void WriteSeeds(const char* folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -106,7 +108,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -138,3 +140,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace KeywordTextFuzz

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <new>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace LevelSettingsFuzz {
+
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     static vyk::RecordingRenderDevice device;
@@ -39,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vyk::LevelEnvironment::Global().Reset();
     return 0;
 }
+
+} // namespace LevelSettingsFuzz

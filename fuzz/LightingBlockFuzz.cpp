@@ -15,6 +15,8 @@
 #include <memory>
 #include <set>
 
+namespace LightingBlockFuzz {
+
 namespace {
 
 constexpr int32_t kResizesKept = 256;
@@ -37,7 +39,7 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     if (size == 0)
@@ -76,3 +78,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     return 0;
 }
+
+} // namespace LightingBlockFuzz

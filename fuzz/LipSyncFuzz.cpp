@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace LipSyncFuzz {
+
 namespace {
 
 struct World {
@@ -28,7 +30,7 @@ struct World {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     static World* world = new World;
@@ -50,3 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace LipSyncFuzz

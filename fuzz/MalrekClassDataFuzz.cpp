@@ -24,6 +24,8 @@
 #include <cstring>
 #include <vector>
 
+namespace MalrekClassDataFuzz {
+
 namespace {
 
 constexpr size_t kScriptBytes = 64;
@@ -53,13 +55,13 @@ void ReadEveryName(const MalrekClassData& data)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size < kScriptBytes)
         return 0;
@@ -157,3 +159,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     return 0;
 }
+
+} // namespace MalrekClassDataFuzz

@@ -17,15 +17,17 @@
 #include <cstdlib>
 #include <memory>
 
+namespace ModelSourceFuzz {
+
 // The collision hook is installed for the whole run, so that collision chunks are read (and cooked) as the
 // game reads them.
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     vyk::ModelCollision::Create();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     const int32_t namesAtStart = fuzz::NamesAliveAtStart();
@@ -51,3 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     return 0;
 }
+
+} // namespace ModelSourceFuzz

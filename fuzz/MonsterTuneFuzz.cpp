@@ -36,6 +36,8 @@
 #include <cstring>
 #include <vector>
 
+namespace MonsterTuneFuzz {
+
 namespace {
 
 constexpr size_t kScriptBytes = 4;
@@ -105,7 +107,7 @@ void StartTopLevels(const std::vector<uint8_t>& image, int32_t claimedSize)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -121,7 +123,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size < kScriptBytes)
         return 0;
@@ -263,3 +265,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StartTopLevels(image, claimedSize);
     return 0;
 }
+
+} // namespace MonsterTuneFuzz

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace MovieFileFuzz {
+
 namespace {
 
 constexpr int32_t kMaxFrames = 24;
@@ -17,7 +19,7 @@ const uint32_t kFormats[] = {vyk::kMovieCopyRgb24, vyk::kMovieCopyXrgb32, vyk::k
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool silenced = (fuzz::SilenceDebugLog(), true);
     (void)silenced;
@@ -43,3 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace MovieFileFuzz

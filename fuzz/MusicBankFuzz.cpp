@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+namespace MusicBankFuzz {
+
 namespace {
 
 constexpr int32_t kTicks = 400;
@@ -49,7 +51,7 @@ bool NoMusicLeft()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     static World* world = new World;
@@ -81,3 +83,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     return 0;
 }
+
+} // namespace MusicBankFuzz

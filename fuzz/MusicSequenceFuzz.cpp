@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace MusicSequenceFuzz {
+
 namespace {
 
 constexpr int32_t kTicks = 400;
@@ -66,7 +68,7 @@ MusicBankBuilder Bank(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     static World* world = new World;
@@ -96,3 +98,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     return 0;
 }
+
+} // namespace MusicSequenceFuzz

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <memory>
 
+namespace NativeConstantFuzz {
+
 namespace {
 
 void ReadWithEveryType(const uint8_t* data, size_t size)
@@ -65,13 +67,13 @@ void WriteSeeds(const char* folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::WriteSeedsWhenAsked("VYK_NATIVE_CONSTANT_SEEDS", WriteSeeds);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -84,3 +86,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace NativeConstantFuzz

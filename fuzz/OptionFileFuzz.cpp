@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace OptionFileFuzz {
+
 namespace {
 
 // A store that checks every option right after it is set.
@@ -112,7 +114,7 @@ void ReadAsCommandLine(const char* text, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     // The text in a block of exactly its size, so that a read past the end is caught.
@@ -121,3 +123,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadAsCommandLine(text.data(), size);
     return 0;
 }
+
+} // namespace OptionFileFuzz

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace PathNameFuzz {
+
 namespace {
 
 void CheckShape(const PathName& path)
@@ -29,7 +31,7 @@ void CheckShape(const PathName& path)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     const vyk::String text = vyk::String::FromTextLen(reinterpret_cast<const char*>(data), uint32_t(size));
     PathName path;
@@ -59,3 +61,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckShape(reparsed);
     return 0;
 }
+
+} // namespace PathNameFuzz

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace PhraseFileFuzz {
+
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     static const bool symbols = [] {
@@ -32,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     return 0;
 }
+
+} // namespace PhraseFileFuzz

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+namespace PixmapImageFuzz {
+
 namespace {
 
 class ReadingTextures : public vyk::PixmapTextures {
@@ -34,7 +36,7 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     if (size < 1)
@@ -85,3 +87,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vyk::PixmapImpl pixmap(textures, image, "fuzz");
     return 0;
 }
+
+} // namespace PixmapImageFuzz

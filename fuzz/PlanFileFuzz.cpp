@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+namespace PlanFileFuzz {
+
 namespace {
 
 void Require(bool condition)
@@ -56,7 +58,7 @@ std::vector<uint8_t> Written(const PlanningData& data)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -83,3 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace PlanFileFuzz

@@ -26,6 +26,8 @@
 #include <cstring>
 #include <string>
 
+namespace ReactRulesFuzz {
+
 namespace {
 
 constexpr int32_t kMaxIncludes = 16;
@@ -145,13 +147,13 @@ void Evaluate(const ReactRuleSet& rules, uint64_t seed)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     static World* world = new World;
     const vyk::String directory = vyk::ResourceManager::Instance()->GetRootPath() +
@@ -176,3 +178,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReactRuleSet::Destroy();
     return 0;
 }
+
+} // namespace ReactRulesFuzz

@@ -29,6 +29,8 @@
 #include <memory>
 #include <string>
 
+namespace RegionFileFuzz {
+
 namespace {
 
 // Far more steps than any input of the size limit needs: more is a read that does not end.
@@ -111,13 +113,13 @@ void WriteSeeds(const char* folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::WriteSeedsWhenAsked("VYK_REGION_FILE_SEEDS", WriteSeeds);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -137,3 +139,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace RegionFileFuzz

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace RenderDataChunkFuzz {
+
 namespace {
 
 // The data's stored form, its names numbered in symbols.
@@ -52,7 +54,7 @@ void CheckRoundTrip(const vyk::RenderModelData& data)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     const int32_t namesAtStart = fuzz::NamesAliveAtStart();
@@ -69,3 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     return 0;
 }
+
+} // namespace RenderDataChunkFuzz

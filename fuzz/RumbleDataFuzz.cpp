@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace RumbleDataFuzz {
+
 namespace {
 
 constexpr size_t kScriptBytes = 32;
@@ -42,14 +44,14 @@ void CreateManager(const uint8_t* image, size_t size, int32_t claimedSize)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size < kScriptBytes)
         return 0;
@@ -100,3 +102,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace RumbleDataFuzz

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace SavedGameFuzz {
+
 namespace {
 
 // Writes the seeds: a record of every field and one of a level's start without regions or weapon.
@@ -39,7 +41,7 @@ void WriteSeeds(const char* folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::WriteSeedsWhenAsked("VYK_SAVEDGAME_SEEDS", WriteSeeds);
     fuzz::SilenceDebugLog();
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 4096)
         return 0;
@@ -86,3 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     return 0;
 }
+
+} // namespace SavedGameFuzz

@@ -28,6 +28,8 @@
 #include <memory>
 #include <string>
 
+namespace ScriptBinaryPackageFuzz {
+
 namespace {
 
 // Far more steps than any payload of a fuzz input has records: a context that gets there spins.
@@ -101,7 +103,7 @@ void WriteSeeds(const char* folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -111,7 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::ScriptManagerScope manager;
     manager->RegisterNativeType(new CountingNativeType("Counter"));
@@ -142,3 +144,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vyk::ScriptManager::Instance()->Messages().Flush(&silent);
     return 0;
 }
+
+} // namespace ScriptBinaryPackageFuzz

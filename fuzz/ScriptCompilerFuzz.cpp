@@ -24,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+namespace ScriptCompilerFuzz {
+
 namespace {
 
 constexpr int32_t kUpdates = 3;
@@ -83,7 +85,7 @@ void RunObjects(vyk::Package& package, const RunawayLog& log)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     RunawayLog runaways;
@@ -111,3 +113,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::SilenceDebugLog();
     return 0;
 }
+
+} // namespace ScriptCompilerFuzz

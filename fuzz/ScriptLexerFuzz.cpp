@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+namespace ScriptLexerFuzz {
+
 namespace {
 
 void LexAll(const char* text, size_t length, bool skipComments)
@@ -56,7 +58,7 @@ void ReadAllWords(const char* text, size_t length)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     const std::unique_ptr<char[]> text = fuzz::TextOf(data, size);
     const size_t length = strlen(text.get());
@@ -66,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadAllWords(text.get(), length);
     return 0;
 }
+
+} // namespace ScriptLexerFuzz

@@ -27,6 +27,8 @@
 #include <memory>
 #include <string>
 
+namespace ScriptParserFuzz {
+
 namespace {
 
 vyk::String Written(const vyk::ScriptSource& script)
@@ -154,13 +156,13 @@ void WriteSeeds(const char* folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::WriteSeedsWhenAsked("VYK_SCRIPT_SEEDS", WriteSeeds);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     const std::unique_ptr<char[]> text = fuzz::TextOf(data, size);
     const size_t length = strlen(text.get());
@@ -173,3 +175,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vyk::ScriptManager::Instance()->Messages().Flush(&silent);
     return 0;
 }
+
+} // namespace ScriptParserFuzz

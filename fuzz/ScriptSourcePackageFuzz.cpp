@@ -23,6 +23,8 @@
 #include <memory>
 #include <string>
 
+namespace ScriptSourcePackageFuzz {
+
 namespace {
 
 const char* const kManifestPath = "/fuzz/scripts/fuzz/fuzz.pkg";
@@ -79,7 +81,7 @@ void WriteSeeds(const char* folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -87,7 +89,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     const std::unique_ptr<char[]> text = fuzz::TextOf(data, size);
     const size_t textLength = std::strlen(text.get());
@@ -115,3 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vyk::ScriptManager::Instance()->Messages().Flush(&silent);
     return 0;
 }
+
+} // namespace ScriptSourcePackageFuzz

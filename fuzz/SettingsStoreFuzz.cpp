@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+namespace SettingsStoreFuzz {
+
 namespace {
 
 using vyk::SettingsStore;
@@ -60,7 +62,7 @@ void CheckEveryValueIsFound(const SettingsStore& store, const vyk::String& saved
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     if (size > 1 << 20)
@@ -79,3 +81,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     return 0;
 }
+
+} // namespace SettingsStoreFuzz

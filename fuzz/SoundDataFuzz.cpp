@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+namespace SoundDataFuzz {
+
 namespace {
 
 // New group names pile up in the manager; past this many it is made afresh.
@@ -97,7 +99,7 @@ void Play(vyk::Sound& sound)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     World& world = TheWorld();
@@ -127,3 +129,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace SoundDataFuzz

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace SourceControlReplyFuzz {
+
 namespace {
 
 // Keeps the last line printed while it is the primary log.
@@ -23,7 +25,7 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     const std::string reply(reinterpret_cast<const char*>(data), size);
@@ -51,3 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace SourceControlReplyFuzz

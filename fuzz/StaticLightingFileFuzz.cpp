@@ -21,6 +21,8 @@
 #include <iterator>
 #include <string>
 
+namespace StaticLightingFileFuzz {
+
 namespace {
 
 enum Kind : uint8_t { kSettings, kVertexLighting, kLightmaps, kKinds };
@@ -62,7 +64,7 @@ void WriteSeeds(const char* folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int Initialize(int*, char***)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseMemoryFiles();
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > 1 << 20 || data[0] >= kKinds)
         return 0;
@@ -95,3 +97,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace StaticLightingFileFuzz

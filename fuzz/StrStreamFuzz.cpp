@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace StrStreamFuzz {
+
 namespace {
 
 constexpr int32_t kMostFrames = 48;
@@ -45,7 +47,7 @@ World& TheWorld()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     World& world = TheWorld();
@@ -73,3 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SNDSTRM_Close(made);
     return 0;
 }
+
+} // namespace StrStreamFuzz

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace StringTableSourceFuzz {
+
 namespace {
 
 std::string Read(const std::vector<uint8_t>& bytes)
@@ -37,7 +39,7 @@ bool IsWide(const std::vector<uint8_t>& bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -66,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace StringTableSourceFuzz

@@ -15,6 +15,8 @@
 #include <string>
 #include <unordered_set>
 
+namespace TextToolsFuzz {
+
 namespace {
 
 bool HoldsAny(const vyk::String& text, const char* set)
@@ -89,7 +91,7 @@ int32_t CLibraryInteger(const std::string& text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
@@ -113,3 +115,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadLeadingFloat(bytes, int32_t(length));
     return 0;
 }
+
+} // namespace TextToolsFuzz

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace TiledRawFuzz {
+
 namespace {
 
 struct World {
@@ -33,7 +35,7 @@ struct World {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     static World world;
     const int32_t before = world.gfx.LiveTextures();
@@ -47,3 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     return 0;
 }
+
+} // namespace TiledRawFuzz

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <memory>
 
+namespace TuneDataFuzz {
+
 namespace {
 
 vyk::DataBuffer Written(const vyk::TuneData& record, vyk::MemChunkOutput& output)
@@ -85,7 +87,7 @@ void ReadInteractTunes(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -100,3 +102,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace TuneDataFuzz

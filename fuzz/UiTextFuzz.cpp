@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+namespace UiTextFuzz {
+
 namespace {
 
 // Formats the table's "text" with one of a fixed set of argument lists.
@@ -47,7 +49,7 @@ void Lay(const vyk::String& source)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -74,3 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace UiTextFuzz

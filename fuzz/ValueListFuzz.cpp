@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 
+namespace ValueListFuzz {
+
 namespace {
 
 bool SameValues(const vyk::TemplateValues& a, const vyk::TemplateValues& b)
@@ -56,7 +58,7 @@ void ReadRecord(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int TestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceDebugLog();
     fuzz::UseSymbols();
@@ -70,3 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CheckSymbolsReleased();
     return 0;
 }
+
+} // namespace ValueListFuzz
