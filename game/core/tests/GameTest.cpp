@@ -6830,6 +6830,66 @@ TEST_F(GameTest, TheCryptsMonkStandingStillCastsItsShadowOnTheFloor)
     });
 }
 
+// In the crypt below the stair the gift key takes malrek into stealth, and his figure fades to the stealth
+// colour: once the fade has run, the crimson of his coat that the game camera saw behind him has gone dark
+// where it was drawn, not merely elsewhere.
+TEST_F(GameTest, InStealthMalreksCoatDarkensToTheStealthColour)
+{
+    constexpr int32_t kGiftKey = 0x2C;
+    constexpr int32_t kStealthKey = 0x02;
+    KeepTheCryptQuiet(true);
+    WithTheCryptsPlayer(HUDPicture::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        auto* frame = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
+        if (!frame || !frame->Render())
+            GTEST_SKIP() << "no OpenGL device to draw with";
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        malrek::MalrekState& state = root->State();
+        // On the crypt's floor, looking on into the crypt, the game camera behind him inside it.
+        player->SetPosRot({0.0f, 1000.0f, -192.0f}, {0.0f, 0.0f, vyk::kHalfPi});
+        state.Teleported();
+        DebugFlags::Set(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
+        vyk::DebugMessages::Reset();
+        HUDPicture picture(layer, *frame);
+        picture.Frames(90);
+        picture.Take();
+        const auto crimson = [](uint32_t rgb) {
+            return Red(rgb) >= 40 && Red(rgb) > 3 * Green(rgb) && Red(rgb) > 3 * Blue(rgb);
+        };
+        std::vector<std::pair<int32_t, int32_t>> coat;
+        for (int32_t y = 0; y < picture.Height(); ++y)
+            for (int32_t x = 0; x < picture.Width(); ++x)
+                if (crimson(picture.AtPixel(x, y)))
+                    coat.emplace_back(x, y);
+        ASSERT_GT(coat.size(), 500u) << "his coat is seen";
+        std::vector<uint32_t> before;
+        for (int32_t y = 0; y < picture.Height(); ++y)
+            for (int32_t x = 0; x < picture.Width(); ++x)
+                before.push_back(picture.AtPixel(x, y));
+
+        for (int32_t key : {kStealthKey, kGiftKey}) {
+            PlayerKeys::Key(key, true);
+            picture.Frames(1);
+            PlayerKeys::Key(key, false);
+            picture.Frames(1);
+        }
+        ASSERT_EQ(state.stealthState, 1) << keys.Name();
+        picture.Frames(int32_t(state.ClassData().StealthFadeTime() / HUDPicture::kFrame) + 30);
+        ASSERT_EQ(state.stealthState, 1) << "stealth holds on the crypt's floor";
+        picture.Take();
+        DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
+
+        size_t darkened = 0, stillCrimson = 0;
+        for (const auto& [x, y] : coat)
+            darkened += Red(picture.AtPixel(x, y)) * 2 < Red(before[size_t(y * picture.Width() + x)]);
+        EXPECT_GT(darkened, coat.size() * 8 / 10) << "of " << coat.size() << " coat pixels";
+        for (int32_t y = 0; y < picture.Height(); ++y)
+            for (int32_t x = 0; x < picture.Width(); ++x)
+                stillCrimson += crimson(picture.AtPixel(x, y));
+        EXPECT_LT(stillCrimson, coat.size() / 20) << "crimson left in the picture";
+    });
+}
+
 // The sound instances in the groups and below them: how many there are and how many are paused.
 struct GroupInstances {
     int32_t count = 0;
