@@ -63,6 +63,13 @@ public:
 
 class CreatureLightingTest : public creaturetest::CreatureFixture {
 protected:
+    Creature* MakeWith(vyk::Model* model, const char* name)
+    {
+        CreatureCreateInfo info;
+        info.model = model;
+        return Make(info, name);
+    }
+
     vyktest::DebugFlagScope flags;
 };
 
@@ -262,16 +269,20 @@ public:
     ColorContext* made = nullptr;
 };
 
+// A jointed model of one joint, whose instance a creature made of it tints.
+RefCountPtr<vyk::Model> WalkerModel()
+{
+    vyk::Array<vyk::BoneData> joints(1, vyk::BoneData());
+    return RefCountPtr<vyk::Model>(new vyk::AnimModel(vyk::Symbol::FromText("walker"), nullptr, joints,
+                                                      new entitytest::SphereRenderModel({0, 0, 0}, 1.0f), nullptr));
+}
+
 TEST_F(CreatureLightingTest, ModelAlphaIsClampedAndDrawsBlendedOnlyBelowOne)
 {
     ColorDevice colorDevice;
     vyk::RenderDevice::SetInstance(&colorDevice);
-    vyk::Array<vyk::BoneData> joints(1, vyk::BoneData());
-    RefCountPtr<vyk::Model> model(new vyk::AnimModel(vyk::Symbol::FromText("walker"), nullptr, joints,
-                                                     new entitytest::SphereRenderModel({0, 0, 0}, 1.0f), nullptr));
-    CreatureCreateInfo info;
-    info.model = model.Get();
-    Creature* creature = Make(info, "ghost");
+    RefCountPtr<vyk::Model> model = WalkerModel();
+    Creature* creature = MakeWith(model.Get(), "ghost");
     ColorContext* context = colorDevice.made;
     ASSERT_NE(context, nullptr);
     ASSERT_EQ(creature->GetModelInstance().GetRenderContext(), context);
@@ -330,12 +341,8 @@ TEST_F(CreatureLightingTest, AFadeTintsTheInstancesOwnCopyOfTheColoursAndRebuild
 {
     ColorDevice colorDevice;
     vyk::RenderDevice::SetInstance(&colorDevice);
-    vyk::Array<vyk::BoneData> joints(1, vyk::BoneData());
-    RefCountPtr<vyk::Model> model(new vyk::AnimModel(vyk::Symbol::FromText("walker"), nullptr, joints,
-                                                     new entitytest::SphereRenderModel({0, 0, 0}, 1.0f), nullptr));
-    CreatureCreateInfo info;
-    info.model = model.Get();
-    Creature* creature = Make(info, "shade");
+    RefCountPtr<vyk::Model> model = WalkerModel();
+    Creature* creature = MakeWith(model.Get(), "shade");
     ColorContext* context = colorDevice.made;
     ASSERT_NE(context, nullptr);
     RefCountPtr<vyk::RenderModelData> shared(new vyk::RenderModelData);
