@@ -6365,6 +6365,59 @@ TEST_F(GameTest, BelowTheStairStealthHoldsAndOffersAStealthKillOfTheCryptsSecond
     }
 }
 
+// The stealth ground reaches the stair's foot: on the crypt's first stride of floor the gift key takes
+// malrek into stealth, and backing onto the stair's last step ends it. Stealth that ended under him hands
+// him back from the stealth behaviour, so that stepping down again the gift key takes him in once more.
+TEST_F(GameTest, SteppingOffTheStealthGroundEndsStealthAndTheGiftKeyTakesMalrekBackIn)
+{
+    constexpr int32_t kGiftKey = 0x2C;
+    constexpr int32_t kStealthKey = 0x02;
+    KeepTheCryptQuiet(true);
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        malrek::MalrekState& state = root->State();
+        const auto press = [&](int32_t key) {
+            PlayerKeys::Key(key, true);
+            keys.Frame();
+            PlayerKeys::Key(key, false);
+            keys.Frame();
+        };
+        press(kStealthKey);
+        // Facing into the crypt, a stride in from the stair's foot at y 832.
+        player->SetPosRot({0.0f, 836.0f, -192.0f}, {0.0f, 0.0f, vyk::kHalfPi});
+        state.Teleported();
+        for (int32_t i = 0; i < 10; ++i)
+            keys.Frame();
+        for (int32_t round = 0; round < 2; ++round) {
+            press(kGiftKey);
+            ASSERT_TRUE(keys.FramesUntil("b_stealth", 30)) << round << ": " << keys.Name();
+            ASSERT_EQ(state.stealthState, 1) << round;
+
+            PlayerKeys::Key(PlayerKeys::kBack, true);
+            for (int32_t i = 0; i < 120 && state.stealthState == 1; ++i)
+                keys.Frame();
+            PlayerKeys::Key(PlayerKeys::kBack, false);
+            ASSERT_EQ(state.stealthState, 0) << round << ": off the stealth ground at y " << player->Position().y;
+            EXPECT_LT(player->Position().y, 832.0f) << round;
+            for (int32_t i = 0; i < 10; ++i)
+                keys.Frame();
+            EXPECT_FALSE(keys.Is("b_stealth")) << round << ": " << keys.Name();
+
+            PlayerKeys::Key(PlayerKeys::kForward, true);
+            for (int32_t i = 0; i < 120 && player->Position().y < 840.0f; ++i)
+                keys.Frame();
+            PlayerKeys::Key(PlayerKeys::kForward, false);
+            ASSERT_GE(player->Position().y, 840.0f) << round;
+            // The gift is used again once it has recharged.
+            const DarkGift* gift = state.GetGift(kDarkGiftStealth);
+            for (int32_t i = 0; i < 60 * 30 && !gift->CanUse(); ++i)
+                keys.Frame();
+            ASSERT_TRUE(gift->CanUse()) << round;
+        }
+    });
+}
+
 // The crypt's first guard is the one the game keeper's blocked-attack hint names, in the crypt's region.
 // Malrek holds the block key in front of it while it hunts him: its swings are blocked, and the blow that
 // brings its blocked count to the hint's count puts the region's blocked-swings hint on the HUD's popup,
