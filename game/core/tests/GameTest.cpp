@@ -1688,6 +1688,14 @@ public:
         return name.c_str();
     }
     static void Key(int32_t key, bool down) { ASSERT_TRUE(vyk::InputInjection::PushKey(key, down)); }
+    // A key down for a frame and up for the next.
+    void Press(int32_t key)
+    {
+        Key(key, true);
+        Frame();
+        Key(key, false);
+        Frame();
+    }
     bool OnGround() const { return m_root->State().movementState == malrek::MalrekTopLevelBehavior::kOnGround; }
     // Whether the player stands ready on the floor after half a second more.
     bool Settle()
@@ -6285,15 +6293,9 @@ TEST_F(GameTest, BelowTheStairStealthHoldsAndOffersAStealthKillOfTheCryptsSecond
             PlayerKeys keys(layer, player, root);
             ASSERT_TRUE(keys.Settle());
             malrek::MalrekState& state = root->State();
-            const auto press = [&](int32_t key) {
-                PlayerKeys::Key(key, true);
-                keys.Frame();
-                PlayerKeys::Key(key, false);
-                keys.Frame();
-            };
-            press(kStealthKey);
+            keys.Press(kStealthKey);
             ASSERT_EQ(state.GetSelected(), kDarkGiftStealth);
-            press(kGiftKey);
+            keys.Press(kGiftKey);
             for (int32_t i = 0; i < 30; ++i)
                 keys.Frame();
             EXPECT_EQ(state.stealthState, 0) << "the nave's floor is no stealth ground";
@@ -6311,7 +6313,7 @@ TEST_F(GameTest, BelowTheStairStealthHoldsAndOffersAStealthKillOfTheCryptsSecond
             state.Teleported();
             for (int32_t i = 0; i < 10; ++i)
                 keys.Frame();
-            press(kGiftKey);
+            keys.Press(kGiftKey);
             for (int32_t i = 0; i < 30 && state.stealthState != 1; ++i)
                 keys.Frame();
             ASSERT_EQ(state.stealthState, 1) << approach.name << ": " << keys.Name();
@@ -6377,20 +6379,14 @@ TEST_F(GameTest, SteppingOffTheStealthGroundEndsStealthAndTheGiftKeyTakesMalrekB
         PlayerKeys keys(layer, player, root);
         ASSERT_TRUE(keys.Settle());
         malrek::MalrekState& state = root->State();
-        const auto press = [&](int32_t key) {
-            PlayerKeys::Key(key, true);
-            keys.Frame();
-            PlayerKeys::Key(key, false);
-            keys.Frame();
-        };
-        press(kStealthKey);
+        keys.Press(kStealthKey);
         // Facing into the crypt, a stride in from the stair's foot at y 832.
         player->SetPosRot({0.0f, 836.0f, -192.0f}, {0.0f, 0.0f, vyk::kHalfPi});
         state.Teleported();
         for (int32_t i = 0; i < 10; ++i)
             keys.Frame();
         for (int32_t round = 0; round < 2; ++round) {
-            press(kGiftKey);
+            keys.Press(kGiftKey);
             ASSERT_TRUE(keys.FramesUntil("b_stealth", 30)) << round << ": " << keys.Name();
             ASSERT_EQ(state.stealthState, 1) << round;
 
