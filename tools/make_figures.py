@@ -8,7 +8,8 @@ the joint above it, so that a bent knee, elbow or neck stays closed. A figure st
 +x with z up, in the game's units (about an inch). Its colours are the texels of one small texture, its
 palette ("<model>_palette", one texel a colour along its rows, each box's vertices at the middle of its
 colour's texel), under the one white material of the model, as the box creature's: the creature's lights
-shade it, a fade of the creature's materials leaves its colours be, and the whole figure is one batch.
+shade it, a fade of the creature's materials tints the palette's colours through that material's layer
+colours, and the whole figure is one batch.
 
 The skeleton has the joints the game's behaviours, tune data and animation scripts name, by id:
    0 root            the creature's place; its channels are the reels' ground motion

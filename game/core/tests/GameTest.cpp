@@ -1688,6 +1688,14 @@ public:
         return name.c_str();
     }
     static void Key(int32_t key, bool down) { ASSERT_TRUE(vyk::InputInjection::PushKey(key, down)); }
+    // A key down for a frame and up for the next.
+    void Press(int32_t key)
+    {
+        Key(key, true);
+        Frame();
+        Key(key, false);
+        Frame();
+    }
     bool OnGround() const { return m_root->State().movementState == malrek::MalrekTopLevelBehavior::kOnGround; }
     // Whether the player stands ready on the floor after half a second more.
     bool Settle()
@@ -6285,15 +6293,9 @@ TEST_F(GameTest, BelowTheStairStealthHoldsAndOffersAStealthKillOfTheCryptsSecond
             PlayerKeys keys(layer, player, root);
             ASSERT_TRUE(keys.Settle());
             malrek::MalrekState& state = root->State();
-            const auto press = [&](int32_t key) {
-                PlayerKeys::Key(key, true);
-                keys.Frame();
-                PlayerKeys::Key(key, false);
-                keys.Frame();
-            };
-            press(kStealthKey);
+            keys.Press(kStealthKey);
             ASSERT_EQ(state.GetSelected(), kDarkGiftStealth);
-            press(kGiftKey);
+            keys.Press(kGiftKey);
             for (int32_t i = 0; i < 30; ++i)
                 keys.Frame();
             EXPECT_EQ(state.stealthState, 0) << "the nave's floor is no stealth ground";
@@ -6311,7 +6313,7 @@ TEST_F(GameTest, BelowTheStairStealthHoldsAndOffersAStealthKillOfTheCryptsSecond
             state.Teleported();
             for (int32_t i = 0; i < 10; ++i)
                 keys.Frame();
-            press(kGiftKey);
+            keys.Press(kGiftKey);
             for (int32_t i = 0; i < 30 && state.stealthState != 1; ++i)
                 keys.Frame();
             ASSERT_EQ(state.stealthState, 1) << approach.name << ": " << keys.Name();
@@ -6363,6 +6365,53 @@ TEST_F(GameTest, BelowTheStairStealthHoldsAndOffersAStealthKillOfTheCryptsSecond
             EXPECT_EQ(state.stealthState, 1) << approach.name;
         });
     }
+}
+
+// The stealth ground reaches the stair's foot: on the crypt's first stride of floor the gift key takes
+// malrek into stealth, and backing onto the stair's last step ends it. Stealth that ended under him hands
+// him back from the stealth behaviour, so that stepping down again the gift key takes him in once more.
+TEST_F(GameTest, SteppingOffTheStealthGroundEndsStealthAndTheGiftKeyTakesMalrekBackIn)
+{
+    constexpr int32_t kGiftKey = 0x2C;
+    constexpr int32_t kStealthKey = 0x02;
+    KeepTheCryptQuiet(true);
+    WithTheCryptsPlayer(PlayerKeys::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        malrek::MalrekState& state = root->State();
+        keys.Press(kStealthKey);
+        // Facing into the crypt, a stride in from the stair's foot at y 832.
+        player->SetPosRot({0.0f, 836.0f, -192.0f}, {0.0f, 0.0f, vyk::kHalfPi});
+        state.Teleported();
+        for (int32_t i = 0; i < 10; ++i)
+            keys.Frame();
+        for (int32_t round = 0; round < 2; ++round) {
+            keys.Press(kGiftKey);
+            ASSERT_TRUE(keys.FramesUntil("b_stealth", 30)) << round << ": " << keys.Name();
+            ASSERT_EQ(state.stealthState, 1) << round;
+
+            PlayerKeys::Key(PlayerKeys::kBack, true);
+            for (int32_t i = 0; i < 120 && state.stealthState == 1; ++i)
+                keys.Frame();
+            PlayerKeys::Key(PlayerKeys::kBack, false);
+            ASSERT_EQ(state.stealthState, 0) << round << ": off the stealth ground at y " << player->Position().y;
+            EXPECT_LT(player->Position().y, 832.0f) << round;
+            for (int32_t i = 0; i < 10; ++i)
+                keys.Frame();
+            EXPECT_FALSE(keys.Is("b_stealth")) << round << ": " << keys.Name();
+
+            PlayerKeys::Key(PlayerKeys::kForward, true);
+            for (int32_t i = 0; i < 120 && player->Position().y < 840.0f; ++i)
+                keys.Frame();
+            PlayerKeys::Key(PlayerKeys::kForward, false);
+            ASSERT_GE(player->Position().y, 840.0f) << round;
+            // The gift is used again once it has recharged.
+            const DarkGift* gift = state.GetGift(kDarkGiftStealth);
+            for (int32_t i = 0; i < 60 * 30 && !gift->CanUse(); ++i)
+                keys.Frame();
+            ASSERT_TRUE(gift->CanUse()) << round;
+        }
+    });
 }
 
 // The crypt's first guard is the one the game keeper's blocked-attack hint names, in the crypt's region.
@@ -6827,6 +6876,66 @@ TEST_F(GameTest, TheCryptsMonkStandingStillCastsItsShadowOnTheFloor)
                 lighter += Red(after) > Red(before) || Green(after) > Green(before) || Blue(after) > Blue(before);
             }
         EXPECT_EQ(lighter, 0);
+    });
+}
+
+// In the crypt below the stair the gift key takes malrek into stealth, and his figure fades to the stealth
+// colour: once the fade has run, the crimson of his coat that the game camera saw behind him has gone dark
+// where it was drawn, not merely elsewhere.
+TEST_F(GameTest, InStealthMalreksCoatDarkensToTheStealthColour)
+{
+    constexpr int32_t kGiftKey = 0x2C;
+    constexpr int32_t kStealthKey = 0x02;
+    KeepTheCryptQuiet(true);
+    WithTheCryptsPlayer(HUDPicture::kFrame, [&](vyk::ProcessLayer* layer, Creature* player, PlayerRoot* root) {
+        auto* frame = dynamic_cast<vyk::PcFrameDevice*>(game->RenderDevice());
+        if (!frame || !frame->Render())
+            GTEST_SKIP() << "no OpenGL device to draw with";
+        PlayerKeys keys(layer, player, root);
+        ASSERT_TRUE(keys.Settle());
+        malrek::MalrekState& state = root->State();
+        // On the crypt's floor, looking on into the crypt, the game camera behind him inside it.
+        player->SetPosRot({0.0f, 1000.0f, -192.0f}, {0.0f, 0.0f, vyk::kHalfPi});
+        state.Teleported();
+        DebugFlags::Set(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
+        vyk::DebugMessages::Reset();
+        HUDPicture picture(layer, *frame);
+        picture.Frames(90);
+        picture.Take();
+        const auto crimson = [](uint32_t rgb) {
+            return Red(rgb) >= 40 && Red(rgb) > 3 * Green(rgb) && Red(rgb) > 3 * Blue(rgb);
+        };
+        std::vector<std::pair<int32_t, int32_t>> coat;
+        for (int32_t y = 0; y < picture.Height(); ++y)
+            for (int32_t x = 0; x < picture.Width(); ++x)
+                if (crimson(picture.AtPixel(x, y)))
+                    coat.emplace_back(x, y);
+        ASSERT_GT(coat.size(), 500u) << "his coat is seen";
+        std::vector<uint32_t> before;
+        for (int32_t y = 0; y < picture.Height(); ++y)
+            for (int32_t x = 0; x < picture.Width(); ++x)
+                before.push_back(picture.AtPixel(x, y));
+
+        for (int32_t key : {kStealthKey, kGiftKey}) {
+            PlayerKeys::Key(key, true);
+            picture.Frames(1);
+            PlayerKeys::Key(key, false);
+            picture.Frames(1);
+        }
+        ASSERT_EQ(state.stealthState, 1) << keys.Name();
+        picture.Frames(int32_t(state.ClassData().StealthFadeTime() / HUDPicture::kFrame) + 30);
+        ASSERT_EQ(state.stealthState, 1) << "stealth holds on the crypt's floor";
+        picture.Take();
+        DebugFlags::Clear(kDebugCommon, CommonDebugFlag::DisableScriptDebugPrint);
+
+        size_t darkened = 0, stillCrimson = 0;
+        for (const auto& [x, y] : coat)
+            darkened += Red(picture.AtPixel(x, y)) * 2 < Red(before[size_t(y * picture.Width() + x)]);
+        EXPECT_GT(darkened, coat.size() * 8 / 10) << "of " << coat.size() << " coat pixels";
+        for (int32_t y = 0; y < picture.Height(); ++y)
+            for (int32_t x = 0; x < picture.Width(); ++x)
+                stillCrimson += crimson(picture.AtPixel(x, y));
+        EXPECT_LT(stillCrimson, coat.size() / 20) << "crimson left in the picture";
     });
 }
 

@@ -45,8 +45,6 @@ constexpr float kFadeFogStart = -1000.0f;
 constexpr float kFadeFogDensity = 0.5f;
 // The model state flag of vertex/material override data.
 constexpr int32_t kOverrideDataFeature = 6;
-// The material-layer colour kinds a fade writes.
-constexpr int32_t kColourKinds[] = {2, 1, 8};
 
 Matrix Placement(const Vec3& rotation, const Vec3& position)
 {
@@ -592,9 +590,7 @@ bool Creature::Unhibernate()
 void Creature::ApplyModelColors()
 {
     const vyk::CreatureModelColors& colours = m_renderState.modelColors;
-    const vyk::Vec4* values[] = {&colours.kind2, &colours.kind1, &colours.kind8};
-    for (int32_t i = 0; i < 3; ++i)
-        GetModelInstance().SetMaterialLayerColor(kColourKinds[i], *values[i], 0, 0);
+    vyk::FadeCreatureModelColors(this, colours.kind2, colours.kind1, colours.kind8);
 }
 
 void Creature::RefreshBonePositions()

@@ -306,6 +306,7 @@ private:
     void StoreTransform();
     // The render record's picture of the transform.
     void NoteTransform();
+    // The fade's colours onto the model instance.
     void ApplyModelColors();
     // Stops and deletes the current sound.
     void StopSound();

@@ -153,6 +153,20 @@ void ReplaceCreatureModelColors(Creature* creature, const Vec4& color2, const Ve
     SetCreatureModelColors(creature, color2, color1, color8);
 }
 
+void FadeCreatureModelColors(Creature* creature, const Vec4& color2, const Vec4& color1, const Vec4& color8)
+{
+    RenderContext* context = ContextOf(creature);
+    if (!context)
+        return;
+    const RefCountPtr<RenderModelData> data = context->GetRenderData();
+    const bool owned =
+        data && data->GetParent() && data->GetElementAs<RME_matlyr_colors>(RenderModelElementIndex::mlyrcolr0);
+    if (owned)
+        SetCreatureModelColors(creature, color2, color1, color8);
+    else
+        ReplaceCreatureModelColors(creature, color2, color1, color8);
+}
+
 void ResetCreatureModelColors(Creature* creature)
 {
     RenderContext* context = ContextOf(creature);

@@ -74,6 +74,10 @@ bool FindShadowLightPosition(Creature* creature, Vec3* out, const Vec3& point, f
 void SetCreatureModelColors(Creature* creature, const Vec4& color2, const Vec4& color1, const Vec4& color8);
 // The same from the instance's own copies of the colours, reset first.
 void ReplaceCreatureModelColors(Creature* creature, const Vec4& color2, const Vec4& color1, const Vec4& color8);
+// SetCreatureModelColors on the instance's own copies of the colours, taken (as ReplaceCreatureModelColors
+// takes them) when it has none yet: a creature's fade tints its own model instance alone, never the model's
+// shared colours, which every instance of the model (the guards' swords and the one malrek carries) draws.
+void FadeCreatureModelColors(Creature* creature, const Vec4& color2, const Vec4& color1, const Vec4& color8);
 // The instance's own copies back at their neutral colours; the blended or opaque drawing stays.
 void ResetCreatureModelColors(Creature* creature);
 // Fades the model: alpha clamped to 0..1, blended exactly below 1.

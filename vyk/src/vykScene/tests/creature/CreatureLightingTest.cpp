@@ -63,6 +63,13 @@ public:
 
 class CreatureLightingTest : public creaturetest::CreatureFixture {
 protected:
+    Creature* MakeWith(vyk::Model* model, const char* name)
+    {
+        CreatureCreateInfo info;
+        info.model = model;
+        return Make(info, name);
+    }
+
     vyktest::DebugFlagScope flags;
 };
 
@@ -262,16 +269,20 @@ public:
     ColorContext* made = nullptr;
 };
 
+// A jointed model of one joint, whose instance a creature made of it tints.
+RefCountPtr<vyk::Model> WalkerModel()
+{
+    vyk::Array<vyk::BoneData> joints(1, vyk::BoneData());
+    return RefCountPtr<vyk::Model>(new vyk::AnimModel(vyk::Symbol::FromText("walker"), nullptr, joints,
+                                                      new entitytest::SphereRenderModel({0, 0, 0}, 1.0f), nullptr));
+}
+
 TEST_F(CreatureLightingTest, ModelAlphaIsClampedAndDrawsBlendedOnlyBelowOne)
 {
     ColorDevice colorDevice;
     vyk::RenderDevice::SetInstance(&colorDevice);
-    vyk::Array<vyk::BoneData> joints(1, vyk::BoneData());
-    RefCountPtr<vyk::Model> model(new vyk::AnimModel(vyk::Symbol::FromText("walker"), nullptr, joints,
-                                                     new entitytest::SphereRenderModel({0, 0, 0}, 1.0f), nullptr));
-    CreatureCreateInfo info;
-    info.model = model.Get();
-    Creature* creature = Make(info, "ghost");
+    RefCountPtr<vyk::Model> model = WalkerModel();
+    Creature* creature = MakeWith(model.Get(), "ghost");
     ColorContext* context = colorDevice.made;
     ASSERT_NE(context, nullptr);
     ASSERT_EQ(creature->GetModelInstance().GetRenderContext(), context);
@@ -318,6 +329,63 @@ TEST_F(CreatureLightingTest, ModelAlphaIsClampedAndDrawsBlendedOnlyBelowOne)
     context->owned.clear();
     vyk::ReplaceCreatureModelColors(creature, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 1});
     EXPECT_EQ(context->owned, (std::vector<int32_t>{0}));
+    Tick().ClearAllCreatures();
+    vyk::RenderDevice::SetInstance(&device);
+}
+
+// A fade shows on the creature's model instance alone: each frame it writes the ramp's colour as kinds 1
+// and 2 (kind 8 opaque black) and rebuilds the instance's device model, on copies of the layer colours that
+// the instance takes the first time, so that the model's shared colours, which its other instances draw,
+// are never written.
+TEST_F(CreatureLightingTest, AFadeTintsTheInstancesOwnCopyOfTheColoursAndRebuildsItEachFrame)
+{
+    ColorDevice colorDevice;
+    vyk::RenderDevice::SetInstance(&colorDevice);
+    RefCountPtr<vyk::Model> model = WalkerModel();
+    Creature* creature = MakeWith(model.Get(), "shade");
+    ColorContext* context = colorDevice.made;
+    ASSERT_NE(context, nullptr);
+    RefCountPtr<vyk::RenderModelData> shared(new vyk::RenderModelData);
+    for (int32_t layer = 0; layer < 4; ++layer) {
+        shared->SetElementMarked(vyk::RenderModelElementIndex::mlyrcolr0 + layer, new vyk::RME_matlyr_colors);
+        shared->SetElementMarked(vyk::RenderModelElementIndex::mlyrctrl0 + layer, new vyk::RME_matlyr_controls);
+    }
+    RefCountPtr<vyk::RenderModelData> own(new vyk::RenderModelData);
+    own->SetParent(shared.Get());
+    context->SetModelData(own.Get());
+
+    vyk::StartFadeMsg fade;
+    fade.durations.Add(1.0f);
+    fade.colours.Add({0, 0, 0, 1});
+    ASSERT_TRUE(creature->HandleMsg(fade));
+    const auto frame = [&](float dt) {
+        ++FrameNumber;
+        vyk::ProcessMsg step(dt, 1.0f);
+        creature->HandleMsg(step);
+    };
+    frame(0.5f);
+    EXPECT_EQ(context->owned, (std::vector<int32_t>{0, 1, 2, 3})) << "own copies before the first write";
+    EXPECT_EQ(context->last[1], (Vec4{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(context->last[2], (Vec4{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(context->last[8], (Vec4{0, 0, 0, 1}));
+    EXPECT_EQ(context->drawing.back(), "opaque");
+    EXPECT_EQ(context->rebuilds, 1);
+
+    // With its copies in hand the instance keeps them: the next frames write on them, rebuilding each time.
+    own->SetElementMarked(vyk::RenderModelElementIndex::mlyrcolr0, new vyk::RME_matlyr_colors);
+    context->owned.clear();
+    frame(0.25f);
+    frame(0.5f);
+    EXPECT_TRUE(context->owned.empty());
+    EXPECT_EQ(context->last[1], (Vec4{0, 0, 0, 1})) << "at the fade's end";
+    EXPECT_EQ(context->rebuilds, 3);
+
+    // A fade to see-through draws the model blended.
+    fade.colours[0] = {1, 1, 1, 0};
+    creature->HandleMsg(fade);
+    frame(0.5f);
+    EXPECT_EQ(context->drawing.back(), "blended");
+    EXPECT_EQ(context->last[2], (Vec4{0.5f, 0.5f, 0.5f, 0.5f}));
     Tick().ClearAllCreatures();
     vyk::RenderDevice::SetInstance(&device);
 }
