@@ -104,9 +104,10 @@ void SetLayerColours(vyk::RenderContext* context, int32_t material, const float 
 } // namespace
 
 template <class Mask>
+template <uint64_t kMay>
 bool MaskedParticle<Mask>::Has(int32_t index)
 {
-    return Allows(index) && (((kRequired >> index) & 1u) || Present(index));
+    return ((kMay >> index) & 1u) && Allows(index) && (((kRequired >> index) & 1u) || Present(index));
 }
 
 template <class Mask>
@@ -173,6 +174,8 @@ void MaskedParticle<Mask>::PlaceBlocks()
     // One placement for each field at most, the fields lying one after another from lifetime to changeSprite2.
     static_assert(offsetof(ParticleContext, changeSprite2) - offsetof(ParticleContext, lifetime) ==
                   (ParticleContext::kBlockFields - 1) * sizeof(void*));
+    const uint64_t present = C.presence[0] | uint64_t{C.presence[1]} << 32;
+    C.step = present & kRare ? kAnyStep : kPlainStep;
     C.placementCount = 0;
     const auto place = [this]<class Data>(Data*& address, int32_t index) {
         address = Allows(index) ? DataBlock<Data>(this, index) : nullptr;
@@ -643,6 +646,16 @@ void MaskedParticle<Mask>::ChangeSprite(vyk::Pixmap* texture, int32_t blend,
 template <class Mask>
 void MaskedParticle<Mask>::Update(float t, float dt)
 {
+    if (C.step == kPlainStep)
+        UpdateOf<kAllowed & ~kRare>(t, dt);
+    else
+        UpdateOf<kAllowed>(t, dt);
+}
+
+template <class Mask>
+template <uint64_t kMay>
+void MaskedParticle<Mask>::UpdateOf(float t, float dt)
+{
     using namespace ParticleAttr;
     // 1, 2
     if (Has(SpriteTrail))
@@ -662,7 +675,7 @@ void MaskedParticle<Mask>::Update(float t, float dt)
         const int32_t id = head->id;
         const float due = head->time;
         events.PopHead();
-        Advance(t, due - t);
+        AdvanceOf<kMay>(t, due - t);
         if (dead)
             return;
         t = due;
@@ -745,7 +758,7 @@ void MaskedParticle<Mask>::Update(float t, float dt)
     }
     // 4
     if (rest > 0.0f)
-        Advance(t, rest);
+        AdvanceOf<kMay>(t, rest);
     // 5
     if (Has(SpriteTrail)) {
         PAttrSpriteTrail::Data& d = *C.spriteTrail;
@@ -879,27 +892,28 @@ void MaskedParticle<Mask>::Draw(const Vec3& offset)
 }
 
 template <class Mask>
+template <uint64_t kMay>
 void MaskedParticle<Mask>::ApplyTimedChanges(float s)
 {
     using namespace ParticleAttr;
-    if (Has(SpriteColorChange))
+    if (Has<kMay>(SpriteColorChange))
         C.spriteColor->elapsed += s;
-    if (Has(SpriteScale) && C.spriteScale->scaling)
+    if (Has<kMay>(SpriteScale) && C.spriteScale->scaling)
         C.spriteDraw->scale = C.spriteDraw->scale + C.spriteScale->scaleRate * s;
-    if (Has(SpriteSpin) && C.spriteSpin->spinning) {
+    if (Has<kMay>(SpriteSpin) && C.spriteSpin->spinning) {
         C.spriteSpin->spinRate += s * C.spriteSpin->spinAcceleration;
         C.spriteDraw->rotation += s * C.spriteSpin->spinRate;
     }
     // The model's texture animation and colour change, looked into only for a type that has one of them.
-    if (Has(ModelTextureAnimation) || Has(ModelChangeColor))
+    if (Has<kMay>(ModelTextureAnimation) || Has<kMay>(ModelChangeColor))
         ApplyModelChanges(s);
-    if (Has(ModelScale))
+    if (Has<kMay>(ModelScale))
         C.modelDraw->scale = C.modelDraw->scale + C.modelScale->scaleRate * s;
-    if (Has(ModelSpin)) {
+    if (Has<kMay>(ModelSpin)) {
         C.modelSpin->spinRate += s * C.modelSpin->spinAcceleration;
         C.modelDraw->rotationAngle += s * C.modelSpin->spinRate;
     }
-    if (Has(LineDraw))
+    if (Has<kMay>(LineDraw))
         C.lineDraw->previousPosition = position;
 }
 
@@ -987,6 +1001,13 @@ void MaskedParticle<Mask>::ApplyModelChanges(float s)
 template <class Mask>
 void MaskedParticle<Mask>::Advance(float t, float s)
 {
+    AdvanceOf<kAllowed>(t, s);
+}
+
+template <class Mask>
+template <uint64_t kMay>
+void MaskedParticle<Mask>::AdvanceOf(float t, float s)
+{
     using namespace ParticleAttr;
     GameEffectState& state = *C.state;
     // Each test reads the bound type's presence bit where it stands, one instruction; spawning binds this
@@ -999,13 +1020,13 @@ void MaskedParticle<Mask>::Advance(float t, float s)
         // 1, 2: forces.
         const Vec3 v = velocity;
         Vec3 dv;
-        if (Has(Attractor))
+        if (Has<kMay>(Attractor))
             dv = dv + (*C.attractor->position - position).Normalized() * (C.attractor->force * s);
-        if (Has(Resistance)) {
+        if (Has<kMay>(Resistance)) {
             const float k = C.resistance->resistance * s;
             dv = dv - v * (k / (k * 0.5f + 1.0f));
         }
-        if (Has(CommonResistance)) {
+        if (Has<kMay>(CommonResistance)) {
             float factor = state.resistanceStep;
             if (s != state.stepTime) {
                 const float k =
@@ -1016,9 +1037,9 @@ void MaskedParticle<Mask>::Advance(float t, float s)
             }
             dv = dv - v * factor;
         }
-        if (Has(Gravity))
+        if (Has<kMay>(Gravity))
             dv = dv + C.gravity->acceleration * s;
-        if (Has(CommonGravity)) {
+        if (Has<kMay>(CommonGravity)) {
             if (s == state.stepTime)
                 dv = dv + state.gravityStep;
             else
@@ -1028,7 +1049,7 @@ void MaskedParticle<Mask>::Advance(float t, float s)
         }
         // 3, 4
         Vec3 move = (v + dv * 0.5f) * s;
-        if (Has(Jitter)) {
+        if (Has<kMay>(Jitter)) {
             const float j = AttrOf<PAttrJitter>().jitter * s;
             move.x += (RandomU() - 0.5f) * j;
             move.y += (RandomU() - 0.5f) * j;
@@ -1051,11 +1072,11 @@ void MaskedParticle<Mask>::Advance(float t, float s)
             remaining = s - f * s;
             s = f * s;
         };
-        if (Has(ZCollide))
+        if (Has<kMay>(ZCollide))
             floorAt(state.zFloor, 0.0f);
-        if (Has(TerrainZCollide))
+        if (Has<kMay>(TerrainZCollide))
             floorAt(C.terrainZ->floorHeight, 0.1f);
-        if (Has(TerrainCollide) && C.terrainCollide->usesCollision) {
+        if (Has<kMay>(TerrainCollide) && C.terrainCollide->usesCollision) {
             const PAttrTerrainCollide& collide = AttrOf<PAttrTerrainCollide>();
             Vec3 hit;
             vyk::ProbeResult result;
@@ -1083,23 +1104,23 @@ void MaskedParticle<Mask>::Advance(float t, float s)
                 s = f * s;
             }
         }
-        if (Has(AttractorCollide) && C.attractor &&
+        if (Has<kMay>(AttractorCollide) && C.attractor &&
             SegmentHitsSphere(position, move, *C.attractor->position, *C.attractorCollide->radius)) {
             collided = true;
             remaining = 0.0f;
         }
         // 6: the pass; a contact at zero span runs it once more without moving again.
         for (bool first = true;; first = false) {
-            if (Has(TriggerDeath) && state.triggered) {
+            if (Has<kMay>(TriggerDeath) && state.triggered) {
                 Die(t, s);
                 return;
             }
-            if (Has(TriggerSpawn) && state.triggered) {
+            if (Has<kMay>(TriggerSpawn) && state.triggered) {
                 const PAttrTriggerSpawn& spawn = AttrOf<PAttrTriggerSpawn>();
                 if (spawn.chance >= RandomU() && spawn.spawnList.Count() > 0)
                     SpawnFrom(spawn.spawnList, spawn.spawnCount, t, s);
             }
-            ApplyTimedChanges(s);
+            ApplyTimedChanges<kMay>(s);
             if (first) {
                 position = position + move;
                 velocity = velocity + dv;
@@ -1109,18 +1130,18 @@ void MaskedParticle<Mask>::Advance(float t, float s)
             const bool zero = s == 0.0f;
             t += s;
             s = remaining;
-            if (Has(CollideSound)) {
+            if (Has<kMay>(CollideSound)) {
                 const PAttrCollideSound& sound = AttrOf<PAttrCollideSound>();
                 PlaySound(sound.sound, sound.chance);
             }
-            if (Has(CollideSpawn)) {
+            if (Has<kMay>(CollideSpawn)) {
                 const PAttrCollideSpawn& spawn = AttrOf<PAttrCollideSpawn>();
                 if (spawn.chance >= RandomU() && spawn.spawnList.Count() > 0)
                     SpawnFrom(spawn.spawnList, spawn.spawnCount, t, s);
             }
-            if (Has(CollideEnergy))
+            if (Has<kMay>(CollideEnergy))
                 velocity = velocity * Drawn(AttrOf<PAttrCollideEnergy>().energy);
-            if (Has(CollideDeath) && --C.collideDeath->collisionsLeft == 0) {
+            if (Has<kMay>(CollideDeath) && --C.collideDeath->collisionsLeft == 0) {
                 Die(t, s);
                 return;
             }

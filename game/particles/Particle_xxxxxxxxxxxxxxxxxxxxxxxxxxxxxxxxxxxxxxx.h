@@ -43,6 +43,8 @@ struct ParticleContext {
     };
     static constexpr int32_t kBlockFields = 24;
     uint64_t boundMask = 0;
+    // The bound type's step: MaskedParticle's StepKind, from its presence words.
+    uint8_t step = 0;
     int32_t placementCount = 0;
     Placement placements[kBlockFields] = {};
     PAttrLifetime::Data* lifetime = nullptr;
@@ -83,6 +85,11 @@ constexpr uint64_t MaskBits(const char* mask, bool required)
     return bits;
 }
 
+constexpr uint64_t AttrBit(int32_t index)
+{
+    return uint64_t{1} << index;
+}
+
 struct GeneralMask {
     static constexpr const char* kText = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
 };
@@ -120,8 +127,23 @@ public:
     // Submits the sprite, the model and the line streak of the bound particle, moved by offset.
     void Draw(const vyk::Vec3& offset) override;
 
+    // The step's code for a type, chosen when a Bind lays out a new type: a type without any attribute of
+    // kRare runs a step that holds none of their code. Steps differ in speed only.
+    enum StepKind : uint8_t { kAnyStep, kPlainStep };
+    // Attractors, jitter, probes of the terrain, triggers and the reactions to contacts: each adds calls
+    // and state the common ballistic particles never need.
+    static constexpr uint64_t kRare =
+        kAllowed & (AttrBit(ParticleAttr::CollideDeath) | AttrBit(ParticleAttr::Jitter) |
+                    AttrBit(ParticleAttr::CollideEnergy) | AttrBit(ParticleAttr::Attractor) |
+                    AttrBit(ParticleAttr::AttractorCollide) | AttrBit(ParticleAttr::CollideSpawn) |
+                    AttrBit(ParticleAttr::TriggerSpawn) | AttrBit(ParticleAttr::TriggerDeath) |
+                    AttrBit(ParticleAttr::TerrainCollide) | AttrBit(ParticleAttr::CollideSound));
+
     // Integrates one span that holds no event; may end the particle.
     void Advance(float time, float span);
+    // The same for a type having none of the attributes outside kMay.
+    template <uint64_t kMay>
+    void AdvanceOf(float time, float span);
     // The death reactions, then the dead flag.
     void Die(float time, float span);
     // Whether the segment from start along displacement meets the sphere, with a length estimate in place
@@ -135,14 +157,20 @@ public:
 private:
     // Whether the mask keeps the attribute's code.
     static constexpr bool Allows(int32_t index) { return (kAllowed >> index) & 1u; }
-    // Whether the bound particle's type has the attribute; a required one is not tested.
+    // Whether the bound particle's type has the attribute; a required one is not tested, nor one outside
+    // kMay.
+    template <uint64_t kMay = kAllowed>
     static bool Has(int32_t index);
+    // Update's body for a type having none of the attributes outside kMay.
+    template <uint64_t kMay>
+    void UpdateOf(float time, float dt);
     // Writes the addresses of the bound type's data blocks in this particle and notes where they go.
     void PlaceBlocks();
     // Spawns count particles of types picked from the list at the particle, born at time and advanced by
     // span, binding this particle again after each; it stops when the effect takes no more (TakeSpawn).
     void SpawnFrom(const vyk::EffectTypeList& list, int32_t count, float time, float span);
     // The per-time changes of the sprite and model attributes over the span.
+    template <uint64_t kMay>
     void ApplyTimedChanges(float span);
     // The texture animation's and the colour change's part of them, for a model particle.
     void ApplyModelChanges(float span);

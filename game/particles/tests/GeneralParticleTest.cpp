@@ -708,6 +708,42 @@ TEST_F(GeneralParticleTest, BindGivesEachParticleItsOwnBlocksWhateverWasBoundBef
     }
 }
 
+TEST_F(GeneralParticleTest, EachParticleReactsToContactsAsItsOwnTypeSaysWhateverWasSteppedBefore)
+{
+    // Bouncers and particles that die at their first contact, stepped in turn: each step must follow the
+    // attributes of the particle's own type, not those of the one before.
+    RefCountPtr<ParticleType> bouncers = Type();
+    On<PAttrZCollide>(*bouncers);
+    bouncers->Finalise();
+    RefCountPtr<ParticleType> dying = Type();
+    On<PAttrZCollide>(*dying);
+    On<PAttrCollideDeath>(*dying).maxCollisions = 1;
+    dying->Finalise();
+    RefCountPtr<GameParticleEffect> effect = Make(*bouncers);
+
+    std::vector<std::vector<uint64_t>> memory;
+    std::vector<vyk::Particle*> particles;
+    for (ParticleType* type : {bouncers.Get(), dying.Get(), dying.Get(), bouncers.Get(), dying.Get()}) {
+        memory.emplace_back(size_t(type->particleSize) / 8 + 1);
+        const Vec3 at{0, 0, 1}, moving{0, 0, -2};
+        particles.push_back(GeneralParticle::Construct(memory.back().data(), type, &at, &moving));
+        particles.back()->Bind(effect->impl);
+        particles.back()->Birth(0.0f);
+    }
+    for (vyk::Particle* particle : particles) {
+        particle->Bind(effect->impl);
+        particle->Update(0.0f, 1.0f);
+    }
+    for (vyk::Particle* particle : particles) {
+        const bool dies = particle->type == dying.Get();
+        EXPECT_EQ(particle->dead, dies);
+        EXPECT_NEAR(particle->position.z, dies ? 0.0f : 1.0f, 1e-5f);
+        EXPECT_EQ(particle->velocity.z, 2.0f);
+        particle->Bind(effect->impl);
+        particle->~Particle();
+    }
+}
+
 TEST_F(GeneralParticleTest, AttributesWhoseNeedIsOffAreTurnedOffWithAMessage)
 {
     LogCapture log;
