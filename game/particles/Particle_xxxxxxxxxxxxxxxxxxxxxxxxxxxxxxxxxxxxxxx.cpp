@@ -175,7 +175,7 @@ void MaskedParticle<Mask>::PlaceBlocks()
     static_assert(offsetof(ParticleContext, changeSprite2) - offsetof(ParticleContext, lifetime) ==
                   (ParticleContext::kBlockFields - 1) * sizeof(void*));
     const uint64_t present = C.presence[0] | uint64_t{C.presence[1]} << 32;
-    C.step = present & kRare ? kAnyStep : kPlainStep;
+    C.step = present & kRare ? kAnyStep : present & kShaped ? kPlainStep : kSimpleStep;
     C.placementCount = 0;
     const auto place = [this]<class Data>(Data*& address, int32_t index) {
         address = Allows(index) ? DataBlock<Data>(this, index) : nullptr;
@@ -646,10 +646,17 @@ void MaskedParticle<Mask>::ChangeSprite(vyk::Pixmap* texture, int32_t blend,
 template <class Mask>
 void MaskedParticle<Mask>::Update(float t, float dt)
 {
-    if (C.step == kPlainStep)
+    switch (C.step) {
+    case kSimpleStep:
+        UpdateOf<kAllowed & ~kRare & ~kShaped>(t, dt);
+        break;
+    case kPlainStep:
         UpdateOf<kAllowed & ~kRare>(t, dt);
-    else
+        break;
+    default:
         UpdateOf<kAllowed>(t, dt);
+        break;
+    }
 }
 
 template <class Mask>
@@ -658,9 +665,9 @@ void MaskedParticle<Mask>::UpdateOf(float t, float dt)
 {
     using namespace ParticleAttr;
     // 1, 2
-    if (Has(SpriteTrail))
+    if (Has<kMay>(SpriteTrail))
         C.spriteTrail->previousPosition = position;
-    if (Has(TrackEffect)) {
+    if (Has<kMay>(TrackEffect)) {
         const vyk::Matrix& m = C.effect->transform;
         position = Vec3();
         if (m.kind == vyk::Matrix::kAffine || m.kind == vyk::Matrix::kFull)
@@ -760,21 +767,21 @@ void MaskedParticle<Mask>::UpdateOf(float t, float dt)
     if (rest > 0.0f)
         AdvanceOf<kMay>(t, rest);
     // 5
-    if (Has(SpriteTrail)) {
+    if (Has<kMay>(SpriteTrail)) {
         PAttrSpriteTrail::Data& d = *C.spriteTrail;
         d.trailStep = dt > 0.0f ? (position - d.previousPosition) * (-AttrOf<PAttrSpriteTrail>().spacing / dt) : Vec3();
     }
     // 6
     GameEffectState& state = *C.state;
     if (C.effectAttrs->IsEnabled(EffectAttr::BoundingVolume)) {
-        if (Has(SpriteDraw) && C.spriteDraw->sprite) {
+        if (Has<kMay>(SpriteDraw) && C.spriteDraw->sprite) {
             const Vec3& scale = C.spriteDraw->scale;
             const float q = C.spriteDraw->drawKind == PAttrSpriteDraw::kPointSprite
                                 ? scale.x * scale.x * 0.25f
                                 : scale.x * scale.x + scale.y * scale.y;
             state.maxDistSq = std::max(state.maxDistSq, (position - state.boundCentre).LengthSquared() + 2.0f * q);
         }
-        if (Has(ModelDraw) && C.modelDraw->model) {
+        if (Has<kMay>(ModelDraw) && C.modelDraw->model) {
             Vec3 centre;
             float radius = 0.0f;
             C.modelDraw->model->GetBoundingSphere(&centre, &radius);
@@ -784,16 +791,16 @@ void MaskedParticle<Mask>::UpdateOf(float t, float dt)
         }
     }
     // 7
-    if (Has(ChangeSpriteOnTrigger2) && state.triggered2) {
+    if (Has<kMay>(ChangeSpriteOnTrigger2) && state.triggered2) {
         const PAttrChangeSpriteOnTrigger2& change = AttrOf<PAttrChangeSpriteOnTrigger2>();
         ChangeSprite(change.texture.Get(), AttrOf<PAttrSpriteDraw>().blendMode, &C.changeSprite2->sprite);
     }
-    if (Has(ChangeSpriteOnTrigger) && state.triggered) {
+    if (Has<kMay>(ChangeSpriteOnTrigger) && state.triggered) {
         const PAttrChangeSpriteOnTrigger& change = AttrOf<PAttrChangeSpriteOnTrigger>();
         ChangeSprite(change.texture.Get(), AttrOf<PAttrSpriteDraw>().blendMode, &C.changeSprite->sprite);
     }
     // 8
-    if (Has(SpriteColorChange) && C.spriteColor->state != 0) {
+    if (Has<kMay>(SpriteColorChange) && C.spriteColor->state != 0) {
         const PAttrSpriteColorChange::Data& d = *C.spriteColor;
         const float f = std::min(1.0f, d.inverseChangeTime * d.elapsed);
         // Worked out apart from the sprite block, which could overlap the change's block for all the compiler

@@ -128,8 +128,9 @@ public:
     void Draw(const vyk::Vec3& offset) override;
 
     // The step's code for a type, chosen when a Bind lays out a new type: a type without any attribute of
-    // kRare runs a step that holds none of their code. Steps differ in speed only.
-    enum StepKind : uint8_t { kAnyStep, kPlainStep };
+    // kRare runs a step that holds none of their code, and one without any of kRare and kShaped either
+    // a step with less still. Steps differ in speed only.
+    enum StepKind : uint8_t { kAnyStep, kPlainStep, kSimpleStep };
     // Attractors, jitter, probes of the terrain, triggers and the reactions to contacts: each adds calls
     // and state the common ballistic particles never need.
     static constexpr uint64_t kRare =
@@ -137,7 +138,18 @@ public:
                     AttrBit(ParticleAttr::CollideEnergy) | AttrBit(ParticleAttr::Attractor) |
                     AttrBit(ParticleAttr::AttractorCollide) | AttrBit(ParticleAttr::CollideSpawn) |
                     AttrBit(ParticleAttr::TriggerSpawn) | AttrBit(ParticleAttr::TriggerDeath) |
-                    AttrBit(ParticleAttr::TerrainCollide) | AttrBit(ParticleAttr::CollideSound));
+                    AttrBit(ParticleAttr::TerrainCollide) | AttrBit(ParticleAttr::CollideSound) |
+                    AttrBit(ParticleAttr::ChangeSpriteOnTrigger) | AttrBit(ParticleAttr::ChangeSpriteOnTrigger2));
+    // Following the effect, the shared forces, the terrain's floor, the model's changes over time, the
+    // sprite's growth, turn and trail and the line: many particles need none of them, a spark or a drop that
+    // falls, slows and fades.
+    static constexpr uint64_t kShaped =
+        kAllowed & (AttrBit(ParticleAttr::TrackEffect) | AttrBit(ParticleAttr::SpriteTrail) |
+                    AttrBit(ParticleAttr::CommonGravity) | AttrBit(ParticleAttr::CommonResistance) |
+                    AttrBit(ParticleAttr::TerrainZCollide) | AttrBit(ParticleAttr::ModelSpin) |
+                    AttrBit(ParticleAttr::ModelScale) | AttrBit(ParticleAttr::ModelChangeColor) |
+                    AttrBit(ParticleAttr::ModelTextureAnimation) | AttrBit(ParticleAttr::LineDraw) |
+                    AttrBit(ParticleAttr::SpriteScale) | AttrBit(ParticleAttr::SpriteSpin));
 
     // Integrates one span that holds no event; may end the particle.
     void Advance(float time, float span);
