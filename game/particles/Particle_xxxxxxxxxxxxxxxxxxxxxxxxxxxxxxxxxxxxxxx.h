@@ -2,7 +2,8 @@
 
 // The particle algorithms. One particle body codes what each of the 39 particle attributes does during a
 // particle's life, each piece behind a test of the attribute's presence bit; it is compiled once per
-// algorithm mask, and an attribute the mask excludes loses its code altogether. The general algorithm
+// algorithm mask, and an attribute the mask excludes loses its code altogether. The step is compiled again
+// for types without the rarer attributes, which lose their code in it the same way. The general algorithm
 // accepts every particle type; the model and sprite algorithms take model-only and sprite-only types with
 // fewer tests per step and give exactly the general algorithm's results, random draws included.
 
