@@ -134,14 +134,61 @@ DeleteRenderContext::~DeleteRenderContext()
 }
 
 template <class Mask>
-void MaskedParticle<Mask>::Bind(vyk::ParticleEffectImpl* effect)
+bool MaskedParticle<Mask>::SameLayout() const
 {
     // Particles of one type mostly come one after another. A type's layout follows from its presence words,
     // so for the same type, presence and algorithm only the addresses of the type's blocks move to this
     // particle and the others stay null; a type finalised again, or another at the same address, differs in
     // its presence or lays its blocks out as the last one did.
-    const bool sameLayout = C.type == type && C.boundMask == kAllowed &&
-                            C.presence[0] == type->particlePresence[0] && C.presence[1] == type->particlePresence[1];
+    return C.type == type && C.boundMask == kAllowed && C.presence[0] == type->particlePresence[0] &&
+           C.presence[1] == type->particlePresence[1];
+}
+
+template <class Mask>
+template <uint64_t kMay>
+void MaskedParticle<Mask>::BindSame(vyk::ParticleEffectImpl* effect)
+{
+    using namespace ParticleAttr;
+    C.effect = static_cast<GameParticleEffectImpl*>(effect);
+    C.state = C.effect ? C.effect->state : nullptr;
+    C.effectType = effect ? effect->type.Get() : nullptr;
+    C.effectAttrs = C.effectType ? C.effectType->effectAttrs : nullptr;
+    // Each field by name, so that the step reads the addresses where they were made; the type has none of
+    // the other blocks, whose fields the last Bind left null.
+    const auto place = [this]<class Data>(Data*& address, int32_t index) {
+        if (Allows(index) && ((kMay >> index) & 1u))
+            address = DataBlock<Data>(this, index);
+    };
+    place(C.lifetime, Lifetime);
+    place(C.collideDeath, CollideDeath);
+    place(C.gravity, Gravity);
+    place(C.resistance, Resistance);
+    place(C.attractor, Attractor);
+    place(C.attractorCollide, AttractorCollide);
+    place(C.lineDraw, LineDraw);
+    place(C.modelSpin, ModelSpin);
+    place(C.modelScale, ModelScale);
+    place(C.renderDynamic, ModelRenderDynamic);
+    place(C.changeColor, ModelChangeColor);
+    place(C.textureAnimation, ModelTextureAnimation);
+    place(C.modelDraw, ModelDraw);
+    place(C.spriteSpin, SpriteSpin);
+    place(C.spriteScale, SpriteScale);
+    place(C.spriteColor, SpriteColorChange);
+    place(C.spriteNormal, SpriteNormal);
+    place(C.spriteTrail, SpriteTrail);
+    place(C.spriteDraw, SpriteDraw);
+    place(C.timedSpawn, TimedSpawn);
+    place(C.terrainZ, TerrainZCollide);
+    place(C.terrainCollide, TerrainCollide);
+    place(C.changeSprite, ChangeSpriteOnTrigger);
+    place(C.changeSprite2, ChangeSpriteOnTrigger2);
+}
+
+template <class Mask>
+void MaskedParticle<Mask>::Bind(vyk::ParticleEffectImpl* effect)
+{
+    const bool sameLayout = SameLayout();
     C.effect = static_cast<GameParticleEffectImpl*>(effect);
     C.state = C.effect ? C.effect->state : nullptr;
     C.effectType = effect ? effect->type.Get() : nullptr;
@@ -663,6 +710,13 @@ template <class Mask>
 template <uint64_t kMay>
 void MaskedParticle<Mask>::UpdateOf(float t, float dt)
 {
+    UpdateBody<kMay, false>(t, dt);
+}
+
+template <class Mask>
+template <uint64_t kMay, bool kInline>
+void MaskedParticle<Mask>::UpdateBody(float t, float dt)
+{
     using namespace ParticleAttr;
     // 1, 2
     if (Has<kMay>(SpriteTrail))
@@ -682,7 +736,7 @@ void MaskedParticle<Mask>::UpdateOf(float t, float dt)
         const int32_t id = head->id;
         const float due = head->time;
         events.PopHead();
-        AdvanceOf<kMay>(t, due - t);
+        AdvanceIn<kMay, kInline>(t, due - t);
         if (dead)
             return;
         t = due;
@@ -765,7 +819,7 @@ void MaskedParticle<Mask>::UpdateOf(float t, float dt)
     }
     // 4
     if (rest > 0.0f)
-        AdvanceOf<kMay>(t, rest);
+        AdvanceIn<kMay, kInline>(t, rest);
     // 5
     if (Has<kMay>(SpriteTrail)) {
         PAttrSpriteTrail::Data& d = *C.spriteTrail;
@@ -1015,6 +1069,23 @@ template <class Mask>
 template <uint64_t kMay>
 void MaskedParticle<Mask>::AdvanceOf(float t, float s)
 {
+    AdvanceBody<kMay>(t, s);
+}
+
+template <class Mask>
+template <uint64_t kMay, bool kInline>
+void MaskedParticle<Mask>::AdvanceIn(float t, float s)
+{
+    if constexpr (kInline)
+        AdvanceBody<kMay>(t, s);
+    else
+        AdvanceOf<kMay>(t, s);
+}
+
+template <class Mask>
+template <uint64_t kMay>
+void MaskedParticle<Mask>::AdvanceBody(float t, float s)
+{
     using namespace ParticleAttr;
     GameEffectState& state = *C.state;
     // Each test reads the bound type's presence bit where it stands, one instruction; spawning binds this
@@ -1196,6 +1267,27 @@ bool MaskedParticle<Mask>::SegmentHitsSphere(const Vec3& start, const Vec3& d,
     if (along < length)
         return true;
     return (start + d - centre).LengthSquared() <= radius * radius;
+}
+
+template <class Mask>
+void MaskedParticle<Mask>::Step(vyk::ParticleEffectImpl* effect, float t, float dt)
+{
+    if constexpr (requires { Mask::kOwnStep; }) {
+        if (SameLayout() && C.step == kSimpleStep) {
+            SimpleStep(effect, t, dt);
+            return;
+        }
+    }
+    Bind(effect);
+    Update(t, dt);
+}
+
+template <class Mask>
+void MaskedParticle<Mask>::SimpleStep(vyk::ParticleEffectImpl* effect, float t, float dt)
+{
+    constexpr uint64_t kSimple = kAllowed & ~kRare & ~kShaped;
+    BindSame<kSimple>(effect);
+    UpdateBody<kSimple, true>(t, dt);
 }
 
 template class MaskedParticle<ModelMask>;

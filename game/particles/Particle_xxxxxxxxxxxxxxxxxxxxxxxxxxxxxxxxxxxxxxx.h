@@ -99,9 +99,11 @@ struct GeneralMask {
 struct ModelMask {
     static constexpr const char* kText = "xxxxxxxxxxxx00xxxxxx000000xxx00xxxxxx00";
 };
-// SpriteDraw required; no line, model or trigger spawn and death attributes.
+// SpriteDraw required; no line, model or trigger spawn and death attributes. The common sprite types run
+// their step as one call, bound and updated in place.
 struct SpriteMask {
     static constexpr const char* kText = "xxxxxxxxxxxxx0000000xxxxx1xxx00xxxxxxxx";
+    static constexpr bool kOwnStep = true;
 };
 
 template <class Mask>
@@ -125,6 +127,10 @@ public:
     void Bind(vyk::ParticleEffectImpl* effect) override;
     void Birth(float time) override;
     void Update(float time, float dt) override;
+    // Bind and Update in one call. For the sprite algorithm, a particle of the type bound last whose type
+    // runs the simple step is bound and stepped in one body, the block addresses kept at hand rather than
+    // read back from the context.
+    void Step(vyk::ParticleEffectImpl* effect, float time, float dt) override;
     // Submits the sprite, the model and the line streak of the bound particle, moved by offset.
     void Draw(const vyk::Vec3& offset) override;
 
@@ -177,6 +183,22 @@ private:
     // Update's body for a type having none of the attributes outside kMay.
     template <uint64_t kMay>
     void UpdateOf(float time, float dt);
+    // UpdateOf's body; with kInline it holds Advance's body too, rather than calling it.
+    template <uint64_t kMay, bool kInline>
+    [[gnu::always_inline]] inline void UpdateBody(float time, float dt);
+    // AdvanceOf's body, and either it or a call of AdvanceOf.
+    template <uint64_t kMay>
+    [[gnu::always_inline]] inline void AdvanceBody(float time, float span);
+    template <uint64_t kMay, bool kInline>
+    [[gnu::always_inline]] inline void AdvanceIn(float time, float span);
+    // Bind for a particle of the type bound last by this algorithm, when that type has none of the
+    // attributes outside kMay.
+    template <uint64_t kMay>
+    [[gnu::always_inline]] inline void BindSame(vyk::ParticleEffectImpl* effect);
+    // Whether the context holds the layout of this particle's type, as this algorithm's last Bind left it.
+    bool SameLayout() const;
+    // The simple step of a particle of the type bound last, as one body.
+    [[gnu::always_inline]] inline void SimpleStep(vyk::ParticleEffectImpl* effect, float time, float dt);
     // Writes the addresses of the bound type's data blocks in this particle and notes where they go.
     void PlaceBlocks();
     // Spawns count particles of types picked from the list at the particle, born at time and advanced by
