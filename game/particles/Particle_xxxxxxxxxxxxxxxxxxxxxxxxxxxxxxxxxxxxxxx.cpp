@@ -153,11 +153,13 @@ void MaskedParticle<Mask>::BindSame(vyk::ParticleEffectImpl* effect)
     C.state = C.effect ? C.effect->state : nullptr;
     C.effectType = effect ? effect->type.Get() : nullptr;
     C.effectAttrs = C.effectType ? C.effectType->effectAttrs : nullptr;
-    // Each field by name, so that the step reads the addresses where they were made; the type has none of
-    // the other blocks, whose fields the last Bind left null.
-    const auto place = [this]<class Data>(Data*& address, int32_t index) {
-        if (Allows(index) && ((kMay >> index) & 1u))
-            address = DataBlock<Data>(this, index);
+    // Each field by name, so that the step reads the addresses where they were made. Only the type's own
+    // attributes have a block, which lies after the particle's header; the last Bind left the others null.
+    char* const particle = reinterpret_cast<char*>(this);
+    const int32_t* const offsets = C.type->particleDataOffsets;
+    const auto place = [particle, offsets]<class Data>(Data*& address, int32_t index) {
+        if (Has<kMay>(index))
+            address = reinterpret_cast<Data*>(particle + offsets[index]);
     };
     place(C.lifetime, Lifetime);
     place(C.collideDeath, CollideDeath);
