@@ -190,6 +190,12 @@ void MaskedParticle<Mask>::BindSame(vyk::ParticleEffectImpl* effect)
 template <class Mask>
 void MaskedParticle<Mask>::Bind(vyk::ParticleEffectImpl* effect)
 {
+    BindIn(effect);
+}
+
+template <class Mask>
+void MaskedParticle<Mask>::BindIn(vyk::ParticleEffectImpl* effect)
+{
     const bool sameLayout = SameLayout();
     C.effect = static_cast<GameParticleEffectImpl*>(effect);
     C.state = C.effect ? C.effect->state : nullptr;
@@ -694,6 +700,12 @@ void MaskedParticle<Mask>::ChangeSprite(vyk::Pixmap* texture, int32_t blend,
 
 template <class Mask>
 void MaskedParticle<Mask>::Update(float t, float dt)
+{
+    UpdateIn(t, dt);
+}
+
+template <class Mask>
+void MaskedParticle<Mask>::UpdateIn(float t, float dt)
 {
     switch (C.step) {
     case kSimpleStep:
@@ -1280,8 +1292,8 @@ void MaskedParticle<Mask>::Step(vyk::ParticleEffectImpl* effect, float t, float 
             return;
         }
     }
-    Bind(effect);
-    Update(t, dt);
+    BindIn(effect);
+    UpdateIn(t, dt);
 }
 
 template <class Mask>

@@ -195,6 +195,9 @@ private:
     // attributes outside kMay.
     template <uint64_t kMay>
     [[gnu::always_inline]] inline void BindSame(vyk::ParticleEffectImpl* effect);
+    // Bind's and Update's bodies, which Step takes in.
+    [[gnu::always_inline]] inline void BindIn(vyk::ParticleEffectImpl* effect);
+    [[gnu::always_inline]] inline void UpdateIn(float time, float dt);
     // Whether the context holds the layout of this particle's type, as this algorithm's last Bind left it.
     bool SameLayout() const;
     // The simple step of a particle of the type bound last, as one body.
