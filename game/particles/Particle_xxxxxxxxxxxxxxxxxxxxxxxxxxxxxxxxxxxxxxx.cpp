@@ -149,10 +149,11 @@ template <uint64_t kMay>
 void MaskedParticle<Mask>::BindSame(vyk::ParticleEffectImpl* effect)
 {
     using namespace ParticleAttr;
+    // A step always runs in an effect, which always has its type.
     C.effect = static_cast<GameParticleEffectImpl*>(effect);
-    C.state = C.effect ? C.effect->state : nullptr;
-    C.effectType = effect ? effect->type.Get() : nullptr;
-    C.effectAttrs = C.effectType ? C.effectType->effectAttrs : nullptr;
+    C.state = C.effect->state;
+    C.effectType = effect->type.Get();
+    C.effectAttrs = C.effectType->effectAttrs;
     // Each field by name, so that the step reads the addresses where they were made. Only the type's own
     // attributes have a block, which lies after the particle's header; the last Bind left the others null.
     char* const particle = reinterpret_cast<char*>(this);
@@ -231,6 +232,9 @@ void MaskedParticle<Mask>::PlaceBlocks()
                   (ParticleContext::kBlockFields - 1) * sizeof(void*));
     const uint64_t present = C.presence[0] | uint64_t{C.presence[1]} << 32;
     C.step = present & kRare ? kAnyStep : present & kShaped ? kPlainStep : kSimpleStep;
+    C.oneBodyType = nullptr;
+    if constexpr (requires { Mask::kOwnStep; })
+        C.oneBodyType = C.step == kSimpleStep ? C.type : nullptr;
     C.placementCount = 0;
     const auto place = [this]<class Data>(Data*& address, int32_t index) {
         address = Allows(index) ? DataBlock<Data>(this, index) : nullptr;
@@ -1287,7 +1291,10 @@ template <class Mask>
 void MaskedParticle<Mask>::Step(vyk::ParticleEffectImpl* effect, float t, float dt)
 {
     if constexpr (requires { Mask::kOwnStep; }) {
-        if (SameLayout() && C.step == kSimpleStep) {
+        // The type's layout and step as the sprite algorithm's last Bind left them, unless the type was
+        // finalised again since.
+        if (C.oneBodyType == type && C.presence[0] == type->particlePresence[0] &&
+            C.presence[1] == type->particlePresence[1]) {
             SimpleStep(effect, t, dt);
             return;
         }

@@ -46,6 +46,9 @@ struct ParticleContext {
     uint64_t boundMask = 0;
     // The bound type's step: MaskedParticle's StepKind, from its presence words.
     uint8_t step = 0;
+    // The bound type when the sprite algorithm laid it out for the simple step, which it then takes in one
+    // body; null otherwise.
+    vyk::ParticleType* oneBodyType = nullptr;
     int32_t placementCount = 0;
     Placement placements[kBlockFields] = {};
     PAttrLifetime::Data* lifetime = nullptr;
