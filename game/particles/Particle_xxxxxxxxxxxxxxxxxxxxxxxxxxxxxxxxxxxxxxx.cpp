@@ -1288,7 +1288,7 @@ bool MaskedParticle<Mask>::SegmentHitsSphere(const Vec3& start, const Vec3& d,
 }
 
 template <class Mask>
-void MaskedParticle<Mask>::Step(vyk::ParticleEffectImpl* effect, float t, float dt)
+void MaskedParticle<Mask>::BindAndUpdate(vyk::ParticleEffectImpl* effect, float t, float dt)
 {
     if constexpr (requires { Mask::kOwnStep; }) {
         // The type's layout and step as the sprite algorithm's last Bind left them, unless the type was

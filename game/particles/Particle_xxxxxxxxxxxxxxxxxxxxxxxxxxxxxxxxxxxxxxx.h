@@ -133,7 +133,7 @@ public:
     // Bind and Update in one call. For the sprite algorithm, a particle of the type bound last whose type
     // runs the simple step is bound and stepped in one body, the block addresses kept at hand rather than
     // read back from the context.
-    void Step(vyk::ParticleEffectImpl* effect, float time, float dt) override;
+    void BindAndUpdate(vyk::ParticleEffectImpl* effect, float time, float dt) override;
     // Submits the sprite, the model and the line streak of the bound particle, moved by offset.
     void Draw(const vyk::Vec3& offset) override;
 
@@ -198,7 +198,7 @@ private:
     // attributes outside kMay.
     template <uint64_t kMay>
     [[gnu::always_inline]] inline void BindSame(vyk::ParticleEffectImpl* effect);
-    // Bind's and Update's bodies, which Step takes in.
+    // Bind's and Update's bodies, which BindAndUpdate takes in.
     [[gnu::always_inline]] inline void BindIn(vyk::ParticleEffectImpl* effect);
     [[gnu::always_inline]] inline void UpdateIn(float time, float dt);
     // Whether the context holds the layout of this particle's type, as this algorithm's last Bind left it.

@@ -53,7 +53,7 @@ public:
             dead = true;
     }
     // Bound and updated in one call, as the game's particle classes are.
-    void Step(ParticleEffectImpl* effect, float time, float dt) override
+    void BindAndUpdate(ParticleEffectImpl* effect, float time, float dt) override
     {
         LineParticle::Bind(effect);
         LineParticle::Update(time, dt);

@@ -796,7 +796,7 @@ TEST_F(GeneralParticleTest, TheSpriteStepGivesWhatBindAndUpdateGiveWhateverWasSt
         for (vyk::Particle* particle : stepped) {
             if (particle->dead)
                 continue;
-            particle->Step(effect->impl, t, kDt);
+            particle->BindAndUpdate(effect->impl, t, kDt);
             EXPECT_EQ(Ctx().type, particle->type);
             const char* block = reinterpret_cast<const char*>(particle) +
                                 particle->type->particleDataOffsets[ParticleAttr::SpriteColorChange];

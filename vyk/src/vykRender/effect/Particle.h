@@ -30,7 +30,7 @@ public:
     virtual void Update(float /*time*/, float /*dt*/) {}
     // A step's work on the particle: Bind, then Update. A final class may do both in one call of its own,
     // with nothing between them dispatched again.
-    virtual void Step(ParticleEffectImpl* effect, float time, float dt)
+    virtual void BindAndUpdate(ParticleEffectImpl* effect, float time, float dt)
     {
         Bind(effect);
         Update(time, dt);
