@@ -88,6 +88,37 @@ Data* DataBlock(vyk::Particle* particle, int32_t index)
     return offset ? reinterpret_cast<Data*>(reinterpret_cast<char*>(particle) + offset) : nullptr;
 }
 
+// Calls visit(field, attribute index) for each data-block field of the context, in the fields' order.
+template <class Visit>
+void ForEachBlockField(const Visit& visit)
+{
+    using namespace ParticleAttr;
+    visit(C.lifetime, Lifetime);
+    visit(C.collideDeath, CollideDeath);
+    visit(C.gravity, Gravity);
+    visit(C.resistance, Resistance);
+    visit(C.attractor, Attractor);
+    visit(C.attractorCollide, AttractorCollide);
+    visit(C.lineDraw, LineDraw);
+    visit(C.modelSpin, ModelSpin);
+    visit(C.modelScale, ModelScale);
+    visit(C.renderDynamic, ModelRenderDynamic);
+    visit(C.changeColor, ModelChangeColor);
+    visit(C.textureAnimation, ModelTextureAnimation);
+    visit(C.modelDraw, ModelDraw);
+    visit(C.spriteSpin, SpriteSpin);
+    visit(C.spriteScale, SpriteScale);
+    visit(C.spriteColor, SpriteColorChange);
+    visit(C.spriteNormal, SpriteNormal);
+    visit(C.spriteTrail, SpriteTrail);
+    visit(C.spriteDraw, SpriteDraw);
+    visit(C.timedSpawn, TimedSpawn);
+    visit(C.terrainZ, TerrainZCollide);
+    visit(C.terrainCollide, TerrainCollide);
+    visit(C.changeSprite, ChangeSpriteOnTrigger);
+    visit(C.changeSprite2, ChangeSpriteOnTrigger2);
+}
+
 Vec4 ColourOf(const float c[4])
 {
     return Vec4{c[0], c[1], c[2], c[3]};
@@ -148,7 +179,6 @@ template <class Mask>
 template <uint64_t kMay>
 void MaskedParticle<Mask>::BindSame(vyk::ParticleEffectImpl* effect)
 {
-    using namespace ParticleAttr;
     // A step always runs in an effect, which always has its type.
     C.effect = static_cast<GameParticleEffectImpl*>(effect);
     C.state = C.effect->state;
@@ -162,30 +192,7 @@ void MaskedParticle<Mask>::BindSame(vyk::ParticleEffectImpl* effect)
         if (Has<kMay>(index))
             address = reinterpret_cast<Data*>(particle + offsets[index]);
     };
-    place(C.lifetime, Lifetime);
-    place(C.collideDeath, CollideDeath);
-    place(C.gravity, Gravity);
-    place(C.resistance, Resistance);
-    place(C.attractor, Attractor);
-    place(C.attractorCollide, AttractorCollide);
-    place(C.lineDraw, LineDraw);
-    place(C.modelSpin, ModelSpin);
-    place(C.modelScale, ModelScale);
-    place(C.renderDynamic, ModelRenderDynamic);
-    place(C.changeColor, ModelChangeColor);
-    place(C.textureAnimation, ModelTextureAnimation);
-    place(C.modelDraw, ModelDraw);
-    place(C.spriteSpin, SpriteSpin);
-    place(C.spriteScale, SpriteScale);
-    place(C.spriteColor, SpriteColorChange);
-    place(C.spriteNormal, SpriteNormal);
-    place(C.spriteTrail, SpriteTrail);
-    place(C.spriteDraw, SpriteDraw);
-    place(C.timedSpawn, TimedSpawn);
-    place(C.terrainZ, TerrainZCollide);
-    place(C.terrainCollide, TerrainCollide);
-    place(C.changeSprite, ChangeSpriteOnTrigger);
-    place(C.changeSprite2, ChangeSpriteOnTrigger2);
+    ForEachBlockField(place);
 }
 
 template <class Mask>
@@ -226,7 +233,6 @@ void MaskedParticle<Mask>::BindIn(vyk::ParticleEffectImpl* effect)
 template <class Mask>
 void MaskedParticle<Mask>::PlaceBlocks()
 {
-    using namespace ParticleAttr;
     // One placement for each field at most, the fields lying one after another from lifetime to changeSprite2.
     static_assert(offsetof(ParticleContext, changeSprite2) - offsetof(ParticleContext, lifetime) ==
                   (ParticleContext::kBlockFields - 1) * sizeof(void*));
@@ -243,30 +249,7 @@ void MaskedParticle<Mask>::PlaceBlocks()
                 uint32_t(reinterpret_cast<char*>(&address) - reinterpret_cast<char*>(&C)),
                 int32_t(reinterpret_cast<char*>(address) - reinterpret_cast<char*>(this))};
     };
-    place(C.lifetime, Lifetime);
-    place(C.collideDeath, CollideDeath);
-    place(C.gravity, Gravity);
-    place(C.resistance, Resistance);
-    place(C.attractor, Attractor);
-    place(C.attractorCollide, AttractorCollide);
-    place(C.lineDraw, LineDraw);
-    place(C.modelSpin, ModelSpin);
-    place(C.modelScale, ModelScale);
-    place(C.renderDynamic, ModelRenderDynamic);
-    place(C.changeColor, ModelChangeColor);
-    place(C.textureAnimation, ModelTextureAnimation);
-    place(C.modelDraw, ModelDraw);
-    place(C.spriteSpin, SpriteSpin);
-    place(C.spriteScale, SpriteScale);
-    place(C.spriteColor, SpriteColorChange);
-    place(C.spriteNormal, SpriteNormal);
-    place(C.spriteTrail, SpriteTrail);
-    place(C.spriteDraw, SpriteDraw);
-    place(C.timedSpawn, TimedSpawn);
-    place(C.terrainZ, TerrainZCollide);
-    place(C.terrainCollide, TerrainCollide);
-    place(C.changeSprite, ChangeSpriteOnTrigger);
-    place(C.changeSprite2, ChangeSpriteOnTrigger2);
+    ForEachBlockField(place);
 }
 
 template <class Mask>
