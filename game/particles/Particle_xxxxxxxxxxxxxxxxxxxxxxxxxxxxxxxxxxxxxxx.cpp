@@ -88,9 +88,10 @@ Data* DataBlock(vyk::Particle* particle, int32_t index)
     return offset ? reinterpret_cast<Data*>(reinterpret_cast<char*>(particle) + offset) : nullptr;
 }
 
-// Calls visit(field, attribute index) for each data-block field of the context, in the fields' order.
+// Calls visit(field, attribute index) for each data-block field of the context, in the fields' order;
+// taken into the caller, so that a step's visit leaves only the stores of the type's own blocks.
 template <class Visit>
-void ForEachBlockField(const Visit& visit)
+[[gnu::always_inline]] inline void ForEachBlockField(const Visit& visit)
 {
     using namespace ParticleAttr;
     visit(C.lifetime, Lifetime);
