@@ -1,9 +1,9 @@
 // Speed of particle simulation in playing effects: 100 effects of 200 line particles (position += velocity
 // x dt, death at a set time), 60 frames of Simulate at 60 frames a second, beside a loop over arrays of
 // positions, velocities and death times that integrates and ends the same particles. The difference is
-// the cost of the effect's list walk, the virtual Bind and Update and the particle pool. Each repetition
-// starts from full effects, refilled outside the timing. Before timing, both sides must update the same
-// particles in every frame.
+// the cost of the effect's list walk, the particle's virtual step (Bind and Update in one call, as the
+// game's particle classes take it) and the particle pool. Each repetition starts from full effects,
+// refilled outside the timing. Before timing, both sides must update the same particles in every frame.
 
 #include "tests/support/TestEffects.h"
 

@@ -88,6 +88,38 @@ Data* DataBlock(vyk::Particle* particle, int32_t index)
     return offset ? reinterpret_cast<Data*>(reinterpret_cast<char*>(particle) + offset) : nullptr;
 }
 
+// Calls visit(field, attribute index) for each data-block field of the context, in the fields' order;
+// taken into the caller, so that a step's visit leaves only the stores of the type's own blocks.
+template <class Visit>
+[[gnu::always_inline]] inline void ForEachBlockField(const Visit& visit)
+{
+    using namespace ParticleAttr;
+    visit(C.lifetime, Lifetime);
+    visit(C.collideDeath, CollideDeath);
+    visit(C.gravity, Gravity);
+    visit(C.resistance, Resistance);
+    visit(C.attractor, Attractor);
+    visit(C.attractorCollide, AttractorCollide);
+    visit(C.lineDraw, LineDraw);
+    visit(C.modelSpin, ModelSpin);
+    visit(C.modelScale, ModelScale);
+    visit(C.renderDynamic, ModelRenderDynamic);
+    visit(C.changeColor, ModelChangeColor);
+    visit(C.textureAnimation, ModelTextureAnimation);
+    visit(C.modelDraw, ModelDraw);
+    visit(C.spriteSpin, SpriteSpin);
+    visit(C.spriteScale, SpriteScale);
+    visit(C.spriteColor, SpriteColorChange);
+    visit(C.spriteNormal, SpriteNormal);
+    visit(C.spriteTrail, SpriteTrail);
+    visit(C.spriteDraw, SpriteDraw);
+    visit(C.timedSpawn, TimedSpawn);
+    visit(C.terrainZ, TerrainZCollide);
+    visit(C.terrainCollide, TerrainCollide);
+    visit(C.changeSprite, ChangeSpriteOnTrigger);
+    visit(C.changeSprite2, ChangeSpriteOnTrigger2);
+}
+
 Vec4 ColourOf(const float c[4])
 {
     return Vec4{c[0], c[1], c[2], c[3]};
@@ -104,9 +136,10 @@ void SetLayerColours(vyk::RenderContext* context, int32_t material, const float 
 } // namespace
 
 template <class Mask>
+template <uint64_t kMay>
 bool MaskedParticle<Mask>::Has(int32_t index)
 {
-    return Allows(index) && (((kRequired >> index) & 1u) || Present(index));
+    return ((kMay >> index) & 1u) && Allows(index) && (((kRequired >> index) & 1u) || Present(index));
 }
 
 template <class Mask>
@@ -133,14 +166,46 @@ DeleteRenderContext::~DeleteRenderContext()
 }
 
 template <class Mask>
-void MaskedParticle<Mask>::Bind(vyk::ParticleEffectImpl* effect)
+bool MaskedParticle<Mask>::SameLayout() const
 {
     // Particles of one type mostly come one after another. A type's layout follows from its presence words,
     // so for the same type, presence and algorithm only the addresses of the type's blocks move to this
     // particle and the others stay null; a type finalised again, or another at the same address, differs in
     // its presence or lays its blocks out as the last one did.
-    const bool sameLayout = C.type == type && C.boundMask == kAllowed &&
-                            C.presence[0] == type->particlePresence[0] && C.presence[1] == type->particlePresence[1];
+    return C.type == type && C.boundMask == kAllowed && C.presence[0] == type->particlePresence[0] &&
+           C.presence[1] == type->particlePresence[1];
+}
+
+template <class Mask>
+template <uint64_t kMay>
+void MaskedParticle<Mask>::BindSame(vyk::ParticleEffectImpl* effect)
+{
+    // A step always runs in an effect, which always has its type.
+    C.effect = static_cast<GameParticleEffectImpl*>(effect);
+    C.state = C.effect->state;
+    C.effectType = effect->type.Get();
+    C.effectAttrs = C.effectType->effectAttrs;
+    // Each field by name, so that the step reads the addresses where they were made. Only the type's own
+    // attributes have a block, which lies after the particle's header; the last Bind left the others null.
+    char* const particle = reinterpret_cast<char*>(this);
+    const int32_t* const offsets = C.type->particleDataOffsets;
+    const auto place = [particle, offsets]<class Data>(Data*& address, int32_t index) {
+        if (Has<kMay>(index))
+            address = reinterpret_cast<Data*>(particle + offsets[index]);
+    };
+    ForEachBlockField(place);
+}
+
+template <class Mask>
+void MaskedParticle<Mask>::Bind(vyk::ParticleEffectImpl* effect)
+{
+    BindIn(effect);
+}
+
+template <class Mask>
+void MaskedParticle<Mask>::BindIn(vyk::ParticleEffectImpl* effect)
+{
+    const bool sameLayout = SameLayout();
     C.effect = static_cast<GameParticleEffectImpl*>(effect);
     C.state = C.effect ? C.effect->state : nullptr;
     C.effectType = effect ? effect->type.Get() : nullptr;
@@ -169,10 +234,14 @@ void MaskedParticle<Mask>::Bind(vyk::ParticleEffectImpl* effect)
 template <class Mask>
 void MaskedParticle<Mask>::PlaceBlocks()
 {
-    using namespace ParticleAttr;
     // One placement for each field at most, the fields lying one after another from lifetime to changeSprite2.
     static_assert(offsetof(ParticleContext, changeSprite2) - offsetof(ParticleContext, lifetime) ==
                   (ParticleContext::kBlockFields - 1) * sizeof(void*));
+    const uint64_t present = C.presence[0] | uint64_t{C.presence[1]} << 32;
+    C.step = present & kRare ? kAnyStep : present & kShaped ? kPlainStep : kSimpleStep;
+    C.oneBodyType = nullptr;
+    if constexpr (requires { Mask::kOwnStep; })
+        C.oneBodyType = C.step == kSimpleStep ? C.type : nullptr;
     C.placementCount = 0;
     const auto place = [this]<class Data>(Data*& address, int32_t index) {
         address = Allows(index) ? DataBlock<Data>(this, index) : nullptr;
@@ -181,30 +250,7 @@ void MaskedParticle<Mask>::PlaceBlocks()
                 uint32_t(reinterpret_cast<char*>(&address) - reinterpret_cast<char*>(&C)),
                 int32_t(reinterpret_cast<char*>(address) - reinterpret_cast<char*>(this))};
     };
-    place(C.lifetime, Lifetime);
-    place(C.collideDeath, CollideDeath);
-    place(C.gravity, Gravity);
-    place(C.resistance, Resistance);
-    place(C.attractor, Attractor);
-    place(C.attractorCollide, AttractorCollide);
-    place(C.lineDraw, LineDraw);
-    place(C.modelSpin, ModelSpin);
-    place(C.modelScale, ModelScale);
-    place(C.renderDynamic, ModelRenderDynamic);
-    place(C.changeColor, ModelChangeColor);
-    place(C.textureAnimation, ModelTextureAnimation);
-    place(C.modelDraw, ModelDraw);
-    place(C.spriteSpin, SpriteSpin);
-    place(C.spriteScale, SpriteScale);
-    place(C.spriteColor, SpriteColorChange);
-    place(C.spriteNormal, SpriteNormal);
-    place(C.spriteTrail, SpriteTrail);
-    place(C.spriteDraw, SpriteDraw);
-    place(C.timedSpawn, TimedSpawn);
-    place(C.terrainZ, TerrainZCollide);
-    place(C.terrainCollide, TerrainCollide);
-    place(C.changeSprite, ChangeSpriteOnTrigger);
-    place(C.changeSprite2, ChangeSpriteOnTrigger2);
+    ForEachBlockField(place);
 }
 
 template <class Mask>
@@ -643,11 +689,41 @@ void MaskedParticle<Mask>::ChangeSprite(vyk::Pixmap* texture, int32_t blend,
 template <class Mask>
 void MaskedParticle<Mask>::Update(float t, float dt)
 {
+    UpdateIn(t, dt);
+}
+
+template <class Mask>
+void MaskedParticle<Mask>::UpdateIn(float t, float dt)
+{
+    switch (C.step) {
+    case kSimpleStep:
+        UpdateOf<kAllowed & ~kRare & ~kShaped>(t, dt);
+        break;
+    case kPlainStep:
+        UpdateOf<kAllowed & ~kRare>(t, dt);
+        break;
+    default:
+        UpdateOf<kAllowed>(t, dt);
+        break;
+    }
+}
+
+template <class Mask>
+template <uint64_t kMay>
+void MaskedParticle<Mask>::UpdateOf(float t, float dt)
+{
+    UpdateBody<kMay, false>(t, dt);
+}
+
+template <class Mask>
+template <uint64_t kMay, bool kInline>
+void MaskedParticle<Mask>::UpdateBody(float t, float dt)
+{
     using namespace ParticleAttr;
     // 1, 2
-    if (Has(SpriteTrail))
+    if (Has<kMay>(SpriteTrail))
         C.spriteTrail->previousPosition = position;
-    if (Has(TrackEffect)) {
+    if (Has<kMay>(TrackEffect)) {
         const vyk::Matrix& m = C.effect->transform;
         position = Vec3();
         if (m.kind == vyk::Matrix::kAffine || m.kind == vyk::Matrix::kFull)
@@ -662,7 +738,7 @@ void MaskedParticle<Mask>::Update(float t, float dt)
         const int32_t id = head->id;
         const float due = head->time;
         events.PopHead();
-        Advance(t, due - t);
+        AdvanceIn<kMay, kInline>(t, due - t);
         if (dead)
             return;
         t = due;
@@ -745,23 +821,23 @@ void MaskedParticle<Mask>::Update(float t, float dt)
     }
     // 4
     if (rest > 0.0f)
-        Advance(t, rest);
+        AdvanceIn<kMay, kInline>(t, rest);
     // 5
-    if (Has(SpriteTrail)) {
+    if (Has<kMay>(SpriteTrail)) {
         PAttrSpriteTrail::Data& d = *C.spriteTrail;
         d.trailStep = dt > 0.0f ? (position - d.previousPosition) * (-AttrOf<PAttrSpriteTrail>().spacing / dt) : Vec3();
     }
     // 6
     GameEffectState& state = *C.state;
     if (C.effectAttrs->IsEnabled(EffectAttr::BoundingVolume)) {
-        if (Has(SpriteDraw) && C.spriteDraw->sprite) {
+        if (Has<kMay>(SpriteDraw) && C.spriteDraw->sprite) {
             const Vec3& scale = C.spriteDraw->scale;
             const float q = C.spriteDraw->drawKind == PAttrSpriteDraw::kPointSprite
                                 ? scale.x * scale.x * 0.25f
                                 : scale.x * scale.x + scale.y * scale.y;
             state.maxDistSq = std::max(state.maxDistSq, (position - state.boundCentre).LengthSquared() + 2.0f * q);
         }
-        if (Has(ModelDraw) && C.modelDraw->model) {
+        if (Has<kMay>(ModelDraw) && C.modelDraw->model) {
             Vec3 centre;
             float radius = 0.0f;
             C.modelDraw->model->GetBoundingSphere(&centre, &radius);
@@ -771,16 +847,16 @@ void MaskedParticle<Mask>::Update(float t, float dt)
         }
     }
     // 7
-    if (Has(ChangeSpriteOnTrigger2) && state.triggered2) {
+    if (Has<kMay>(ChangeSpriteOnTrigger2) && state.triggered2) {
         const PAttrChangeSpriteOnTrigger2& change = AttrOf<PAttrChangeSpriteOnTrigger2>();
         ChangeSprite(change.texture.Get(), AttrOf<PAttrSpriteDraw>().blendMode, &C.changeSprite2->sprite);
     }
-    if (Has(ChangeSpriteOnTrigger) && state.triggered) {
+    if (Has<kMay>(ChangeSpriteOnTrigger) && state.triggered) {
         const PAttrChangeSpriteOnTrigger& change = AttrOf<PAttrChangeSpriteOnTrigger>();
         ChangeSprite(change.texture.Get(), AttrOf<PAttrSpriteDraw>().blendMode, &C.changeSprite->sprite);
     }
     // 8
-    if (Has(SpriteColorChange) && C.spriteColor->state != 0) {
+    if (Has<kMay>(SpriteColorChange) && C.spriteColor->state != 0) {
         const PAttrSpriteColorChange::Data& d = *C.spriteColor;
         const float f = std::min(1.0f, d.inverseChangeTime * d.elapsed);
         // Worked out apart from the sprite block, which could overlap the change's block for all the compiler
@@ -879,27 +955,28 @@ void MaskedParticle<Mask>::Draw(const Vec3& offset)
 }
 
 template <class Mask>
+template <uint64_t kMay>
 void MaskedParticle<Mask>::ApplyTimedChanges(float s)
 {
     using namespace ParticleAttr;
-    if (Has(SpriteColorChange))
+    if (Has<kMay>(SpriteColorChange))
         C.spriteColor->elapsed += s;
-    if (Has(SpriteScale) && C.spriteScale->scaling)
+    if (Has<kMay>(SpriteScale) && C.spriteScale->scaling)
         C.spriteDraw->scale = C.spriteDraw->scale + C.spriteScale->scaleRate * s;
-    if (Has(SpriteSpin) && C.spriteSpin->spinning) {
+    if (Has<kMay>(SpriteSpin) && C.spriteSpin->spinning) {
         C.spriteSpin->spinRate += s * C.spriteSpin->spinAcceleration;
         C.spriteDraw->rotation += s * C.spriteSpin->spinRate;
     }
     // The model's texture animation and colour change, looked into only for a type that has one of them.
-    if (Has(ModelTextureAnimation) || Has(ModelChangeColor))
+    if (Has<kMay>(ModelTextureAnimation) || Has<kMay>(ModelChangeColor))
         ApplyModelChanges(s);
-    if (Has(ModelScale))
+    if (Has<kMay>(ModelScale))
         C.modelDraw->scale = C.modelDraw->scale + C.modelScale->scaleRate * s;
-    if (Has(ModelSpin)) {
+    if (Has<kMay>(ModelSpin)) {
         C.modelSpin->spinRate += s * C.modelSpin->spinAcceleration;
         C.modelDraw->rotationAngle += s * C.modelSpin->spinRate;
     }
-    if (Has(LineDraw))
+    if (Has<kMay>(LineDraw))
         C.lineDraw->previousPosition = position;
 }
 
@@ -987,6 +1064,30 @@ void MaskedParticle<Mask>::ApplyModelChanges(float s)
 template <class Mask>
 void MaskedParticle<Mask>::Advance(float t, float s)
 {
+    AdvanceOf<kAllowed>(t, s);
+}
+
+template <class Mask>
+template <uint64_t kMay>
+void MaskedParticle<Mask>::AdvanceOf(float t, float s)
+{
+    AdvanceBody<kMay>(t, s);
+}
+
+template <class Mask>
+template <uint64_t kMay, bool kInline>
+void MaskedParticle<Mask>::AdvanceIn(float t, float s)
+{
+    if constexpr (kInline)
+        AdvanceBody<kMay>(t, s);
+    else
+        AdvanceOf<kMay>(t, s);
+}
+
+template <class Mask>
+template <uint64_t kMay>
+void MaskedParticle<Mask>::AdvanceBody(float t, float s)
+{
     using namespace ParticleAttr;
     GameEffectState& state = *C.state;
     // Each test reads the bound type's presence bit where it stands, one instruction; spawning binds this
@@ -999,13 +1100,13 @@ void MaskedParticle<Mask>::Advance(float t, float s)
         // 1, 2: forces.
         const Vec3 v = velocity;
         Vec3 dv;
-        if (Has(Attractor))
+        if (Has<kMay>(Attractor))
             dv = dv + (*C.attractor->position - position).Normalized() * (C.attractor->force * s);
-        if (Has(Resistance)) {
+        if (Has<kMay>(Resistance)) {
             const float k = C.resistance->resistance * s;
             dv = dv - v * (k / (k * 0.5f + 1.0f));
         }
-        if (Has(CommonResistance)) {
+        if (Has<kMay>(CommonResistance)) {
             float factor = state.resistanceStep;
             if (s != state.stepTime) {
                 const float k =
@@ -1016,9 +1117,9 @@ void MaskedParticle<Mask>::Advance(float t, float s)
             }
             dv = dv - v * factor;
         }
-        if (Has(Gravity))
+        if (Has<kMay>(Gravity))
             dv = dv + C.gravity->acceleration * s;
-        if (Has(CommonGravity)) {
+        if (Has<kMay>(CommonGravity)) {
             if (s == state.stepTime)
                 dv = dv + state.gravityStep;
             else
@@ -1028,7 +1129,7 @@ void MaskedParticle<Mask>::Advance(float t, float s)
         }
         // 3, 4
         Vec3 move = (v + dv * 0.5f) * s;
-        if (Has(Jitter)) {
+        if (Has<kMay>(Jitter)) {
             const float j = AttrOf<PAttrJitter>().jitter * s;
             move.x += (RandomU() - 0.5f) * j;
             move.y += (RandomU() - 0.5f) * j;
@@ -1051,11 +1152,11 @@ void MaskedParticle<Mask>::Advance(float t, float s)
             remaining = s - f * s;
             s = f * s;
         };
-        if (Has(ZCollide))
+        if (Has<kMay>(ZCollide))
             floorAt(state.zFloor, 0.0f);
-        if (Has(TerrainZCollide))
+        if (Has<kMay>(TerrainZCollide))
             floorAt(C.terrainZ->floorHeight, 0.1f);
-        if (Has(TerrainCollide) && C.terrainCollide->usesCollision) {
+        if (Has<kMay>(TerrainCollide) && C.terrainCollide->usesCollision) {
             const PAttrTerrainCollide& collide = AttrOf<PAttrTerrainCollide>();
             Vec3 hit;
             vyk::ProbeResult result;
@@ -1083,23 +1184,23 @@ void MaskedParticle<Mask>::Advance(float t, float s)
                 s = f * s;
             }
         }
-        if (Has(AttractorCollide) && C.attractor &&
+        if (Has<kMay>(AttractorCollide) && C.attractor &&
             SegmentHitsSphere(position, move, *C.attractor->position, *C.attractorCollide->radius)) {
             collided = true;
             remaining = 0.0f;
         }
         // 6: the pass; a contact at zero span runs it once more without moving again.
         for (bool first = true;; first = false) {
-            if (Has(TriggerDeath) && state.triggered) {
+            if (Has<kMay>(TriggerDeath) && state.triggered) {
                 Die(t, s);
                 return;
             }
-            if (Has(TriggerSpawn) && state.triggered) {
+            if (Has<kMay>(TriggerSpawn) && state.triggered) {
                 const PAttrTriggerSpawn& spawn = AttrOf<PAttrTriggerSpawn>();
                 if (spawn.chance >= RandomU() && spawn.spawnList.Count() > 0)
                     SpawnFrom(spawn.spawnList, spawn.spawnCount, t, s);
             }
-            ApplyTimedChanges(s);
+            ApplyTimedChanges<kMay>(s);
             if (first) {
                 position = position + move;
                 velocity = velocity + dv;
@@ -1109,18 +1210,18 @@ void MaskedParticle<Mask>::Advance(float t, float s)
             const bool zero = s == 0.0f;
             t += s;
             s = remaining;
-            if (Has(CollideSound)) {
+            if (Has<kMay>(CollideSound)) {
                 const PAttrCollideSound& sound = AttrOf<PAttrCollideSound>();
                 PlaySound(sound.sound, sound.chance);
             }
-            if (Has(CollideSpawn)) {
+            if (Has<kMay>(CollideSpawn)) {
                 const PAttrCollideSpawn& spawn = AttrOf<PAttrCollideSpawn>();
                 if (spawn.chance >= RandomU() && spawn.spawnList.Count() > 0)
                     SpawnFrom(spawn.spawnList, spawn.spawnCount, t, s);
             }
-            if (Has(CollideEnergy))
+            if (Has<kMay>(CollideEnergy))
                 velocity = velocity * Drawn(AttrOf<PAttrCollideEnergy>().energy);
-            if (Has(CollideDeath) && --C.collideDeath->collisionsLeft == 0) {
+            if (Has<kMay>(CollideDeath) && --C.collideDeath->collisionsLeft == 0) {
                 Die(t, s);
                 return;
             }
@@ -1168,6 +1269,30 @@ bool MaskedParticle<Mask>::SegmentHitsSphere(const Vec3& start, const Vec3& d,
     if (along < length)
         return true;
     return (start + d - centre).LengthSquared() <= radius * radius;
+}
+
+template <class Mask>
+void MaskedParticle<Mask>::BindAndUpdate(vyk::ParticleEffectImpl* effect, float t, float dt)
+{
+    if constexpr (requires { Mask::kOwnStep; }) {
+        // The type's layout and step as the sprite algorithm's last Bind left them, unless the type was
+        // finalised again since.
+        if (C.oneBodyType == type && C.presence[0] == type->particlePresence[0] &&
+            C.presence[1] == type->particlePresence[1]) {
+            SimpleStep(effect, t, dt);
+            return;
+        }
+    }
+    BindIn(effect);
+    UpdateIn(t, dt);
+}
+
+template <class Mask>
+void MaskedParticle<Mask>::SimpleStep(vyk::ParticleEffectImpl* effect, float t, float dt)
+{
+    constexpr uint64_t kSimple = kAllowed & ~kRare & ~kShaped;
+    BindSame<kSimple>(effect);
+    UpdateBody<kSimple, true>(t, dt);
 }
 
 template class MaskedParticle<ModelMask>;

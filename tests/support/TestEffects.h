@@ -52,6 +52,12 @@ public:
         if (time + dt >= deathTime)
             dead = true;
     }
+    // Bound and updated in one call, as the game's particle classes are.
+    void BindAndUpdate(ParticleEffectImpl* effect, float time, float dt) override
+    {
+        LineParticle::Bind(effect);
+        LineParticle::Update(time, dt);
+    }
     void Draw(const Vec3& offset) override
     {
         drawnOffset = offset;

@@ -708,6 +708,126 @@ TEST_F(GeneralParticleTest, BindGivesEachParticleItsOwnBlocksWhateverWasBoundBef
     }
 }
 
+TEST_F(GeneralParticleTest, EachParticleReactsToContactsAsItsOwnTypeSaysWhateverWasSteppedBefore)
+{
+    // Bouncers and particles that die at their first contact, stepped in turn: each step must follow the
+    // attributes of the particle's own type, not those of the one before.
+    RefCountPtr<ParticleType> bouncers = Type();
+    On<PAttrZCollide>(*bouncers);
+    bouncers->Finalise();
+    RefCountPtr<ParticleType> dying = Type();
+    On<PAttrZCollide>(*dying);
+    On<PAttrCollideDeath>(*dying).maxCollisions = 1;
+    dying->Finalise();
+    RefCountPtr<GameParticleEffect> effect = Make(*bouncers);
+
+    std::vector<std::vector<uint64_t>> memory;
+    std::vector<vyk::Particle*> particles;
+    for (ParticleType* type : {bouncers.Get(), dying.Get(), dying.Get(), bouncers.Get(), dying.Get()}) {
+        memory.emplace_back(size_t(type->particleSize) / 8 + 1);
+        const Vec3 at{0, 0, 1}, moving{0, 0, -2};
+        particles.push_back(GeneralParticle::Construct(memory.back().data(), type, &at, &moving));
+        particles.back()->Bind(effect->impl);
+        particles.back()->Birth(0.0f);
+    }
+    for (vyk::Particle* particle : particles) {
+        particle->Bind(effect->impl);
+        particle->Update(0.0f, 1.0f);
+    }
+    for (vyk::Particle* particle : particles) {
+        const bool dies = particle->type == dying.Get();
+        EXPECT_EQ(particle->dead, dies);
+        EXPECT_NEAR(particle->position.z, dies ? 0.0f : 1.0f, 1e-5f);
+        EXPECT_EQ(particle->velocity.z, 2.0f);
+        particle->Bind(effect->impl);
+        particle->~Particle();
+    }
+}
+
+TEST_F(GeneralParticleTest, TheSpriteStepGivesWhatBindAndUpdateGiveWhateverWasSteppedBefore)
+{
+    // Fading, falling sprites that bounce, some ending at their second contact: the sprite algorithm's
+    // one-call step runs the simple ones in one body and the others through Bind and Update. Twins of each
+    // run by the general algorithm through Bind and Update must end where they end, and the context must
+    // hold the particle stepped last. Every range is a single value, so the twins draw alike.
+    const auto define = [](ParticleType& type) {
+        Range(On<PAttrLifetime>(type).lifetime, 0.4f, 0.4f);
+        On<PAttrGravity>(type).acceleration = Vec3{0, 0, -50.0f};
+        Range(On<PAttrResistance>(type).resistance, 0.5f, 0.5f);
+        On<PAttrZCollide>(type);
+        On<PAttrSpriteDraw>(type);
+        Range(On<PAttrSpriteColorChange>(type).changeTime, 0.3f, 0.3f);
+    };
+    RefCountPtr<ParticleType> simple = Type();
+    define(*simple);
+    simple->Finalise();
+    RefCountPtr<ParticleType> breaking = Type();
+    define(*breaking);
+    On<PAttrCollideDeath>(*breaking).maxCollisions = 2;
+    breaking->Finalise();
+    RefCountPtr<GameParticleEffect> effect = Make(*simple);
+
+    using SpriteParticle = Particle_xxxxxxxxxxxxx0000000xxxxx1xxx00xxxxxxxx;
+    std::vector<std::vector<uint64_t>> memory;
+    std::vector<vyk::Particle*> stepped, twins;
+    const auto make = [&](auto construct, ParticleType& type, float height) {
+        memory.emplace_back(size_t(type.particleSize) / 8 + 1);
+        const Vec3 at{0, 0, height}, moving{3.0f, 0, -20.0f};
+        vyk::Particle* particle = construct(memory.back().data(), &type, &at, &moving);
+        particle->Bind(effect->impl);
+        particle->Birth(0.0f);
+        return particle;
+    };
+    int32_t k = 0;
+    for (ParticleType* type : {simple.Get(), simple.Get(), breaking.Get(), simple.Get(), breaking.Get()}) {
+        const float height = 0.5f + 0.25f * float(k++);
+        stepped.push_back(make(SpriteParticle::Construct, *type, height));
+        twins.push_back(make(GeneralParticle::Construct, *type, height));
+    }
+    const auto colour = [&](vyk::Particle& particle) {
+        particle.Bind(effect->impl);
+        const float* c = Ctx().spriteDraw->colour;
+        return std::vector<float>(c, c + 4);
+    };
+    constexpr float kDt = 1.0f / 60.0f;
+    for (int32_t step = 0; step < 30; ++step) {
+        const float t = float(step) * kDt;
+        // The sprite particles one after another, as an effect steps them, then their twins.
+        for (vyk::Particle* particle : stepped) {
+            if (particle->dead)
+                continue;
+            particle->BindAndUpdate(effect->impl, t, kDt);
+            EXPECT_EQ(Ctx().type, particle->type);
+            const char* block = reinterpret_cast<const char*>(particle) +
+                                particle->type->particleDataOffsets[ParticleAttr::SpriteColorChange];
+            EXPECT_EQ(static_cast<const void*>(Ctx().spriteColor), static_cast<const void*>(block));
+        }
+        for (vyk::Particle* particle : twins) {
+            if (particle->dead)
+                continue;
+            particle->Bind(effect->impl);
+            particle->Update(t, kDt);
+        }
+        for (size_t i = 0; i < stepped.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", particle " << i);
+            ASSERT_EQ(stepped[i]->dead, twins[i]->dead);
+            EXPECT_EQ(stepped[i]->position, twins[i]->position);
+            EXPECT_EQ(stepped[i]->velocity, twins[i]->velocity);
+            if (!twins[i]->dead) {
+                EXPECT_EQ(colour(*stepped[i]), colour(*twins[i]));
+            }
+        }
+    }
+    // The lifetime is shorter than the run: every particle has ended.
+    for (size_t i = 0; i < stepped.size(); ++i) {
+        EXPECT_TRUE(stepped[i]->dead) << i;
+        stepped[i]->Bind(effect->impl);
+        stepped[i]->~Particle();
+        twins[i]->Bind(effect->impl);
+        twins[i]->~Particle();
+    }
+}
+
 TEST_F(GeneralParticleTest, AttributesWhoseNeedIsOffAreTurnedOffWithAMessage)
 {
     LogCapture log;

@@ -28,6 +28,13 @@ public:
     virtual void Birth(float /*time*/) {}
     // Advances the particle by dt from the particle time; sets dead when it ends.
     virtual void Update(float /*time*/, float /*dt*/) {}
+    // A step's work on the particle: Bind, then Update. A final class may do both in one call of its own,
+    // with nothing between them dispatched again.
+    virtual void BindAndUpdate(ParticleEffectImpl* effect, float time, float dt)
+    {
+        Bind(effect);
+        Update(time, dt);
+    }
     // Draws the particle moved by offset.
     virtual void Draw(const Vec3& /*offset*/) {}
 

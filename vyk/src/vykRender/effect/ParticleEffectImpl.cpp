@@ -147,8 +147,7 @@ void ParticleEffectImpl::StepParticles(float dt)
     for (int32_t k = 0; k < freshCount && *link; ++k)
         link = &(*link)->next;
     while (Particle* particle = *link) {
-        particle->Bind(this);
-        particle->Update(particleTime, dt);
+        particle->BindAndUpdate(this, particleTime, dt);
         // Particles it spawned went in at the head, in front of it.
         while (*link != particle)
             link = &(*link)->next;
