@@ -25,13 +25,16 @@ fail() {
   exit 1
 }
 
-# Starts "-setup" and waits (up to 20 s) for its dialog; sets dialog (the process) and window.
+# Starts "-setup" and waits (up to 20 s) for its dialog; sets dialog (the process) and window. Only a
+# window of that process counts: the server may still list the dialog an earlier run closed, and give the
+# new one the same window id once it has let the old one go.
 open_dialog() {
   "$program" -setup 2>"$home/stderr" &
   dialog=$!
   window=""
   for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^Ashgrave 2 Setup' 2>/dev/null | head -n 1) && [ -n "$window" ] && return 0
+    window=$(xdotool search --onlyvisible --pid "$dialog" --name '^Ashgrave 2 Setup' 2>/dev/null | head -n 1) &&
+      [ -n "$window" ] && return 0
     kill -0 "$dialog" 2>/dev/null || fail "-setup ended before its dialog was seen"
     sleep 0.1
   done
