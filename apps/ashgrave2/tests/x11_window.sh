@@ -7,11 +7,13 @@
 # the first choice of blocking. The crypt is captured as it appears ("crypt-0"), a second and five seconds
 # later ("crypt-1s", "crypt-5s"), and after the player runs, turns and runs on with the keys held down
 # ("run-turn"); the captures stay in the test's home, as .ppm files, for further checks of what they show.
-# Each shows the crypt lit as in its first frame (screen_check.py lit) and malrek's figure in the middle
-# third of its columns (screen_check.py figure). A second on, the crypt is seen through the game camera down
-# the nave, with the frame statistics over it (screen_check.py frame); by five seconds the guard, who comes
-# at malrek on sight, may have turned the fight, and the frame statistics are still the only text at the
-# top left: no script's print (the shipped options silence them; screen_check.py text). Then the game is
+# Each shows the crypt lit as in its first frame (screen_check.py lit). A second on and after the run,
+# malrek's figure is in the middle third of the columns (screen_check.py figure), and a second on the crypt
+# is seen through the game camera down the nave, with the frame statistics over it (screen_check.py frame).
+# By five seconds the guard, who comes at malrek on sight, may have turned the fight: a blow that throws
+# malrek back against the wall behind him pulls the camera in to him, which then shows no more of him than
+# his legs, so his figure is not looked for there; the frame statistics are still the only text at the top
+# left: no script's print (the shipped options silence them; screen_check.py text). Then the game is
 # closed; it ends with code 0 and has said only its three start-up lines, the graphics device drawing "in
 # the window".
 #
@@ -107,6 +109,8 @@ grep -Eq '^PcFrameDevice::Open: .+, [0-9]+ by [0-9]+, in the window$' "$home/std
 for shot in crypt-1s crypt-5s run-turn; do
   python3 "$here/screen_check.py" lit "$home/$shot.ppm" "$home/crypt-0.ppm" ||
     fail "the crypt is not lit in '$shot' as in its first frame"
+done
+for shot in crypt-1s run-turn; do
   python3 "$here/screen_check.py" figure "$home/$shot.ppm" || fail "'$shot' does not show malrek's figure"
 done
 python3 "$here/screen_check.py" frame "$home/crypt-1s.ppm" || fail "the game's window does not show the crypt"
