@@ -7,13 +7,14 @@
 # the first choice of blocking. The crypt is captured as it appears ("crypt-0"), a second and five seconds
 # later ("crypt-1s", "crypt-5s"), and after the player runs, turns and runs on with the keys held down
 # ("run-turn"); the captures stay in the test's home, as .ppm files, for further checks of what they show.
-# Each shows the crypt lit as in its first frame (screen_check.py lit). A second on and after the run,
-# malrek's figure is in the middle third of the columns (screen_check.py figure), and a second on the crypt
-# is seen through the game camera down the nave, with the frame statistics over it (screen_check.py frame).
-# By five seconds the guard, who comes at malrek on sight, may have turned the fight: a blow that throws
-# malrek back against the wall behind him pulls the camera in to him, which then shows no more of him than
-# his legs, so his figure is not looked for there; the frame statistics are still the only text at the top
-# left: no script's print (the shipped options silence them; screen_check.py text). Then the game is
+# Each shows the crypt lit as in its first frame (screen_check.py lit). A second on, before the guard who
+# comes at malrek on sight has reached him, malrek's figure is in the middle third of the columns
+# (screen_check.py figure) and the crypt is seen through the game camera down the nave, with the frame
+# statistics over it (screen_check.py frame). Later the fight may have turned: a blow that throws malrek
+# back against the wall behind him pulls the camera in to him, where it shows no more of him than his legs,
+# and the guard can keep him there through the run, so his figure is not looked for after the first
+# second. By five seconds the frame statistics are still the only text at the top left: no script's print
+# (the shipped options silence them; screen_check.py text). Then the game is
 # closed; it ends with code 0 and has said only its three start-up lines, the graphics device drawing "in
 # the window".
 #
@@ -110,9 +111,7 @@ for shot in crypt-1s crypt-5s run-turn; do
   python3 "$here/screen_check.py" lit "$home/$shot.ppm" "$home/crypt-0.ppm" ||
     fail "the crypt is not lit in '$shot' as in its first frame"
 done
-for shot in crypt-1s run-turn; do
-  python3 "$here/screen_check.py" figure "$home/$shot.ppm" || fail "'$shot' does not show malrek's figure"
-done
+python3 "$here/screen_check.py" figure "$home/crypt-1s.ppm" || fail "'crypt-1s' does not show malrek's figure"
 python3 "$here/screen_check.py" frame "$home/crypt-1s.ppm" || fail "the game's window does not show the crypt"
 python3 "$here/screen_check.py" text "$home/crypt-5s.ppm" || fail "the game's window shows text besides its frame statistics"
 if [ -n "${X11_WINDOW_SHOT:-}" ]; then
